@@ -1,0 +1,36 @@
+// The error log and LogError. The log is constant-initialised (its mutex and
+// string have constexpr constructors), so it is usable before any other
+// static object of the module is constructed.
+#include "host/error_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+constinit CErrorLog g_errorLog;
+
+void CErrorLog::Append(const char* message) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_text.append("<br>");
+    m_text.append(message);
+    m_text.append("<br>");
+}
+
+std::string CErrorLog::Text() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_text;
+}
+
+bool CErrorLog::IsEmpty() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_text.empty();
+}
+
+void LogError(const char* format, ...) {
+    char buffer[kLogMessageBufferSize];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0) buffer[0] = '\0';  // an encoding error logs an empty message
+    g_errorLog.Append(buffer);
+}

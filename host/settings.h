@@ -1,0 +1,23 @@
+// The three process-wide settings, stored per user under the registry key
+// "Software\Veltrane\Pathmere\Settings" of HKEY_CURRENT_USER as REG_DWORD
+// values named like the fields. No lock: each field is one 32-bit number.
+#pragma once
+
+#include <cstdint>
+
+struct Settings {
+    int32_t PageExpirySeconds = 15552000;  // 180 days
+    int32_t SearchTerms = 100;
+    int32_t StatusReport = 1;
+};
+
+extern Settings g_settings;
+
+extern const char* const kSettingsKeyPath;  // "Software\\Veltrane\\Pathmere\\Settings"
+
+// Reads the registry values into g_settings; a missing key or value, or one
+// longer than 4 bytes, leaves the field as it is.
+void LoadSettings();
+// Writes PageExpirySeconds and SearchTerms (never StatusReport). Failures are
+// ignored.
+void SaveSettings();

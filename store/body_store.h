@@ -1,0 +1,43 @@
+// CBodyStore: a keyed store of bucket files in one folder. Read-only after
+// construction; may be used from any thread. Every access to its files goes
+// through a short-lived CStoreBucket, which holds the store mutex.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "store/store_enumeration.h"
+
+class CBodyStore {
+public:
+    // Stores the values and creates the folder (mode 0700); failure to create
+    // it (for example because it exists) is ignored.
+    CBodyStore(const std::string& folder, const std::string& extension, uint32_t bucketCount);
+    virtual ~CBodyStore();
+    CBodyStore(const CBodyStore&) = delete;
+    CBodyStore& operator=(const CBodyStore&) = delete;
+
+    const std::string& Folder() const { return m_folder; }
+    const std::string& Extension() const { return m_extension; }
+    uint32_t BucketCount() const { return m_bucketCount; }
+
+    // BucketHash(key) modulo the bucket count.
+    uint32_t BucketOf(const char* key) const;
+    // folder + "/" + "<n><extension>".
+    std::string BucketPath(uint32_t bucketNumber) const;
+
+    // Removes every bucket file of the store (page-name files stay).
+    void Clear();
+
+    // Visits every entry once, in circular order after start (six passes).
+    void ForEach(EntryCallback callback, void* context, const StorePosition& start,
+                 bool includeStart);
+
+    // Page store only: removes a page from its dictionary (page_record.cpp).
+    void ForgetPage(const char* pageAddress);
+
+private:
+    std::string m_folder;
+    uint32_t m_bucketCount;
+    std::string m_extension;
+};

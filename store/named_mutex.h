@@ -1,0 +1,68 @@
+// The store mutex: a lock shared by name between processes, re-entrant for
+// the owning thread (each acquisition needs one release).
+//
+// Built on flock() of a lock file named after the mutex in a per-user folder
+// of mode 0700 ($XDG_RUNTIME_DIR, else /tmp/pathmere-UID), opened without
+// following links, plus in-process ownership counting. See named_mutex.cpp for
+// why flock and not fcntl record locks. A holder that dies releases the lock.
+#pragma once
+
+#include <cstdint>
+
+// Abstract base of kernel-object wrappers: a handle and the creation status.
+class CMclKernel {
+public:
+    static constexpr uint32_t kErrorInvalidHandle = 6;
+    static constexpr uint32_t kErrorAlreadyExists = 183;
+
+    CMclKernel() = default;
+    CMclKernel(const CMclKernel&) = delete;
+    CMclKernel& operator=(const CMclKernel&) = delete;
+
+    virtual int Handle() const { return m_handle; }
+    virtual uint32_t Status() const { return m_status; }
+    virtual ~CMclKernel() = 0;
+
+protected:
+    int m_handle = -1;  // the lock file's descriptor; -1 when none
+    uint32_t m_status = kErrorInvalidHandle;
+};
+
+class CMclNamedMutex : public CMclKernel {
+public:
+    static constexpr uint32_t kWaitObject0 = 0;
+    static constexpr uint32_t kWaitFailed = 0xFFFFFFFFu;
+    static constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+
+    // Creates or opens the mutex. Status is 0, 183 when the lock file existed
+    // already, or an errno-derived value when it cannot be created.
+    CMclNamedMutex(bool initiallyOwned, const char* name, void* securityAttributes);
+    ~CMclNamedMutex() override;
+
+    // Waits for the mutex (kInfinite: no time limit). Returns kWaitObject0 on
+    // success, kWaitFailed when there is no usable lock.
+    uint32_t Wait(uint32_t milliseconds);
+    // Releases one acquisition by the calling thread; false when it held none.
+    bool Release();
+    bool IsValid() const { return m_handle >= 0; }
+
+private:
+    struct State;
+    State* m_state;
+};
+
+// Scoped lock: waits without a time limit at construction, releases once at
+// destruction. Held() is false when the wait failed; callers must then not
+// touch the files the lock protects.
+class CMclAutoLock {
+public:
+    explicit CMclAutoLock(CMclNamedMutex& mutex);
+    ~CMclAutoLock();
+    CMclAutoLock(const CMclAutoLock&) = delete;
+    CMclAutoLock& operator=(const CMclAutoLock&) = delete;
+    bool Held() const { return m_held; }
+
+private:
+    CMclNamedMutex& m_mutex;
+    bool m_held;
+};
