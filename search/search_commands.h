@@ -1,0 +1,32 @@
+// The toolbar's commands: "Next Page with these words", "Forget Page and goto
+// Next Page with these words" and the status page command. They run on the
+// toolbar's thread over the toolbar's search state and browser.
+#pragma once
+
+#include <string>
+
+#include "search/search_state.h"
+
+class IWebBrowser2;
+
+// Where the commands read the search text from (the toolbar's edit box).
+class ISearchTextSource {
+public:
+    // The text length in characters; 0 for an empty box.
+    virtual int TextLength() = 0;
+    // The whole text as 8-bit text; false when it cannot be read.
+    virtual bool ReadText(std::string& text) = 0;
+
+protected:
+    ~ISearchTextSource() = default;
+};
+
+// Does nothing without a browser. Otherwise reads the browser's address,
+// stops it, and (for a non-empty text) remembers the term, restarts the search
+// when the text changed or forgets the page found last, searches and navigates
+// to the page found.
+void GoToNextPage(CSearchState& state, IWebBrowser2* browser, ISearchTextSource& source, bool forget);
+
+// Sends the browser to the status page (g_statusPageUrl); nothing without a
+// browser.
+void OpenStatusPage(IWebBrowser2* browser);
