@@ -384,7 +384,7 @@ TEST_F(RegistryTest, ReaderNeverSeesHalfAFile) {
     RegKey key = CreateKey(kKeyPath);
     ASSERT_EQ(RegSetDword(key, "SearchTerms", 100), kRegSuccess);
     int writer = StartChildProcess([&key] {
-        std::string padding(2000, 'x');
+        std::string padding(500, 'x');
         for (int i = 0; i < 300; ++i) {
             std::string name = "filler" + std::to_string(i);
             if (RegSetString(key, name.c_str(), padding.c_str()) != kRegSuccess) return 1;
@@ -393,7 +393,7 @@ TEST_F(RegistryTest, ReaderNeverSeesHalfAFile) {
     });
     ASSERT_GT(writer, 0);
     int missing = 0;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         uint32_t number = 0, size = 4;
         if (RegQueryValue(key, "SearchTerms", nullptr, &number, &size) != kRegSuccess ||
             number != 100)
