@@ -16,15 +16,21 @@ const MethodDesc kKivMethods[] = {
     {kDispIdGetVersion, "get_version", 1, {Out("version", ParamKind::OutRetvalBstr)}},
     {kDispIdClearPageCache, "clear_page_cache", 0, {}},
     {kDispIdGetPageCacheCount, "get_page_cache_count", 1, {Out("count", ParamKind::OutRetvalLong)}},
-    {kDispIdGetAverageSearchTime, "get_average_search_time", 1,
+    {kDispIdGetAverageSearchTime,
+     "get_average_search_time",
+     1,
      {Out("search_time", ParamKind::OutRetvalBstr)}},
     {kDispIdGetCacheTerms, "get_cache_terms", 1, {Out("terms", ParamKind::OutRetvalLong)}},
     {kDispIdGetCacheDays, "get_cache_days", 1, {Out("days", ParamKind::OutRetvalLong)}},
     {kDispIdSetCacheTerms, "set_cache_terms", 1, {{"terms", ParamKind::InLong}}},
     {kDispIdSetCacheDays, "set_cache_days", 1, {{"days", ParamKind::InLong}}},
-    {kDispIdGetSearchCacheCount, "get_search_cache_count", 1,
+    {kDispIdGetSearchCacheCount,
+     "get_search_cache_count",
+     1,
      {Out("count", ParamKind::OutRetvalLong)}},
-    {kDispIdGetSearchCacheTerm, "get_search_cache_term", 2,
+    {kDispIdGetSearchCacheTerm,
+     "get_search_cache_term",
+     2,
      {{"term", ParamKind::InLong}, Out("pTerm", ParamKind::OutRetvalBstr)}},
     {kDispIdDeleteSearchTerm, "delete_search_term", 1, {{"term", ParamKind::InBstr}}},
     {kDispIdGetStatus, "GetStatus", 1, {Out("status", ParamKind::OutRetvalBstr)}},
@@ -77,7 +83,9 @@ const TypeLibraryDesc kPathmereTypeLibrary = {
     static_cast<uint32_t>(std::size(kCoclasses)),
 };
 
-const InterfaceDesc* PathmereInterface(REFIID iid) { return FindInterface(kPathmereTypeLibrary, iid); }
+const InterfaceDesc* PathmereInterface(REFIID iid) {
+    return FindInterface(kPathmereTypeLibrary, iid);
+}
 
 HRESULT GetPathmereTypeInfo(REFIID iid, ITypeInfo** info) {
     if (!info) return E_POINTER;
@@ -115,8 +123,7 @@ HRESULT TypeLibInvoke(REFIID iface, DISPID id, REFIID riid, uint16_t flags,
                       const DispatchMethodCall& call) {
     CTableTypeInfo* typeInfo = LoadTypeInfo(iface);
     if (!typeInfo) return E_UNEXPECTED;
-    return DispatchInvoke(typeInfo->Description(), id, riid, flags, params, result, argError,
-                          call);
+    return DispatchInvoke(typeInfo->Description(), id, riid, flags, params, result, argError, call);
 }
 
 void ReleaseTypeLibrary() {

@@ -44,7 +44,7 @@ std::string HomeFolder();
 // other too, and closing an unrelated descriptor of the file never drops the
 // lock (as it would with fcntl record locks). A holder that dies releases it.
 class CFileLock {
-public:
+  public:
     explicit CFileLock(const std::string& lockPath);
     ~CFileLock();
     CFileLock(const CFileLock&) = delete;
@@ -53,7 +53,7 @@ public:
     bool Held() const { return m_fd >= 0; }
     int Error() const { return m_error; }  // errno value when not held
 
-private:
+  private:
     int m_fd = -1;
     int m_error = 0;
 };

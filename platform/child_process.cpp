@@ -1,10 +1,11 @@
 // fork/_exit/waitpid behind child_process.h.
 #include "platform/child_process.h"
 
-#include <cerrno>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 int StartChildProcess(const std::function<int()>& body) {
     pid_t pid = ::fork();

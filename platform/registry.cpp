@@ -35,12 +35,15 @@ bool ValidHive(RegHive hive) {
 
 RegStatus StatusFromErrno(int error, RegStatus otherwise) {
     switch (error) {
-        case 0: return kRegSuccess;
+        case 0:
+            return kRegSuccess;
         case EACCES:
         case EPERM:
         case EROFS:
-        case ELOOP: return kRegAccessDenied;
-        default: return otherwise;
+        case ELOOP:
+            return kRegAccessDenied;
+        default:
+            return otherwise;
     }
 }
 
@@ -86,7 +89,8 @@ RegStatus ChangeHive(RegHive hive, const HiveChange& change) {
     bool changed = false;
     status = change(contents, &changed);
     if (status != kRegSuccess || !changed) return status;
-    error = ReplaceFileContents(file, file + ".tmp", contents.Serialize(RegistryHiveFileName(hive)));
+    error =
+        ReplaceFileContents(file, file + ".tmp", contents.Serialize(RegistryHiveFileName(hive)));
     return StatusFromErrno(error, kRegWriteFault);
 }
 
@@ -106,9 +110,12 @@ std::string RegistryFolder() {
 
 const char* RegistryHiveFileName(RegHive hive) {
     switch (hive) {
-        case HKEY_CLASSES_ROOT: return "HKEY_CLASSES_ROOT.reg";
-        case HKEY_CURRENT_USER: return "HKEY_CURRENT_USER.reg";
-        case HKEY_LOCAL_MACHINE: return "HKEY_LOCAL_MACHINE.reg";
+        case HKEY_CLASSES_ROOT:
+            return "HKEY_CLASSES_ROOT.reg";
+        case HKEY_CURRENT_USER:
+            return "HKEY_CURRENT_USER.reg";
+        case HKEY_LOCAL_MACHINE:
+            return "HKEY_LOCAL_MACHINE.reg";
     }
     return "invalid.reg";
 }

@@ -34,16 +34,16 @@ constexpr uint32_t REG_DWORD = 4;
 
 // Status codes returned by every call, with their usual numbers.
 using RegStatus = int32_t;
-constexpr RegStatus kRegSuccess = 0;          // success
-constexpr RegStatus kRegNotFound = 2;         // no such key or value
-constexpr RegStatus kRegPathNotFound = 3;     // no registry folder (no home folder)
-constexpr RegStatus kRegAccessDenied = 5;     // the hive or lock file may not be opened
-constexpr RegStatus kRegWriteFault = 29;      // the hive file could not be written
-constexpr RegStatus kRegReadFault = 30;       // the hive file exists but cannot be read
+constexpr RegStatus kRegSuccess = 0;       // success
+constexpr RegStatus kRegNotFound = 2;      // no such key or value
+constexpr RegStatus kRegPathNotFound = 3;  // no registry folder (no home folder)
+constexpr RegStatus kRegAccessDenied = 5;  // the hive or lock file may not be opened
+constexpr RegStatus kRegWriteFault = 29;   // the hive file could not be written
+constexpr RegStatus kRegReadFault = 30;    // the hive file exists but cannot be read
 constexpr RegStatus kRegInvalidParameter = 87;
-constexpr RegStatus kRegKeyNotEmpty = 145;    // RegDeleteKey on a key that still holds something
-constexpr RegStatus kRegMoreData = 234;       // the value is longer than the room given
-constexpr RegStatus kRegKeyDeleted = 1018;    // the key was deleted after it was opened
+constexpr RegStatus kRegKeyNotEmpty = 145;  // RegDeleteKey on a key that still holds something
+constexpr RegStatus kRegMoreData = 234;     // the value is longer than the room given
+constexpr RegStatus kRegKeyDeleted = 1018;  // the key was deleted after it was opened
 
 enum RegHive : int {
     HKEY_CLASSES_ROOT = 0,

@@ -152,8 +152,8 @@ bool ParseTypedData(std::string_view text, uint32_t* type, std::string* data) {
 void AppendTypedData(std::string* out, const RegistryValue& value) {
     if (value.type == kTypeDword && value.data.size() == 4) {
         out->append("dword:");
-        out->append(std::to_string(
-            le::DecodeFixed32(reinterpret_cast<const uint8_t*>(value.data.data()))));
+        out->append(
+            std::to_string(le::DecodeFixed32(reinterpret_cast<const uint8_t*>(value.data.data()))));
     } else if (value.type == kTypeSz && !value.data.empty() && value.data.back() == '\0') {
         out->append("sz:");
         AppendEscaped(out, std::string_view(value.data).substr(0, value.data.size() - 1), false);
@@ -198,8 +198,8 @@ bool ParseSectionPath(std::string_view text, std::string* path) {
     size_t start = 0;
     for (;;) {
         size_t end = text.find('\\', start);
-        std::string_view piece =
-            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view piece = text.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (piece.empty() || !Unescape(piece, &name) || name.empty()) return false;
         // An escaped backslash cannot be part of a key's name.
         if (name.find('\\') != std::string::npos) return false;

@@ -40,7 +40,7 @@ std::vector<std::string_view> SplitKeyPath(std::string_view path);
 bool NamesEqual(std::string_view a, std::string_view b);
 
 class CRegistryHive {
-public:
+  public:
     RegistryKeyNode& Root() { return m_root; }
 
     // The key at path ("" is the root), or nullptr when it does not exist.
@@ -58,6 +58,6 @@ public:
     // The text form; title goes into the comment on the first line.
     std::string Serialize(std::string_view title) const;
 
-private:
+  private:
     RegistryKeyNode m_root;
 };

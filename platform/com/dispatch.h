@@ -10,8 +10,10 @@
 #include "platform/com/variant.h"
 
 constexpr IID IID_NULL = {0x00000000, 0x0000, 0x0000, {0, 0, 0, 0, 0, 0, 0, 0}};
-constexpr IID IID_IDispatch = {0x21B0C9DE, 0x6458, 0x4E44, {0xB9, 0x61, 0xC9, 0x41, 0xC9, 0x6A, 0x9B, 0x58}};
-constexpr IID IID_ITypeInfo = {0xB2F0D82F, 0x66D2, 0x4EB7, {0xBA, 0x74, 0x99, 0x08, 0x93, 0x5E, 0xFF, 0xC4}};
+constexpr IID IID_IDispatch = {
+    0x21B0C9DE, 0x6458, 0x4E44, {0xB9, 0x61, 0xC9, 0x41, 0xC9, 0x6A, 0x9B, 0x58}};
+constexpr IID IID_ITypeInfo = {
+    0xB2F0D82F, 0x66D2, 0x4EB7, {0xBA, 0x74, 0x99, 0x08, 0x93, 0x5E, 0xFF, 0xC4}};
 
 // Dispatch and type-description result codes, with their usual values.
 constexpr HRESULT DISP_E_UNKNOWNINTERFACE = static_cast<HRESULT>(0x80020001u);
@@ -25,7 +27,7 @@ constexpr HRESULT DISP_E_BADINDEX = static_cast<HRESULT>(0x8002000Bu);
 class ITypeInfo;
 
 class IDispatch : public IUnknown {
-public:
+  public:
     // 1 when type information is available through GetTypeInfo, else 0.
     virtual HRESULT GetTypeInfoCount(uint32_t* count) = 0;
     // The type information (index 0 only); the caller releases it.
@@ -40,14 +42,14 @@ public:
     virtual HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, uint16_t flags, DISPPARAMS* params,
                            VARIANT* result, EXCEPINFO* exception, uint32_t* argError) = 0;
 
-protected:
+  protected:
     ~IDispatch() = default;
 };
 
 // The description of one interface. Names compare case-insensitively, as
 // script engines expect.
 class ITypeInfo : public IUnknown {
-public:
+  public:
     // The interface identifier described.
     virtual HRESULT GetGuid(GUID* guid) = 0;
     virtual HRESULT GetFuncCount(uint32_t* count) = 0;
@@ -63,6 +65,6 @@ public:
     // MEMBERID_NIL. Either out pointer may be null; the caller frees them.
     virtual HRESULT GetDocumentation(DISPID id, BSTR* name, BSTR* helpString) = 0;
 
-protected:
+  protected:
     ~ITypeInfo() = default;
 };

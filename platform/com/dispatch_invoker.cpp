@@ -28,8 +28,10 @@ HRESULT TextToLong(BSTR text, int32_t* out) {
     bool overflow = false;
     for (; i < length; ++i) {
         if (text[i] < u'0' || text[i] > u'9') return DISP_E_TYPEMISMATCH;
-        if (value <= (int64_t{1} << 32)) value = value * 10 + (text[i] - u'0');
-        else overflow = true;
+        if (value <= (int64_t{1} << 32))
+            value = value * 10 + (text[i] - u'0');
+        else
+            overflow = true;
     }
     if (negative) value = -value;
     if (overflow || value < std::numeric_limits<int32_t>::min() ||
@@ -47,28 +49,32 @@ BSTR LongToText(int32_t number) {
 
 HRESULT MissingOrMismatch(const VARIANT& value) {
     return (value.vt == VT_ERROR && value.scode == DISP_E_PARAMNOTFOUND) ? DISP_E_PARAMNOTOPTIONAL
-                                                                        : DISP_E_TYPEMISMATCH;
+                                                                         : DISP_E_TYPEMISMATCH;
 }
 
 }  // namespace
 
 // Fills a CDispatchArgs from the caller's arguments; a friend of it.
 class CDispatchCall {
-public:
+  public:
     static HRESULT TakeLong(const VARIANT& argument, CDispatchArgs& args, uint32_t index) {
         const VARIANT* value = Unwrap(argument);
         if (!value) return DISP_E_TYPEMISMATCH;
         switch (value->vt) {
-            case VT_I4: args.m_longs[index] = value->lVal; return S_OK;
+            case VT_I4:
+                args.m_longs[index] = value->lVal;
+                return S_OK;
             case VT_BYREF | VT_I4:
                 if (!value->plVal) return DISP_E_TYPEMISMATCH;
                 args.m_longs[index] = *value->plVal;
                 return S_OK;
-            case VT_BSTR: return TextToLong(value->bstrVal, &args.m_longs[index]);
+            case VT_BSTR:
+                return TextToLong(value->bstrVal, &args.m_longs[index]);
             case VT_BYREF | VT_BSTR:
                 if (!value->pbstrVal) return DISP_E_TYPEMISMATCH;
                 return TextToLong(*value->pbstrVal, &args.m_longs[index]);
-            default: return MissingOrMismatch(*value);
+            default:
+                return MissingOrMismatch(*value);
         }
     }
 
@@ -77,17 +83,22 @@ public:
         if (!value) return DISP_E_TYPEMISMATCH;
         int32_t number;
         switch (value->vt) {
-            case VT_BSTR: args.m_bstrs[index] = value->bstrVal; return S_OK;
+            case VT_BSTR:
+                args.m_bstrs[index] = value->bstrVal;
+                return S_OK;
             case VT_BYREF | VT_BSTR:
                 if (!value->pbstrVal) return DISP_E_TYPEMISMATCH;
                 args.m_bstrs[index] = *value->pbstrVal;
                 return S_OK;
-            case VT_I4: number = value->lVal; break;
+            case VT_I4:
+                number = value->lVal;
+                break;
             case VT_BYREF | VT_I4:
                 if (!value->plVal) return DISP_E_TYPEMISMATCH;
                 number = *value->plVal;
                 break;
-            default: return MissingOrMismatch(*value);
+            default:
+                return MissingOrMismatch(*value);
         }
         args.m_bstrs[index] = LongToText(number);
         if (!args.m_bstrs[index]) return E_OUTOFMEMORY;

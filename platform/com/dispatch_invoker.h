@@ -26,7 +26,7 @@
 // [out, retval] value. Strings here are owned by the call: an [in] BSTR is
 // borrowed from the caller or converted for the call, and freed with it.
 class CDispatchArgs {
-public:
+  public:
     CDispatchArgs() = default;
     ~CDispatchArgs();
     CDispatchArgs(const CDispatchArgs&) = delete;
@@ -42,7 +42,7 @@ public:
     int32_t* RetvalLong() { return &m_retvalLong; }
     BSTR* RetvalBstr() { return &m_retvalBstr; }
 
-private:
+  private:
     friend class CDispatchCall;
     int32_t m_longs[kMaxMethodParams] = {};
     BSTR m_bstrs[kMaxMethodParams] = {};

@@ -11,7 +11,7 @@
 #include "platform/com/type_description.h"
 
 class CTableTypeInfo : public ITypeInfo {
-public:
+  public:
     explicit CTableTypeInfo(const InterfaceDesc& description) : m_description(description) {}
     virtual ~CTableTypeInfo() = default;
     CTableTypeInfo(const CTableTypeInfo&) = delete;
@@ -30,7 +30,7 @@ public:
     HRESULT GetIDsOfNames(OLECHAR** names, uint32_t count, DISPID* ids) override;
     HRESULT GetDocumentation(DISPID id, BSTR* name, BSTR* helpString) override;
 
-private:
+  private:
     const InterfaceDesc& m_description;
     std::atomic<ULONG> m_references{1};
 };

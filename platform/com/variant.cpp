@@ -18,8 +18,10 @@ bool SupportedType(VARTYPE vt) {
         case VT_DISPATCH:
         case VT_ERROR:
         case VT_BOOL:
-        case VT_UNKNOWN: return true;
-        default: return false;
+        case VT_UNKNOWN:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -36,14 +38,17 @@ HRESULT VariantClear(VARIANT* v) {
     if (!v) return E_INVALIDARG;
     if (!SupportedType(v->vt)) return DISP_E_BADVARTYPE;
     switch (v->vt) {
-        case VT_BSTR: SysFreeString(v->bstrVal); break;
+        case VT_BSTR:
+            SysFreeString(v->bstrVal);
+            break;
         case VT_UNKNOWN:
             if (v->punkVal) v->punkVal->Release();
             break;
         case VT_DISPATCH:
             if (v->pdispVal) v->pdispVal->Release();
             break;
-        default: break;  // plain numbers and by-reference values own nothing
+        default:
+            break;  // plain numbers and by-reference values own nothing
     }
     VariantInit(v);
     return S_OK;

@@ -31,7 +31,7 @@ inline VARIANT TextArg(const char* text) {
 }
 
 class CCountedUnknown : public IUnknown {
-public:
+  public:
     HRESULT QueryInterface(REFIID riid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
@@ -44,6 +44,6 @@ public:
     ULONG Release() override { return --m_references; }
     ULONG References() const { return m_references; }
 
-private:
+  private:
     ULONG m_references = 1;
 };

@@ -12,13 +12,12 @@
 namespace {
 
 class CFakeKiv : public IDispatch {
-public:
+  public:
     // IUnknown (the object lives on the test's stack).
     HRESULT QueryInterface(REFIID riid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != IID_IKiv)
-            return E_NOINTERFACE;
+        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != IID_IKiv) return E_NOINTERFACE;
         *object = static_cast<IDispatch*>(this);
         return S_OK;
     }
@@ -76,7 +75,7 @@ public:
 // Calls a method by name with the given arguments (first argument first) the
 // way a script engine does: look the name up, pass the arguments last first.
 class DispatchTest : public ::testing::Test {
-protected:
+  protected:
     ~DispatchTest() override {
         for (VARIANT& v : m_args) VariantClear(&v);
     }

@@ -1,4 +1,6 @@
 // The PATHMERELib table and the type information served from it.
+#include "host/type_library.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -9,7 +11,6 @@
 
 #include "com_test_util.h"
 #include "host/identifiers.h"
-#include "host/type_library.h"
 
 namespace {
 
@@ -77,12 +78,18 @@ TEST(TypeLibrary, KivMethodNamesGiveTheirDispatchIdentifiersInAnyCase) {
         bool retval;
     };
     const Case cases[] = {
-        {"get_version", 1, 0, true},           {"clear_page_cache", 5, 0, false},
-        {"get_page_cache_count", 6, 0, true},  {"get_average_search_time", 7, 0, true},
-        {"get_cache_terms", 8, 0, true},       {"get_cache_days", 9, 0, true},
-        {"set_cache_terms", 10, 1, false},     {"set_cache_days", 11, 1, false},
-        {"get_search_cache_count", 12, 0, true}, {"get_search_cache_term", 13, 1, true},
-        {"delete_search_term", 14, 1, false},  {"GetStatus", 15, 0, true},
+        {"get_version", 1, 0, true},
+        {"clear_page_cache", 5, 0, false},
+        {"get_page_cache_count", 6, 0, true},
+        {"get_average_search_time", 7, 0, true},
+        {"get_cache_terms", 8, 0, true},
+        {"get_cache_days", 9, 0, true},
+        {"set_cache_terms", 10, 1, false},
+        {"set_cache_days", 11, 1, false},
+        {"get_search_cache_count", 12, 0, true},
+        {"get_search_cache_term", 13, 1, true},
+        {"delete_search_term", 14, 1, false},
+        {"GetStatus", 15, 0, true},
     };
     for (const Case& c : cases) {
         std::string upper = c.name, lower = c.name;

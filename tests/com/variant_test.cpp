@@ -1,9 +1,10 @@
 // VARIANT ownership: what VariantClear frees and releases, what it leaves,
 // and copies that own their own contents. Leaks show under the sanitizer build.
+#include "platform/com/variant.h"
+
 #include <gtest/gtest.h>
 
 #include "com_test_util.h"
-#include "platform/com/variant.h"
 
 namespace {
 

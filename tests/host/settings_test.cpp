@@ -1,4 +1,6 @@
 // Tests of LoadSettings/SaveSettings against real registry hive files.
+#include "host/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "host/settings.h"
 #include "platform/registry.h"
 #include "support/registry_sandbox.h"
 
 namespace {
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { g_settings = Settings(); }
     void TearDown() override { g_settings = Settings(); }
 

@@ -1,9 +1,11 @@
 // Tests of Pathmere's registry: typed values, keys, the hive text files, and
 // several writers in real processes.
+#include "platform/registry.h"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "platform/child_process.h"
-#include "platform/registry.h"
 #include "support/registry_sandbox.h"
 
 namespace {
@@ -56,7 +57,7 @@ std::vector<std::string> Subkeys(const RegKey& key) {
 }
 
 class RegistryTest : public ::testing::Test {
-protected:
+  protected:
     RegKey CreateKey(const char* path) {
         RegKey key;
         EXPECT_EQ(RegCreateKey(HKEY_CURRENT_USER, path, &key), kRegSuccess);
@@ -90,9 +91,9 @@ TEST_F(RegistryTest, ValuesOfEachTypeReadBackByteForByte) {
     };
     RegKey key = CreateKey(kKeyPath);
     for (const Case& c : cases)
-        ASSERT_EQ(RegSetValue(key, c.name, c.type, c.bytes.data(),
-                              static_cast<uint32_t>(c.bytes.size())),
-                  kRegSuccess)
+        ASSERT_EQ(
+            RegSetValue(key, c.name, c.type, c.bytes.data(), static_cast<uint32_t>(c.bytes.size())),
+            kRegSuccess)
             << c.name;
     for (const Case& c : cases) {
         ReadBack back = Query(key, c.name);
@@ -150,9 +151,9 @@ TEST_F(RegistryTest, KeysNestAndOpenCaseInsensitivelyKeepingTheirCase) {
     RegKey key;
     ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, kKeyPath, &key, &created), kRegSuccess);
     EXPECT_TRUE(created);
-    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "SOFTWARE\\veltrane\\pathmere\\settings", &key,
-                           &created),
-              kRegSuccess);
+    ASSERT_EQ(
+        RegCreateKey(HKEY_CURRENT_USER, "SOFTWARE\\veltrane\\pathmere\\settings", &key, &created),
+        kRegSuccess);
     EXPECT_FALSE(created);
     ASSERT_EQ(RegSetDword(key, "SearchTerms", 100), kRegSuccess);
 

@@ -9,7 +9,7 @@
 #include "support/temp_dir.h"
 
 class RegistrySandbox {
-public:
+  public:
     RegistrySandbox() {
         const char* old = std::getenv("XDG_CONFIG_HOME");
         m_hadOld = old != nullptr;
@@ -29,7 +29,7 @@ public:
     std::string Folder() const { return m_dir / "pathmere"; }
     std::string HiveFile(const char* fileName) const { return Folder() + "/" + fileName; }
 
-private:
+  private:
     TempDir m_dir;
     std::string m_old;
     bool m_hadOld = false;
