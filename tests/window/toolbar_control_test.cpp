@@ -25,7 +25,7 @@ TBBUTTON Button(int image, int command, int text, BYTE state = TBSTATE_ENABLED,
 
 // A band-like parent holding a toolbar set up the way the band sets up its own.
 class ToolbarControl : public ::testing::Test {
-protected:
+  protected:
     CRecorderScope m_recorder;
     CScopedClass m_class;
     CScopedWindow m_band{MakeWindow(m_class.name(), nullptr, 400, 22)};
@@ -232,8 +232,8 @@ TEST(ToolbarSuperclass, ClickOnAWindowThatIsNoToolbarDoesNothing) {
     CScopedClass plain;
     CScopedWindow window(MakeWindow(plain.name()));
     EXPECT_FALSE(ClickToolbarButton(window, 0));
-    CScopedWindow edit(CreateWindowEx(0, WC_EDIT, "", 0, 0, 0, 50, 20, nullptr, nullptr, nullptr,
-                                      nullptr));
+    CScopedWindow edit(
+        CreateWindowEx(0, WC_EDIT, "", 0, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr));
     SetWindowText(edit, "x");
     EXPECT_FALSE(ClickToolbarButton(edit, 0));
     // The toolbar procedure called on an edit window falls back to default processing.
