@@ -102,6 +102,19 @@ TEST_F(ToolbarControl, KeepsStringsButtonsAndSettings) {
     EXPECT_EQ(SendMessage(m_toolbar, TB_COMMANDTOINDEX, 104, 0), -1);
 }
 
+// A record size announced for another layout must not make the toolbar read
+// the caller's array with the wrong step.
+TEST_F(ToolbarControl, ButtonsAreReadWithTheLayersOwnRecordSize) {
+    SendMessage(m_toolbar, TB_BUTTONSTRUCTSIZE, 20, 0);
+    const TBBUTTON more[] = {Button(1, 201, -1), Button(2, 202, -1)};
+    ASSERT_TRUE(SendMessage(m_toolbar, TB_ADDBUTTONSA, 2, reinterpret_cast<LPARAM>(more)));
+    TBBUTTON button{};
+    ASSERT_TRUE(SendMessage(m_toolbar, TB_GETBUTTON, 4, reinterpret_cast<LPARAM>(&button)));
+    EXPECT_EQ(button.idCommand, 202);
+    EXPECT_EQ(button.iBitmap, 2);
+    EXPECT_EQ(button.iString, -1);
+}
+
 TEST_F(ToolbarControl, ItemRectanglesFollowTheIndent) {
     struct Case {
         int indent;
