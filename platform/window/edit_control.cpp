@@ -1,11 +1,12 @@
 // The single-line edit control: the window text with a selection, edited by
 // characters, keys and replacement, with change and focus notifications.
+#include "platform/window/edit_control.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "platform/window/builtin_controls.h"
-#include "platform/window/edit_control.h"
 #include "platform/window/message_queue.h"
 #include "platform/window/window.h"
 #include "platform/window/window_system.h"
@@ -13,7 +14,7 @@
 namespace {
 
 class CEditState : public CControlState {
-public:
+  public:
     size_t m_anchor = 0;  // where the selection started
     size_t m_caret = 0;   // where it ends; the insertion point
 

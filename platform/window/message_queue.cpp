@@ -33,8 +33,9 @@ bool TakeMessageLocked(CWindowSystem& system, CThreadInput& input, HWND filter, 
         }
     }
     if (includeQuit && input.quitPosted && InRange(WM_QUIT, minMessage, maxMessage)) {
-        *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(input.quitCode), 0,
-                   static_cast<DWORD>(now), POINT{}};
+        *out =
+            MSG{nullptr, WM_QUIT, static_cast<WPARAM>(input.quitCode), 0, static_cast<DWORD>(now),
+                POINT{}};
         if (remove) input.quitPosted = false;
         return true;
     }
@@ -48,8 +49,12 @@ bool TakeMessageLocked(CWindowSystem& system, CThreadInput& input, HWND filter, 
         }
     }
     if (!due) return false;
-    *out = MSG{due->window, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->procedure),
-               static_cast<DWORD>(now), POINT{}};
+    *out = MSG{due->window,
+               WM_TIMER,
+               due->id,
+               reinterpret_cast<LPARAM>(due->procedure),
+               static_cast<DWORD>(now),
+               POINT{}};
     if (remove) due->due = now + due->period;
     return true;
 }
@@ -154,8 +159,8 @@ BOOL TranslateMessage(const MSG* message) {
     if (!character) return 0;
     CWindowSystem& system = CWindowSystem::Instance();
     std::lock_guard<std::mutex> lock(system.m_lock);
-    system.OwnInputLocked().posted.push_front(MSG{message->hwnd, WM_CHAR, character,
-                                                  message->lParam, message->time, message->pt});
+    system.OwnInputLocked().posted.push_front(
+        MSG{message->hwnd, WM_CHAR, character, message->lParam, message->time, message->pt});
     return 1;
 }
 

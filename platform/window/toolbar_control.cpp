@@ -1,5 +1,7 @@
 // The toolbar control: buttons, strings, images, layout from the indent, and
 // button commands from left mouse clicks.
+#include "platform/window/toolbar_control.h"
+
 #include <cstring>
 #include <optional>
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "platform/window/builtin_controls.h"
 #include "platform/window/message_queue.h"
-#include "platform/window/toolbar_control.h"
 #include "platform/window/window.h"
 #include "platform/window/window_system.h"
 
@@ -17,7 +18,7 @@ constexpr int kDefaultSeparatorWidth = 8;
 constexpr size_t kMaxButtons = 0xFFFF;
 
 class CToolbarState : public CControlState {
-public:
+  public:
     std::vector<TBBUTTON> m_buttons;
     std::vector<std::string> m_strings;
     int m_imageCount = 0;
@@ -25,7 +26,7 @@ public:
     DWORD m_extendedStyle = 0;
     int m_maxTextRows = 1;
     WPARAM m_buttonStructSize = sizeof(TBBUTTON);
-    std::optional<HWND> m_notifyWindow;  // unset: the parent at first need
+    std::optional<HWND> m_notifyWindow;   // unset: the parent at first need
     std::optional<int> m_trackedCommand;  // the button under a pressed mouse button
 
     int IndexOfCommand(int command) const {

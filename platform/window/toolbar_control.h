@@ -118,6 +118,7 @@ struct TBADDBITMAP {
 };
 
 // Presses and releases the button with commandId at the middle of its item
-// rectangle, as a left mouse click does. FALSE when the window is not a
-// toolbar or has no visible button with that identifier. The toolbar's thread.
+// rectangle, as a left mouse click does (a disabled button ignores it). FALSE
+// when the window is not a toolbar or has no visible button with that
+// identifier. Call it on the toolbar's thread.
 BOOL ClickToolbarButton(HWND toolbar, int commandId);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "platform/window/window_system.h"
 
@@ -27,6 +28,21 @@ std::shared_ptr<const CWindowClass> CWindowSystem::FindClassLocked(LPCSTR name) 
     return found == m_classes.end() ? nullptr : found->second;
 }
 
+ATOM CWindowSystem::FreeAtomLocked() {
+    // Atoms of removed classes are given out again, in turn from the last one.
+    constexpr unsigned kFirst = kFirstClassAtom, kCount = 0x10000 - kFirstClassAtom;
+    std::set<ATOM> used;
+    for (const auto& [key, windowClass] : m_classes) used.insert(windowClass->atom);
+    for (unsigned step = 0; step < kCount; ++step) {
+        const ATOM candidate = static_cast<ATOM>(kFirst + (m_nextAtom - kFirst + step) % kCount);
+        if (used.count(candidate) == 0) {
+            m_nextAtom = static_cast<ATOM>(kFirst + (candidate - kFirst + 1) % kCount);
+            return candidate;
+        }
+    }
+    return 0;
+}
+
 ATOM CWindowSystem::AddClassLocked(const WNDCLASS& info) {
     if (!info.lpfnWndProc || !info.lpszClassName || info.lpszClassName[0] == '\0') return 0;
     if (info.cbClsExtra < 0 || info.cbClsExtra > kMaxExtraBytes || info.cbWndExtra < 0 ||
@@ -34,7 +50,9 @@ ATOM CWindowSystem::AddClassLocked(const WNDCLASS& info) {
         return 0;
     }
     std::string key = LowerCaseName(info.lpszClassName);
-    if (m_classes.count(key) != 0 || m_nextAtom == 0) return 0;  // taken, or atoms used up
+    if (m_classes.count(key) != 0) return 0;
+    const ATOM atom = FreeAtomLocked();
+    if (atom == 0) return 0;
     auto added = std::make_shared<CWindowClass>();
     added->name = info.lpszClassName;
     added->style = info.style;
@@ -45,7 +63,7 @@ ATOM CWindowSystem::AddClassLocked(const WNDCLASS& info) {
     added->icon = info.hIcon;
     added->cursor = info.hCursor;
     added->background = info.hbrBackground;
-    added->atom = m_nextAtom++;  // wraps to 0 after 0xFFFF: no atoms left
+    added->atom = atom;
     m_classes.emplace(std::move(key), added);
     return added->atom;
 }
@@ -75,10 +93,10 @@ BOOL GetClassInfo(HINSTANCE instance, LPCSTR className, WNDCLASS* info) {
     std::lock_guard<std::mutex> lock(system.m_lock);
     std::shared_ptr<const CWindowClass> found = system.FindClassLocked(className);
     if (!found) return 0;
-    *info = WNDCLASS{found->style,   found->procedure, found->classExtraBytes,
-                     found->windowExtraBytes, found->instance, found->icon,
-                     found->cursor,  found->background, nullptr,
-                     className};
+    *info =
+        WNDCLASS{found->style,    found->procedure, found->classExtraBytes, found->windowExtraBytes,
+                 found->instance, found->icon,      found->cursor,          found->background,
+                 nullptr,         className};
     return 1;
 }
 

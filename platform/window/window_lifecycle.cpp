@@ -92,8 +92,9 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         record.owner = std::this_thread::get_id();
     }
 
-    CREATESTRUCT create{createParam, instance, menuOrId, parent, height, width, y, x,
-                        static_cast<LONG>(style), windowName, className, exStyle};
+    CREATESTRUCT create{
+        createParam, instance,  menuOrId, parent, height, width, y, x, static_cast<LONG>(style),
+        windowName,  className, exStyle};
     if (!SendMessage(window, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
         // The window never came to life: only the counterpart of WM_NCCREATE.
         SendMessage(window, WM_NCDESTROY, 0, 0);

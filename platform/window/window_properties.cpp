@@ -74,8 +74,8 @@ BOOL GetClientRect(HWND window, RECT* rect) {
     std::lock_guard<std::mutex> lock(system.m_lock);
     CWindowRecord* record = system.FindWindowLocked(window);
     if (!record) return 0;
-    *rect = RECT{0, 0, record->rect.right - record->rect.left,
-                 record->rect.bottom - record->rect.top};
+    *rect =
+        RECT{0, 0, record->rect.right - record->rect.left, record->rect.bottom - record->rect.top};
     return 1;
 }
 

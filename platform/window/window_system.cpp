@@ -2,11 +2,11 @@
 // made on first use and dropped when its thread ends, and the clock.
 #include "platform/window/window_system.h"
 
-#include "platform/window/builtin_controls.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+
+#include "platform/window/builtin_controls.h"
 
 namespace {
 
@@ -118,4 +118,3 @@ LRESULT CopyTextToBuffer(const std::string& text, WPARAM room, char* buffer) {
     buffer[count] = '\0';
     return static_cast<LRESULT>(count);
 }
-

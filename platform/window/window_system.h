@@ -25,7 +25,7 @@
 // run, so a window destroyed by a notification handler leaves them valid
 // state to finish with.
 class CControlState {
-public:
+  public:
     virtual ~CControlState() = default;
 };
 
@@ -80,9 +80,11 @@ struct CThreadInput {
 };
 
 constexpr size_t kMaxPostedMessages = 10000;
+// Class atoms run from here to 0xFFFF.
+constexpr ATOM kFirstClassAtom = 0xC000;
 
 class CWindowSystem {
-public:
+  public:
     // The one instance, built on first use and never destroyed, so that it
     // outlives every thread and static object that still uses windows.
     static CWindowSystem& Instance();
@@ -95,7 +97,7 @@ public:
     std::vector<CWindowTimer> m_timers;
     std::map<std::thread::id, CThreadInput> m_threads;
     uintptr_t m_nextHandle;
-    ATOM m_nextAtom = 0xC000;
+    ATOM m_nextAtom = kFirstClassAtom;  // where the search for a free atom starts
     UINT_PTR m_nextThreadTimerId = 1;
     uint64_t m_nextClassNameNumber = 1;
     bool m_manualClock = false;
@@ -107,6 +109,8 @@ public:
     HWND NextHandleLocked();
     std::shared_ptr<const CWindowClass> FindClassLocked(LPCSTR name) const;
     ATOM AddClassLocked(const WNDCLASS& info);
+    // An atom no registered class has, 0 when all are taken.
+    ATOM FreeAtomLocked();
     // The calling thread's input, made on first use (and dropped at thread exit).
     CThreadInput& OwnInputLocked();
     CThreadInput* FindInputLocked(std::thread::id thread);
@@ -117,7 +121,7 @@ public:
     void WakeAllLocked();
     bool IsSameOrDescendantLocked(HWND window, HWND ancestor);
 
-private:
+  private:
     CWindowSystem();
 };
 

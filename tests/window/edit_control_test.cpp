@@ -11,14 +11,13 @@ constexpr int kEditId = 31;
 
 // An edit box inside a parent that records the edit's notifications.
 class EditControl : public ::testing::Test {
-protected:
+  protected:
     CRecorderScope m_recorder;
     CScopedClass m_class;
     CScopedWindow m_parent{MakeWindow(m_class.name(), nullptr, 300, 22)};
-    CScopedWindow m_edit{CreateWindowEx(WS_EX_CLIENTEDGE, WC_EDIT, "", WS_CHILD | ES_AUTOHSCROLL,
-                                        0, 0, 200, 22, m_parent,
-                                        reinterpret_cast<HMENU>(static_cast<intptr_t>(kEditId)),
-                                        nullptr, nullptr)};
+    CScopedWindow m_edit{CreateWindowEx(
+        WS_EX_CLIENTEDGE, WC_EDIT, "", WS_CHILD | ES_AUTOHSCROLL, 0, 0, 200, 22, m_parent,
+        reinterpret_cast<HMENU>(static_cast<intptr_t>(kEditId)), nullptr, nullptr)};
 
     std::string Text() {
         char text[256];
@@ -88,7 +87,8 @@ TEST_F(EditControl, TypingReplacesTheSelectionAndCompletionCanFollow) {
     for (const Step& step : steps) {
         Type(step.typed);
         EXPECT_EQ(Text(), step.text) << "after typing " << step.typed;
-        EXPECT_EQ(Selection(), std::make_pair(step.low, step.high)) << "after typing " << step.typed;
+        EXPECT_EQ(Selection(), std::make_pair(step.low, step.high))
+            << "after typing " << step.typed;
     }
     g_reaction = nullptr;
 }
@@ -125,11 +125,14 @@ TEST_F(EditControl, KeysEditAndMoveTheCaret) {
         const char* text;
         DWORD low, high;
     } cases[] = {
-        {1, 3, VK_BACK, "ad", 1, 1},   {2, 2, VK_BACK, "acd", 1, 1},  {0, 0, VK_BACK, "abcd", 0, 0},
-        {2, 2, VK_DELETE, "abd", 2, 2}, {4, 4, VK_DELETE, "abcd", 4, 4}, {3, 1, VK_DELETE, "ad", 1, 1},
-        {2, 2, VK_LEFT, "abcd", 1, 1},  {1, 3, VK_LEFT, "abcd", 1, 1},  {0, 0, VK_LEFT, "abcd", 0, 0},
-        {2, 2, VK_RIGHT, "abcd", 3, 3}, {1, 3, VK_RIGHT, "abcd", 3, 3}, {4, 4, VK_RIGHT, "abcd", 4, 4},
-        {2, 3, VK_HOME, "abcd", 0, 0},  {1, 2, VK_END, "abcd", 4, 4},   {1, 2, VK_UP, "abcd", 1, 2},
+        {1, 3, VK_BACK, "ad", 1, 1},     {2, 2, VK_BACK, "acd", 1, 1},
+        {0, 0, VK_BACK, "abcd", 0, 0},   {2, 2, VK_DELETE, "abd", 2, 2},
+        {4, 4, VK_DELETE, "abcd", 4, 4}, {3, 1, VK_DELETE, "ad", 1, 1},
+        {2, 2, VK_LEFT, "abcd", 1, 1},   {1, 3, VK_LEFT, "abcd", 1, 1},
+        {0, 0, VK_LEFT, "abcd", 0, 0},   {2, 2, VK_RIGHT, "abcd", 3, 3},
+        {1, 3, VK_RIGHT, "abcd", 3, 3},  {4, 4, VK_RIGHT, "abcd", 4, 4},
+        {2, 3, VK_HOME, "abcd", 0, 0},   {1, 2, VK_END, "abcd", 4, 4},
+        {1, 2, VK_UP, "abcd", 1, 2},
     };
     for (const Case& c : cases) {
         Reset("abcd", c.anchor, c.caret);
@@ -148,8 +151,12 @@ TEST_F(EditControl, SetSelectionClampsAndOrdersPositions) {
         DWORD low, high;
         const char* afterTypingX;
     } cases[] = {
-        {1, 3, 1, 3, "hXlo"},    {4, 2, 2, 4, "heXo"},    {0, -1, 0, 5, "X"},
-        {2, 99, 2, 5, "heX"},    {7, 9, 5, 5, "helloX"},  {-1, 0, 0, 0, "Xhello"},
+        {1, 3, 1, 3, "hXlo"},
+        {4, 2, 2, 4, "heXo"},
+        {0, -1, 0, 5, "X"},
+        {2, 99, 2, 5, "heX"},
+        {7, 9, 5, 5, "helloX"},
+        {-1, 0, 0, 0, "Xhello"},
         {0xFFFFFFFF, 3, 0, 0, "Xhello"},  // a 32-bit −1 removes the selection too
     };
     for (const Case& c : cases) {
@@ -214,8 +221,8 @@ TEST_F(EditControl, KeysThroughTheQueueTypeLowerCase) {
 }
 
 TEST_F(EditControl, KeepsTheTextFromCreationAndTheFont) {
-    CScopedWindow edit(CreateWindowEx(0, WC_EDIT, "start", WS_CHILD, 0, 0, 0, 0, m_parent,
-                                      nullptr, nullptr, nullptr));
+    CScopedWindow edit(CreateWindowEx(0, WC_EDIT, "start", WS_CHILD, 0, 0, 0, 0, m_parent, nullptr,
+                                      nullptr, nullptr));
     char text[8];
     GetWindowText(edit, text, sizeof text);
     EXPECT_STREQ(text, "start");

@@ -45,9 +45,12 @@ TEST(MessageQueue, PostedMessagesArriveInOrderThroughThePump) {
     EXPECT_EQ(PumpWaitingMessages(), 6);
     std::vector<std::pair<UINT, WPARAM>> order;
     for (const auto& m : g_recorded) order.push_back({m.message, m.wParam});
-    EXPECT_EQ(order, (std::vector<std::pair<UINT, WPARAM>>{
-                         {WM_USER, 0}, {WM_USER, 1}, {WM_USER, 2}, {WM_USER, 3}, {WM_USER, 4},
-                         {WM_USER + 1, 0}}));
+    EXPECT_EQ(order, (std::vector<std::pair<UINT, WPARAM>>{{WM_USER, 0},
+                                                           {WM_USER, 1},
+                                                           {WM_USER, 2},
+                                                           {WM_USER, 3},
+                                                           {WM_USER, 4},
+                                                           {WM_USER + 1, 0}}));
     g_reaction = nullptr;
 }
 
@@ -78,10 +81,13 @@ TEST(MessageQueue, PostedMessagesGoToTheCreatingThread) {
     CScopedClass windowClass;
     CScopedWindow mine(MakeWindow(windowClass.name()));
     std::atomic<HWND> theirs{nullptr};
+    std::atomic<bool> ready{false};
     std::atomic<UINT> received{0};
     std::thread other([&] {
         HWND window = MakeWindow(windowClass.name());
         theirs = window;
+        ready = true;
+        if (!window) return;
         // Waits in GetMessage until the main thread posts.
         MSG msg;
         while (GetMessage(&msg, nullptr, 0, 0) > 0) {
@@ -92,8 +98,11 @@ TEST(MessageQueue, PostedMessagesGoToTheCreatingThread) {
         }
         DestroyWindow(window);
     });
-    while (!theirs.load()) std::this_thread::yield();
-    ASSERT_TRUE(PostMessage(theirs.load(), WM_USER + 3, 0, 0));
+    while (!ready.load()) std::this_thread::yield();
+    if (!PostMessage(theirs.load(), WM_USER + 3, 0, 0)) {
+        other.join();
+        FAIL() << "no window on the other thread to post to";
+    }
     other.join();
     EXPECT_EQ(received.load(), WM_USER + 3);
     EXPECT_EQ(PumpWaitingMessages(), 0) << "nothing arrived on the posting thread";
@@ -136,7 +145,7 @@ TEST(MessageQueue, TranslateQueuesTheTypedCharacterFirst) {
     struct Case {
         WPARAM key;
         WPARAM character;  // 0: none
-    } cases[] = {{'A', 'a'}, {'7', '7'}, {VK_SPACE, ' '}, {VK_BACK, 8},
+    } cases[] = {{'A', 'a'},      {'7', '7'},   {VK_SPACE, ' '}, {VK_BACK, 8},
                  {VK_RETURN, 13}, {VK_LEFT, 0}, {VK_DELETE, 0}};
     for (const Case& c : cases) {
         g_recorded.clear();

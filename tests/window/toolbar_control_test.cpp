@@ -25,7 +25,7 @@ TBBUTTON Button(int image, int command, int text, BYTE state = TBSTATE_ENABLED,
 
 // A band-like parent holding a toolbar set up the way the band sets up its own.
 class ToolbarControl : public ::testing::Test {
-protected:
+  protected:
     CRecorderScope m_recorder;
     CScopedClass m_class;
     CScopedWindow m_band{MakeWindow(m_class.name(), nullptr, 400, 22)};
@@ -100,6 +100,19 @@ TEST_F(ToolbarControl, KeepsStringsButtonsAndSettings) {
     EXPECT_FALSE(SendMessage(m_toolbar, TB_GETBUTTON, 3, reinterpret_cast<LPARAM>(&button)));
     EXPECT_EQ(SendMessage(m_toolbar, TB_COMMANDTOINDEX, 105, 0), 2);
     EXPECT_EQ(SendMessage(m_toolbar, TB_COMMANDTOINDEX, 104, 0), -1);
+}
+
+// A record size announced for another layout must not make the toolbar read
+// the caller's array with the wrong step.
+TEST_F(ToolbarControl, ButtonsAreReadWithTheLayersOwnRecordSize) {
+    SendMessage(m_toolbar, TB_BUTTONSTRUCTSIZE, 20, 0);
+    const TBBUTTON more[] = {Button(1, 201, -1), Button(2, 202, -1)};
+    ASSERT_TRUE(SendMessage(m_toolbar, TB_ADDBUTTONSA, 2, reinterpret_cast<LPARAM>(more)));
+    TBBUTTON button{};
+    ASSERT_TRUE(SendMessage(m_toolbar, TB_GETBUTTON, 4, reinterpret_cast<LPARAM>(&button)));
+    EXPECT_EQ(button.idCommand, 202);
+    EXPECT_EQ(button.iBitmap, 2);
+    EXPECT_EQ(button.iString, -1);
 }
 
 TEST_F(ToolbarControl, ItemRectanglesFollowTheIndent) {
@@ -232,8 +245,8 @@ TEST(ToolbarSuperclass, ClickOnAWindowThatIsNoToolbarDoesNothing) {
     CScopedClass plain;
     CScopedWindow window(MakeWindow(plain.name()));
     EXPECT_FALSE(ClickToolbarButton(window, 0));
-    CScopedWindow edit(CreateWindowEx(0, WC_EDIT, "", 0, 0, 0, 50, 20, nullptr, nullptr, nullptr,
-                                      nullptr));
+    CScopedWindow edit(
+        CreateWindowEx(0, WC_EDIT, "", 0, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr));
     SetWindowText(edit, "x");
     EXPECT_FALSE(ClickToolbarButton(edit, 0));
     // The toolbar procedure called on an edit window falls back to default processing.

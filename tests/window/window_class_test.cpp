@@ -42,8 +42,9 @@ TEST(WindowClass, RefusesIncompleteOrDuplicateRecords) {
 TEST(WindowClass, GetClassInfoGivesBackWhatWasRegistered) {
     const std::string name = MakeUniqueClassName("info");
     HBRUSH background = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_WINDOW + 1));
-    WNDCLASS info{CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, PlainProc, 0, 16, nullptr, nullptr,
-                  LoadCursor(nullptr, IDC_ARROW), background, nullptr, name.c_str()};
+    WNDCLASS info{
+        CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, PlainProc,  0,       16,          nullptr, nullptr,
+        LoadCursor(nullptr, IDC_ARROW),       background, nullptr, name.c_str()};
     ASSERT_NE(RegisterClass(&info), 0);
     WNDCLASS back{};
     ASSERT_TRUE(GetClassInfo(nullptr, name.c_str(), &back));
@@ -66,6 +67,14 @@ TEST(WindowClass, UnregisterWaitsForTheLastWindow) {
     DestroyWindow(window);
     EXPECT_TRUE(UnregisterClass(windowClass.name(), nullptr));
     EXPECT_EQ(MakeWindow(windowClass.name()), nullptr) << "no windows of a removed class";
+}
+
+// Registering and removing classes for a long time must not use up the atoms.
+TEST(WindowClass, AtomsOfRemovedClassesAreGivenOutAgain) {
+    for (int i = 0; i < 0x4000 + 100; ++i) {
+        CScopedClass windowClass;
+        ASSERT_NE(windowClass.atom(), 0) << "registration " << i;
+    }
 }
 
 TEST(WindowClass, UniqueNamesAreNeverRepeatedNorTaken) {

@@ -19,7 +19,8 @@ TEST(WindowFocus, MovingTheFocusTellsBothWindows) {
     } steps[] = {
         {a, nullptr, {{a, WM_SETFOCUS, 0}}},
         {a, a, {}},
-        {b, a,
+        {b,
+         a,
          {{a, WM_KILLFOCUS, reinterpret_cast<WPARAM>(b.get())},
           {b, WM_SETFOCUS, reinterpret_cast<WPARAM>(a.get())}}},
         {nullptr, b, {{b, WM_KILLFOCUS, 0}}},

@@ -45,8 +45,7 @@ TEST(WindowLifecycle, RefusedCreationLeavesNoWindow) {
         std::vector<UINT> expected;
     } cases[] = {
         {"WM_NCCREATE answers FALSE", WM_NCCREATE, 0, {WM_NCCREATE, WM_NCDESTROY}},
-        {"WM_CREATE answers -1", WM_CREATE, -1,
-         {WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}},
+        {"WM_CREATE answers -1", WM_CREATE, -1, {WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}},
     };
     for (const Case& c : cases) {
         CRecorderScope recorder;
@@ -85,18 +84,20 @@ TEST(WindowLifecycle, DestroyGoesDownForDestroyAndUpForNcDestroy) {
     bool childrenAliveAtRootDestroy = false;
     g_reaction = [&](HWND w, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (w == root && m == WM_DESTROY) {
-            childrenAliveAtRootDestroy = IsWindow(childA) && IsWindow(grandchild) && IsWindow(childB);
+            childrenAliveAtRootDestroy =
+                IsWindow(childA) && IsWindow(grandchild) && IsWindow(childB);
         }
         return std::nullopt;
     };
     g_recorded.clear();
     ASSERT_TRUE(DestroyWindow(root));
     std::vector<std::pair<HWND, UINT>> order;
-    for (const auto& m : Recorded({WM_DESTROY, WM_NCDESTROY})) order.push_back({m.window, m.message});
+    for (const auto& m : Recorded({WM_DESTROY, WM_NCDESTROY}))
+        order.push_back({m.window, m.message});
     const std::vector<std::pair<HWND, UINT>> expected = {
-        {root, WM_DESTROY},           {childA, WM_DESTROY},    {grandchild, WM_DESTROY},
-        {grandchild, WM_NCDESTROY},   {childA, WM_NCDESTROY},  {childB, WM_DESTROY},
-        {childB, WM_NCDESTROY},       {root, WM_NCDESTROY},
+        {root, WM_DESTROY},         {childA, WM_DESTROY},   {grandchild, WM_DESTROY},
+        {grandchild, WM_NCDESTROY}, {childA, WM_NCDESTROY}, {childB, WM_DESTROY},
+        {childB, WM_NCDESTROY},     {root, WM_NCDESTROY},
     };
     EXPECT_EQ(order, expected);
     EXPECT_TRUE(childrenAliveAtRootDestroy);

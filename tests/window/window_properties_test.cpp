@@ -69,8 +69,8 @@ TEST(WindowProperties, WindowLongsReadBackAndReturnThePreviousValue) {
         int index;
         LONG_PTR value;
     } cases[] = {
-        {GWLP_USERDATA, 0x1234567}, {GWLP_ID, 9}, {GWL_STYLE, WS_CHILD | WS_VISIBLE},
-        {GWL_EXSTYLE, WS_EX_CLIENTEDGE}, {0, -5}, {lastSlot, 42},
+        {GWLP_USERDATA, 0x1234567},      {GWLP_ID, 9}, {GWL_STYLE, WS_CHILD | WS_VISIBLE},
+        {GWL_EXSTYLE, WS_EX_CLIENTEDGE}, {0, -5},      {lastSlot, 42},
     };
     for (const Case& c : cases) {
         const LONG_PTR before = GetWindowLongPtr(window, c.index);

@@ -44,7 +44,7 @@ inline std::vector<CRecordedMessage> Recorded(std::initializer_list<UINT> messag
 
 // A class registered under a fresh name for one test.
 class CScopedClass {
-public:
+  public:
     explicit CScopedClass(WNDPROC procedure = RecordingProc, int windowExtraBytes = 0)
         : m_name(MakeUniqueClassName("test")) {
         WNDCLASS info{};
@@ -60,14 +60,14 @@ public:
     const char* name() const { return m_name.c_str(); }
     ATOM atom() const { return m_atom; }
 
-private:
+  private:
     std::string m_name;
     ATOM m_atom = 0;
 };
 
 // A window destroyed at the end of the scope (if it still exists).
 class CScopedWindow {
-public:
+  public:
     explicit CScopedWindow(HWND window = nullptr) : m_window(window) {}
     ~CScopedWindow() { DestroyWindow(m_window); }
     CScopedWindow(const CScopedWindow&) = delete;
@@ -76,7 +76,7 @@ public:
     HWND get() const { return m_window; }
     operator HWND() const { return m_window; }
 
-private:
+  private:
     HWND m_window;
 };
 
@@ -90,11 +90,11 @@ inline HWND MakeWindow(const char* className, HWND parent = nullptr, int width =
 
 // Resets the recorder and the reaction before and after a test.
 class CRecorderScope {
-public:
+  public:
     CRecorderScope() { Reset(); }
     ~CRecorderScope() { Reset(); }
 
-private:
+  private:
     static void Reset() {
         g_recorded.clear();
         g_reaction = nullptr;
@@ -104,7 +104,7 @@ private:
 
 // Runs the layer on its manual clock for one scope.
 class CManualClockScope {
-public:
+  public:
     CManualClockScope() { UseManualWindowClock(); }
     ~CManualClockScope() { UseRealWindowClock(); }
 };

@@ -8,7 +8,7 @@
 namespace {
 
 class WindowTimer : public ::testing::Test {
-protected:
+  protected:
     CRecorderScope m_recorder;
     CManualClockScope m_clock;
     CScopedClass m_class;
@@ -30,9 +30,9 @@ TEST_F(WindowTimer, RepeatsEveryPeriodAndCoalescesMissedTicks) {
         int64_t advance;
         std::vector<WPARAM> ticks;
     } steps[] = {
-        {999, {}}, {1, {1}}, {500, {}}, {500, {1}},
-        {3500, {1}},  // three periods late: one tick, the next a full period later
-        {999, {}}, {1, {1}},
+        {999, {}},  {1, {1}},    {500, {}},
+        {500, {1}}, {3500, {1}},  // three periods late: one tick, the next a full period later
+        {999, {}},  {1, {1}},
     };
     for (const Step& step : steps) {
         AdvanceWindowClock(step.advance);
