@@ -126,6 +126,14 @@ LockFileOpening OpenPrivateLockFile() {
     return result;
 }
 
+bool IsLockFileCurrent(int descriptor, const std::string& folder, const std::string& lockName) {
+    struct stat open, named;
+    if (::fstat(descriptor, &open) != 0) return false;
+    const std::string path = folder + "/" + LockFileName(lockName);
+    if (::lstat(path.c_str(), &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 int LockExclusive(int descriptor) {
     while (::flock(descriptor, LOCK_EX) != 0) {
         if (errno != EINTR) return errno;

@@ -43,6 +43,12 @@ LockFileOpening OpenNamedLockFile(const std::string& lockName);
 // An unnamed lock file of this process only (it has no name in any folder).
 LockFileOpening OpenPrivateLockFile();
 
+// Whether descriptor is still the file that folder/LockFileName(lockName)
+// names. A clean-up of the folder may delete a lock file that a process holds
+// open; a process that then creates the file anew would lock another file, so
+// a holder checks this after locking and reopens when it is false.
+bool IsLockFileCurrent(int descriptor, const std::string& folder, const std::string& lockName);
+
 // flock(LOCK_EX), repeated when a signal interrupts it. 0 or an errno value.
 int LockExclusive(int descriptor);
 // flock(LOCK_EX | LOCK_NB): 0, kLockBusy when another open file holds it, or

@@ -7,6 +7,7 @@
 // them queues on the lock file.
 #include "store/named_mutex.h"
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -19,6 +20,7 @@
 struct CMclNamedMutex::State {
     bool named = false;
     std::string name;
+    std::string folder;  // the lock folder, fixed at construction
     int processId = 0;  // the process that opened m_handle
     std::mutex guard;
     std::condition_variable released;
@@ -35,6 +37,7 @@ CMclNamedMutex::CMclNamedMutex(bool initiallyOwned, const char* name, void* secu
     : m_state(new State) {
     m_state->named = name != nullptr;
     if (name) m_state->name = name;
+    m_state->folder = platform::UserLockFolder();
     m_state->processId = platform::CurrentProcessId();
     OpenLock();
     if (initiallyOwned && IsValid()) Wait(kInfinite);
@@ -45,7 +48,7 @@ CMclNamedMutex::~CMclNamedMutex() { delete m_state; }
 // Opens the lock file; sets the handle and the creation status.
 void CMclNamedMutex::OpenLock() {
     platform::LockFileOpening opening = m_state->named
-                                            ? platform::OpenNamedLockFile(m_state->name)
+                                            ? platform::OpenLockFileIn(m_state->folder, m_state->name)
                                             : platform::OpenPrivateLockFile();
     m_handle = opening.descriptor;
     if (m_handle < 0) {
@@ -70,11 +73,10 @@ void CMclNamedMutex::AdoptAfterFork() {
 }
 
 uint32_t CMclNamedMutex::Wait(uint32_t milliseconds) {
-    using Clock = std::chrono::steady_clock;
-    const bool infinite = milliseconds == kInfinite;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : milliseconds);
     State& s = *m_state;
     const std::thread::id me = std::this_thread::get_id();
+    const bool infinite = milliseconds == kInfinite;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(infinite ? 0 : milliseconds);
 
     std::unique_lock<std::mutex> lock(s.guard);
     AdoptAfterFork();
@@ -91,19 +93,9 @@ uint32_t CMclNamedMutex::Wait(uint32_t milliseconds) {
     }
     s.owner = me;
     s.count = 1;
-    const int descriptor = m_handle;
     lock.unlock();
 
-    int error = 0;
-    if (infinite) {
-        error = platform::LockExclusive(descriptor);
-    } else {
-        for (;;) {
-            error = platform::TryLockExclusive(descriptor);
-            if (error != platform::kLockBusy || Clock::now() >= deadline) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    const int error = LockFile(infinite, milliseconds);
     if (error == 0) return kWaitObject0;
 
     lock.lock();
@@ -112,6 +104,41 @@ uint32_t CMclNamedMutex::Wait(uint32_t milliseconds) {
     lock.unlock();
     s.released.notify_all();
     return error == platform::kLockBusy ? kWaitTimeout : kWaitFailed;
+}
+
+// REQUIRES: the calling thread is the in-process owner (so no other thread of
+// this process locks or replaces the descriptor meanwhile). Takes the file
+// lock: 0, platform::kLockBusy when the time ran out, or an errno value.
+int CMclNamedMutex::LockFile(bool infinite, uint32_t milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : milliseconds);
+    State& s = *m_state;
+    for (;;) {
+        int descriptor = 0;
+        {
+            std::lock_guard<std::mutex> guard(s.guard);
+            descriptor = m_handle;
+        }
+        if (descriptor < 0) return EBADF;
+        int error = 0;
+        if (infinite) {
+            error = platform::LockExclusive(descriptor);
+        } else {
+            for (;;) {
+                error = platform::TryLockExclusive(descriptor);
+                if (error != platform::kLockBusy || Clock::now() >= deadline) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        if (error != 0) return error;
+        if (!s.named || platform::IsLockFileCurrent(descriptor, s.folder, s.name)) return 0;
+        // The file was deleted or replaced: this lock excludes nobody. Take the
+        // lock again on the file the name gives now.
+        platform::Unlock(descriptor);
+        std::lock_guard<std::mutex> guard(s.guard);
+        platform::CloseDescriptor(m_handle);
+        OpenLock();
+    }
 }
 
 bool CMclNamedMutex::Release() {

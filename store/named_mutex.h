@@ -11,7 +11,9 @@
 // the lock order (the store mutex before the error log's lock).
 //
 // Every operation may be called from any thread. A child made by fork() does
-// not inherit ownership: its first Wait opens the lock file afresh.
+// not inherit ownership: its first Wait opens the lock file afresh. A lock
+// file deleted by a clean-up of the folder is noticed after locking and the
+// lock is taken again on the file that the name now gives.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +63,7 @@ private:
     struct State;
     void OpenLock();
     void AdoptAfterFork();
+    int LockFile(bool infinite, uint32_t milliseconds);
     State* m_state;
 };
 

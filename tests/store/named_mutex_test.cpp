@@ -15,6 +15,7 @@
 
 #include "host/runtime_context.h"
 #include "platform/child_process.h"
+#include "platform/file_lock.h"
 #include "store/body_store.h"
 #include "store/named_mutex.h"
 #include "store/store_bucket.h"
@@ -306,4 +307,39 @@ TEST(NamedMutex, RefusedLockFolderGivesNoLock) {
     EXPECT_FALSE(mutex.Release());
     CMclAutoLock lock(mutex);
     EXPECT_FALSE(lock.Held());
+}
+
+// A clean-up of the lock folder deletes the lock file while this process keeps
+// it open; a child then creates and locks a new file under the same name. This
+// process must notice and wait on the new file instead of "holding" the old one.
+TEST(NamedMutex, DeletedLockFileIsNoticed) {
+    TempDir runtime;
+    std::optional<CMclNamedMutex> mutex;
+    {
+        ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().c_str());
+        mutex.emplace(false, "vanishing", nullptr);
+    }
+    ASSERT_TRUE(mutex->IsValid());
+    ASSERT_TRUE(fs::remove(runtime / platform::LockFileName("vanishing")));
+
+    CProcessPipe toParent, toChild;
+    const int pid = platform::StartChildProcess([&] {
+        toParent.CloseReadEnd();
+        toChild.CloseWriteEnd();
+        CMclAutoLock lock(*mutex);  // the child opens the name afresh: a new file
+        toParent.Send(lock.Held() ? 'h' : 'f');
+        uint8_t go = 0;
+        toChild.Receive(&go);
+        return 0;
+    });
+    toParent.CloseWriteEnd();
+    toChild.CloseReadEnd();
+    uint8_t message = 0;
+    ASSERT_TRUE(toParent.Receive(&message));
+    ASSERT_EQ(message, 'h');
+    EXPECT_EQ(mutex->Wait(0), CMclNamedMutex::kWaitTimeout);
+    toChild.Send('g');
+    EXPECT_EQ(platform::WaitChildProcess(pid), 0);
+    EXPECT_EQ(mutex->Wait(0), CMclNamedMutex::kWaitObject0);
+    EXPECT_TRUE(mutex->Release());
 }
