@@ -27,11 +27,24 @@ std::optional<std::string> ReadBack(CBodyStore& store, const std::string& key) {
     return text;
 }
 
-// Whether another thread could take the store mutex right now.
-bool OtherThreadCanLock() {
+// Whether another thread is shut out of the store mutex right now.
+bool OtherThreadIsShutOut() {
     uint32_t result = 0;
     std::thread other([&] {
         result = g_storeMutex.Wait(0);
+        if (result == CMclNamedMutex::kWaitObject0) g_storeMutex.Release();
+    });
+    other.join();
+    return result == CMclNamedMutex::kWaitTimeout;
+}
+
+// Another thread takes and releases the store mutex. It waits without limit,
+// since other programs may hold the mutex for a moment; if this thread kept
+// it, the test would hang and be stopped by its time limit.
+bool OtherThreadGetsIt() {
+    uint32_t result = 0;
+    std::thread other([&] {
+        result = g_storeMutex.Wait(CMclNamedMutex::kInfinite);
         if (result == CMclNamedMutex::kWaitObject0) g_storeMutex.Release();
     });
     other.join();
@@ -83,9 +96,9 @@ TEST(EntryStream, WriteStreamTakesTheMutexOnlyInClose) {
     CBodyStore store(dir.path(), ".bds", 1);
     CEntryStream stream(store, "k", "w");
     ASSERT_EQ(stream.Write("abc", 1, 3), 3u);
-    EXPECT_TRUE(OtherThreadCanLock());
+    EXPECT_TRUE(OtherThreadGetsIt());
     stream.Close();
-    EXPECT_TRUE(OtherThreadCanLock());
+    EXPECT_TRUE(OtherThreadGetsIt());
     EXPECT_EQ(ReadBack(store, "k"), "abc");
 }
 
@@ -135,7 +148,7 @@ TEST(EntryStream, ReadStreamReadsItemsInOrderAndHoldsTheMutex) {
         ASSERT_EQ(bucket.WriteEntry("after", "yyyy", 4), kStatusEntryWritten);
     }
     CEntryStream stream(store, "k", "r");
-    EXPECT_FALSE(OtherThreadCanLock());
+    EXPECT_TRUE(OtherThreadIsShutOut());
     std::vector<uint16_t> read;
     uint16_t value = 0;
     while (!stream.AtEnd()) {
@@ -145,7 +158,7 @@ TEST(EntryStream, ReadStreamReadsItemsInOrderAndHoldsTheMutex) {
     EXPECT_EQ(read, (std::vector<uint16_t>{7, 8, 9}));
     EXPECT_EQ(stream.Position(), 6u);
     stream.Close();
-    EXPECT_TRUE(OtherThreadCanLock());
+    EXPECT_TRUE(OtherThreadGetsIt());
 }
 
 // Reads stop at the entry's end: only whole items inside the entry are read,

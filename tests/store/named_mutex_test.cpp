@@ -27,11 +27,11 @@ using platform::CProcessPipe;
 
 namespace {
 
-// Wait(0) from another thread of this process.
-uint32_t TryFromOtherThread(CMclNamedMutex& mutex) {
+// Wait(milliseconds) from another thread of this process.
+uint32_t WaitFromOtherThread(CMclNamedMutex& mutex, uint32_t milliseconds = 0) {
     uint32_t result = 0;
     std::thread other([&] {
-        result = mutex.Wait(0);
+        result = mutex.Wait(milliseconds);
         if (result == CMclNamedMutex::kWaitObject0) mutex.Release();
     });
     other.join();
@@ -40,14 +40,32 @@ uint32_t TryFromOtherThread(CMclNamedMutex& mutex) {
 
 // Wait(0) from a new child process: its exit status is the wait result's
 // class (0 acquired, 1 timed out, 2 failed).
-int TryFromChildProcess() {
-    const int pid = platform::StartChildProcess([] {
-        const uint32_t result = g_storeMutex.Wait(0);
-        if (result == CMclNamedMutex::kWaitObject0) return g_storeMutex.Release() ? 0 : 3;
+int TryFromChildProcess(CMclNamedMutex& mutex) {
+    const int pid = platform::StartChildProcess([&mutex] {
+        const uint32_t result = mutex.Wait(0);
+        if (result == CMclNamedMutex::kWaitObject0) return mutex.Release() ? 0 : 3;
         return result == CMclNamedMutex::kWaitTimeout ? 1 : 2;
     });
     return platform::WaitChildProcess(pid);
 }
+
+// Tests of the mutex itself use a named mutex of their own in a private lock
+// folder, so that test programs running at the same time (which take the real
+// store mutex) cannot make a "free now" check fail. Tests that go through
+// buckets use g_storeMutex and only check "held" with Wait(0).
+class NamedMutexTest : public testing::Test {
+protected:
+    NamedMutexTest() {
+        ScopedEnv env("XDG_RUNTIME_DIR", m_runtime.path().c_str());
+        m_mutex.emplace(false, StoreMutexName().c_str(), nullptr);
+    }
+    CMclNamedMutex& Mutex() { return *m_mutex; }
+    const TempDir& Runtime() const { return m_runtime; }
+
+private:
+    TempDir m_runtime;
+    std::optional<CMclNamedMutex> m_mutex;
+};
 
 constexpr int kAcquired = 0;
 constexpr int kTimedOut = 1;
@@ -80,20 +98,22 @@ TEST(NamedMutex, StoreMutexOpensUnderItsName) {
     EXPECT_EQ(StoreMutexName().size(), 65u);
 }
 
-TEST(NamedMutex, OwnerMayTakeItAgainAndReleasesEachTime) {
-    ASSERT_EQ(g_storeMutex.Wait(CMclNamedMutex::kInfinite), CMclNamedMutex::kWaitObject0);
-    ASSERT_EQ(g_storeMutex.Wait(0), CMclNamedMutex::kWaitObject0);
-    EXPECT_EQ(TryFromOtherThread(g_storeMutex), CMclNamedMutex::kWaitTimeout);
-    EXPECT_TRUE(g_storeMutex.Release());
-    EXPECT_EQ(TryFromOtherThread(g_storeMutex), CMclNamedMutex::kWaitTimeout);
-    EXPECT_EQ(TryFromChildProcess(), kTimedOut);
-    EXPECT_TRUE(g_storeMutex.Release());
-    EXPECT_FALSE(g_storeMutex.Release());  // held no more
-    EXPECT_EQ(TryFromOtherThread(g_storeMutex), CMclNamedMutex::kWaitObject0);
-    EXPECT_EQ(TryFromChildProcess(), kAcquired);
+TEST_F(NamedMutexTest, OwnerMayTakeItAgainAndReleasesEachTime) {
+    CMclNamedMutex& m = Mutex();
+    ASSERT_EQ(m.Wait(CMclNamedMutex::kInfinite), CMclNamedMutex::kWaitObject0);
+    ASSERT_EQ(m.Wait(0), CMclNamedMutex::kWaitObject0);
+    EXPECT_EQ(WaitFromOtherThread(m), CMclNamedMutex::kWaitTimeout);
+    EXPECT_TRUE(m.Release());
+    EXPECT_EQ(WaitFromOtherThread(m, 20), CMclNamedMutex::kWaitTimeout);
+    EXPECT_EQ(TryFromChildProcess(m), kTimedOut);
+    EXPECT_TRUE(m.Release());
+    EXPECT_FALSE(m.Release());  // held no more
+    EXPECT_EQ(WaitFromOtherThread(m), CMclNamedMutex::kWaitObject0);
+    EXPECT_EQ(TryFromChildProcess(m), kAcquired);
 }
 
-TEST(NamedMutex, AnotherThreadWaitsUntilTheHolderReleases) {
+TEST_F(NamedMutexTest, AnotherThreadWaitsUntilTheHolderReleases) {
+    CMclNamedMutex& m = Mutex();
     std::mutex eventsLock;
     std::vector<std::string> events;
     auto note = [&](const std::string& e) {
@@ -102,10 +122,10 @@ TEST(NamedMutex, AnotherThreadWaitsUntilTheHolderReleases) {
     };
     std::thread waiter;
     {
-        CMclAutoLock lock(g_storeMutex);
+        CMclAutoLock lock(m);
         ASSERT_TRUE(lock.Held());
         waiter = std::thread([&] {
-            CMclAutoLock inner(g_storeMutex);
+            CMclAutoLock inner(m);
             note(inner.Held() ? "waiter acquired" : "waiter failed");
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // give it time to overtake
@@ -125,19 +145,22 @@ TEST(NamedMutex, ThreadHoldingABucketOpensMoreWithoutDeadlock) {
         CStoreBucket other(terms, 0u);
         EXPECT_TRUE(first.IsLoaded() && second.IsLoaded() && other.IsLoaded());
         EXPECT_EQ(second.WriteEntry("k", "v", 1), kStatusEntryWritten);
-        EXPECT_EQ(TryFromOtherThread(g_storeMutex), CMclNamedMutex::kWaitTimeout);
+        EXPECT_EQ(WaitFromOtherThread(g_storeMutex), CMclNamedMutex::kWaitTimeout);
     }
-    EXPECT_EQ(TryFromOtherThread(g_storeMutex), CMclNamedMutex::kWaitObject0);
+    // Released by all three: another thread gets it (waiting for other
+    // programs that may hold the store mutex meanwhile).
+    EXPECT_EQ(WaitFromOtherThread(g_storeMutex, CMclNamedMutex::kInfinite), CMclNamedMutex::kWaitObject0);
 }
 
-TEST(NamedMutex, OtherProcessWaitsWhileAChildHoldsIt) {
+TEST_F(NamedMutexTest, OtherProcessWaitsWhileAChildHoldsIt) {
+    CMclNamedMutex& m = Mutex();
     CProcessPipe toParent, toChild;
     const int pid = platform::StartChildProcess([&] {
         toParent.CloseReadEnd();
         toChild.CloseWriteEnd();
         uint8_t go = 0;
         {
-            CMclAutoLock lock(g_storeMutex);
+            CMclAutoLock lock(m);
             if (!lock.Held()) return 1;
             toParent.Send('h');
             if (!toChild.Receive(&go)) return 2;
@@ -151,35 +174,37 @@ TEST(NamedMutex, OtherProcessWaitsWhileAChildHoldsIt) {
     uint8_t message = 0;
     ASSERT_TRUE(toParent.Receive(&message));
     EXPECT_EQ(message, 'h');
-    EXPECT_EQ(g_storeMutex.Wait(0), CMclNamedMutex::kWaitTimeout);
-    EXPECT_EQ(TryFromOtherThread(g_storeMutex), CMclNamedMutex::kWaitTimeout);
+    EXPECT_EQ(m.Wait(0), CMclNamedMutex::kWaitTimeout);
+    EXPECT_EQ(WaitFromOtherThread(m), CMclNamedMutex::kWaitTimeout);
     toChild.Send('g');
     ASSERT_TRUE(toParent.Receive(&message));
     EXPECT_EQ(message, 'r');
-    EXPECT_EQ(g_storeMutex.Wait(0), CMclNamedMutex::kWaitObject0);
-    EXPECT_TRUE(g_storeMutex.Release());
+    EXPECT_EQ(m.Wait(0), CMclNamedMutex::kWaitObject0);
+    EXPECT_TRUE(m.Release());
     EXPECT_EQ(platform::WaitChildProcess(pid), 0);
 }
 
 // A child made while the parent holds the mutex shares the parent's lock file
 // description; it must neither count as an owner nor release the parent.
-TEST(NamedMutex, ForkedChildDoesNotInheritOwnership) {
-    CMclAutoLock lock(g_storeMutex);
+TEST_F(NamedMutexTest, ForkedChildDoesNotInheritOwnership) {
+    CMclNamedMutex& m = Mutex();
+    CMclAutoLock lock(m);
     ASSERT_TRUE(lock.Held());
-    const int pid = platform::StartChildProcess([] {
-        if (g_storeMutex.Release()) return 1;
-        return g_storeMutex.Wait(0) == CMclNamedMutex::kWaitTimeout ? 0 : 2;
+    const int pid = platform::StartChildProcess([&m] {
+        if (m.Release()) return 1;
+        return m.Wait(0) == CMclNamedMutex::kWaitTimeout ? 0 : 2;
     });
     EXPECT_EQ(platform::WaitChildProcess(pid), 0);
-    EXPECT_EQ(TryFromChildProcess(), kTimedOut);  // still held by this process
+    EXPECT_EQ(TryFromChildProcess(m), kTimedOut);  // still held by this process
 }
 
-TEST(NamedMutex, KilledHolderReleasesIt) {
+TEST_F(NamedMutexTest, KilledHolderReleasesIt) {
+    CMclNamedMutex& m = Mutex();
     CProcessPipe toParent, toChild;
     const int pid = platform::StartChildProcess([&] {
         toParent.CloseReadEnd();
         toChild.CloseWriteEnd();
-        CMclAutoLock lock(g_storeMutex);
+        CMclAutoLock lock(m);
         toParent.Send(lock.Held() ? 'h' : 'f');
         uint8_t never = 0;
         toChild.Receive(&never);  // the parent never writes: wait to be killed
@@ -191,12 +216,12 @@ TEST(NamedMutex, KilledHolderReleasesIt) {
     uint8_t message = 0;
     ASSERT_TRUE(toParent.Receive(&message));
     ASSERT_EQ(message, 'h');
-    EXPECT_EQ(g_storeMutex.Wait(0), CMclNamedMutex::kWaitTimeout);
+    EXPECT_EQ(m.Wait(0), CMclNamedMutex::kWaitTimeout);
     ASSERT_TRUE(platform::KillChildProcess(pid));
     EXPECT_EQ(platform::WaitChildProcess(pid), 128 + 9);
     // The kernel dropped the dead holder's lock with its descriptors.
-    EXPECT_EQ(g_storeMutex.Wait(0), CMclNamedMutex::kWaitObject0);
-    EXPECT_TRUE(g_storeMutex.Release());
+    EXPECT_EQ(m.Wait(0), CMclNamedMutex::kWaitObject0);
+    EXPECT_TRUE(m.Release());
 }
 
 // Two processes and a thread of this one mark the start and end of each turn
@@ -279,6 +304,7 @@ TEST(NamedMutex, CreationStatusAndPrivateMutexes) {
     TempDir runtime;
     ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().c_str());
     CMclNamedMutex first(false, "status-test", nullptr);
+    EXPECT_TRUE(fs::exists(runtime / platform::LockFileName("status-test")));
     EXPECT_TRUE(first.IsValid());
     EXPECT_EQ(first.Status(), 0u);
     CMclNamedMutex second(false, "status-test", nullptr);
@@ -287,10 +313,10 @@ TEST(NamedMutex, CreationStatusAndPrivateMutexes) {
     CMclNamedMutex unnamed(false, nullptr, nullptr);
     EXPECT_TRUE(unnamed.IsValid());
     EXPECT_EQ(unnamed.Status(), 0u);
-    EXPECT_EQ(TryFromOtherThread(unnamed), CMclNamedMutex::kWaitObject0);
+    EXPECT_EQ(WaitFromOtherThread(unnamed), CMclNamedMutex::kWaitObject0);
 
     CMclNamedMutex owned(true, "owned-test", nullptr);
-    EXPECT_EQ(TryFromOtherThread(owned), CMclNamedMutex::kWaitTimeout);
+    EXPECT_EQ(WaitFromOtherThread(owned), CMclNamedMutex::kWaitTimeout);
     EXPECT_TRUE(owned.Release());
     EXPECT_FALSE(owned.Release());
 }
@@ -312,15 +338,10 @@ TEST(NamedMutex, RefusedLockFolderGivesNoLock) {
 // A clean-up of the lock folder deletes the lock file while this process keeps
 // it open; a child then creates and locks a new file under the same name. This
 // process must notice and wait on the new file instead of "holding" the old one.
-TEST(NamedMutex, DeletedLockFileIsNoticed) {
-    TempDir runtime;
-    std::optional<CMclNamedMutex> mutex;
-    {
-        ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().c_str());
-        mutex.emplace(false, "vanishing", nullptr);
-    }
+TEST_F(NamedMutexTest, DeletedLockFileIsNoticed) {
+    CMclNamedMutex* mutex = &Mutex();
     ASSERT_TRUE(mutex->IsValid());
-    ASSERT_TRUE(fs::remove(runtime / platform::LockFileName("vanishing")));
+    ASSERT_TRUE(fs::remove(Runtime() / platform::LockFileName(StoreMutexName())));
 
     CProcessPipe toParent, toChild;
     const int pid = platform::StartChildProcess([&] {
