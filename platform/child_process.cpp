@@ -1,25 +1,75 @@
-// fork/_exit/waitpid behind child_process.h.
+// Child processes and pipes over fork(), waitpid() and pipe(). See
+// child_process.h.
 #include "platform/child_process.h"
 
-#include <sys/types.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+namespace platform {
+
+int CurrentProcessId() { return static_cast<int>(::getpid()); }
+
 int StartChildProcess(const std::function<int()>& body) {
     pid_t pid = ::fork();
-    if (pid < 0) return -1;
-    if (pid == 0) _exit(body() & 0xFF);
-    return static_cast<int>(pid);
+    if (pid == 0) ::_exit(body() & 0xFF);
+    return pid < 0 ? -1 : static_cast<int>(pid);
 }
 
 int WaitChildProcess(int pid) {
     int status = 0;
-    pid_t done;
-    do {
-        done = ::waitpid(static_cast<pid_t>(pid), &status, 0);
-    } while (done < 0 && errno == EINTR);
-    if (done < 0 || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    while (::waitpid(static_cast<pid_t>(pid), &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
 }
+
+bool KillChildProcess(int pid) { return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0; }
+
+CProcessPipe::CProcessPipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) == 0) {
+        m_read = ends[0];
+        m_write = ends[1];
+    }
+}
+
+CProcessPipe::~CProcessPipe() {
+    CloseReadEnd();
+    CloseWriteEnd();
+}
+
+bool CProcessPipe::Send(uint8_t byte) {
+    for (;;) {
+        ssize_t n = ::write(m_write, &byte, 1);
+        if (n == 1) return true;
+        if (n < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
+bool CProcessPipe::Receive(uint8_t* byte) {
+    for (;;) {
+        ssize_t n = ::read(m_read, byte, 1);
+        if (n == 1) return true;
+        if (n < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
+void CProcessPipe::CloseReadEnd() {
+    if (m_read >= 0) ::close(m_read);
+    m_read = -1;
+}
+
+void CProcessPipe::CloseWriteEnd() {
+    if (m_write >= 0) ::close(m_write);
+    m_write = -1;
+}
+
+}  // namespace platform

@@ -8,6 +8,8 @@
 
 #include "store/store_enumeration.h"
 
+class CMclNamedMutex;
+
 class CBodyStore {
 public:
     // Stores the values and creates the folder (mode 0700); failure to create
@@ -26,12 +28,20 @@ public:
     // folder + "/" + "<n><extension>".
     std::string BucketPath(uint32_t bucketNumber) const;
 
-    // Removes every bucket file of the store (page-name files stay).
+    // Removes every bucket file of the store (page-name files stay). Each
+    // bucket is opened (taking the store mutex) and its file deleted under it.
     void Clear();
 
-    // Visits every entry once, in circular order after start (six passes).
+    // Visits every entry once, in circular order after start (six passes; each
+    // pass takes the store mutex for its bucket only). A start bucket number
+    // outside the store counts as bucket 0.
     void ForEach(EntryCallback callback, void* context, const StorePosition& start,
                  bool includeStart);
+
+    // The mutex every bucket of this store takes: g_storeMutex, unless a test
+    // chose another with UseMutex before the store was shared.
+    CMclNamedMutex& Mutex() const { return *m_mutex; }
+    void UseMutex(CMclNamedMutex& mutex) { m_mutex = &mutex; }
 
     // Page store only: removes a page from its dictionary (page_record.cpp).
     void ForgetPage(const char* pageAddress);
@@ -40,4 +50,5 @@ private:
     std::string m_folder;
     uint32_t m_bucketCount;
     std::string m_extension;
+    CMclNamedMutex* m_mutex;
 };

@@ -5,6 +5,12 @@
 //  - read mode: opens the key's bucket (taking the store mutex until Close()
 //    or destruction) and reads the entry's data sequentially from the file.
 // Destroying a write stream without Close() stores nothing.
+//
+// This implementation also: reads in read mode stop at the entry's end (only
+// whole items inside the entry are read); a write stream whose Write failed
+// (no memory, or a size that would pass 4 GiB) stores nothing at Close(), so
+// that a cut-off entry never replaces a whole one.
+// A stream belongs to one thread.
 #pragma once
 
 #include <memory>
@@ -36,4 +42,5 @@ private:
     StoreKeyRecord* m_keyRecord = nullptr;
     std::unique_ptr<CStoreBucket> m_bucket;
     uint32_t m_entrySize = 0;
+    bool m_writeFailed = false;
 };

@@ -3,8 +3,17 @@
 //
 // Built on flock() of a lock file named after the mutex in a per-user folder
 // of mode 0700 ($XDG_RUNTIME_DIR, else /tmp/pathmere-UID), opened without
-// following links, plus in-process ownership counting. See named_mutex.cpp for
-// why flock and not fcntl record locks. A holder that dies releases the lock.
+// following links (platform/file_lock.h explains why flock and not fcntl
+// record locks), plus in-process ownership: an owner thread and a count,
+// guarded by an in-process mutex and condition variable, because flock on one
+// descriptor does not exclude the threads of one process from each other. A
+// holder that dies releases the lock. docs/locking.md has the whole design and
+// the lock order (the store mutex before the error log's lock).
+//
+// Every operation may be called from any thread. A child made by fork() does
+// not inherit ownership: its first Wait opens the lock file afresh. A lock
+// file deleted by a clean-up of the folder is noticed after locking and the
+// lock is taken again on the file that the name now gives.
 #pragma once
 
 #include <cstdint>
@@ -31,16 +40,20 @@ protected:
 class CMclNamedMutex : public CMclKernel {
 public:
     static constexpr uint32_t kWaitObject0 = 0;
+    static constexpr uint32_t kWaitTimeout = 0x102;
     static constexpr uint32_t kWaitFailed = 0xFFFFFFFFu;
     static constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 
     // Creates or opens the mutex. Status is 0, 183 when the lock file existed
-    // already, or an errno-derived value when it cannot be created.
+    // already, or the errno value when it cannot be created (nothing is
+    // logged). Without a name the lock is private to this process. When
+    // initiallyOwned, the constructing thread then waits for it.
     CMclNamedMutex(bool initiallyOwned, const char* name, void* securityAttributes);
     ~CMclNamedMutex() override;
 
-    // Waits for the mutex (kInfinite: no time limit). Returns kWaitObject0 on
-    // success, kWaitFailed when there is no usable lock.
+    // Waits for the mutex (kInfinite: no time limit; 0: just try). Returns
+    // kWaitObject0 on success (also when a dead holder left it), kWaitTimeout
+    // when the time ran out, kWaitFailed when there is no usable lock.
     uint32_t Wait(uint32_t milliseconds);
     // Releases one acquisition by the calling thread; false when it held none.
     bool Release();
@@ -48,6 +61,9 @@ public:
 
 private:
     struct State;
+    void OpenLock();
+    void AdoptAfterFork();
+    int LockFile(bool infinite, uint32_t milliseconds);
     State* m_state;
 };
 

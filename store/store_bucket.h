@@ -1,12 +1,25 @@
 // CStoreBucket: one open bucket file of a CBodyStore, for one operation or one
-// enumeration pass. Takes the store mutex (g_storeMutex) before anything else
-// and holds it until destruction; reads the header and directory afresh at
-// construction. Used by one thread only; not copyable.
+// enumeration pass. Takes the store mutex (the store's Mutex(), g_storeMutex)
+// before anything else and holds it until destruction; reads the header and
+// directory afresh at construction. Used by one thread only; not copyable.
+// docs/formats-store.md describes the file byte by byte.
+//
+// If the store mutex cannot be taken, the bucket never touches its file: it
+// behaves as a bucket whose file cannot be opened (not loaded, no keys, reads
+// give no data, writes fail) and logs "Store lock unavailable: <path>".
+//
+// Damaged files (outside input) never make the bucket read outside its
+// buffers: a header or directory that points outside the file, overlapping
+// ranges or a directory without its end marker make the bucket *not loaded*,
+// as a wrong version does; an entry whose range lies past the end of the file
+// reads as no data.
 //
 // Status words: low 16 bits 1 for success, 0 for failure; high 16 bits a code
-// (kStatusEntryWritten, kStatusWrongVersion, kStatusNoFile).
+// (kStatusEntryWritten, kStatusWrongVersion, kStatusNoFile, and this
+// implementation's kStatusDamaged, kStatusKeyTooLong, kStatusWriteFailed).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <list>
@@ -37,6 +50,13 @@ constexpr uint32_t kStatusOk = 1;
 constexpr uint32_t kStatusEntryWritten = (2004u << 16) | 1u;
 constexpr uint32_t kStatusWrongVersion = 1005u << 16;
 constexpr uint32_t kStatusNoFile = 3000u << 16;
+// Load: the header or directory is unsound (the bucket is not loaded).
+constexpr uint32_t kStatusDamaged = 1006u << 16;
+// WriteEntry: the key is longer than 255 bytes; nothing was written.
+constexpr uint32_t kStatusKeyTooLong = 2005u << 16;
+// WriteEntry/reset: the file refused a write (for example a full disk).
+constexpr uint32_t kStatusWriteFailed = 2006u << 16;
+constexpr size_t kMaxStoreKeyLength = 255;
 inline bool StatusSucceeded(uint32_t status) { return (status & 0xFFFFu) == 1; }
 
 class CStoreBucket {
@@ -52,6 +72,8 @@ public:
     CBodyStore& Store() const { return m_store; }
     bool IsLoaded() const { return m_extents.has_value(); }
     uint32_t LoadStatus() const { return m_loadStatus; }
+    // False when the store mutex could not be taken (the file is not touched).
+    bool HoldsLock() const { return m_lock.Held(); }
 
     // Finds or adds the key record, then reads its data whole. The buffer is
     // malloc'ed; the caller frees it. False (data null, size 0) when the entry
@@ -59,20 +81,28 @@ public:
     bool ReadEntry(const char* key, uint8_t** data, uint32_t* size);
     // Reads a key record's data, at most limit bytes when limit is not 0.
     bool ReadKeyRecord(const StoreKeyRecord& record, uint8_t** data, uint32_t* size, uint32_t limit);
-    // Writes an entry, then the directory and the header. Returns a status word.
+    // Writes an entry, then the directory and the header. Returns a status word:
+    // kStatusEntryWritten, or a failure (kStatusKeyTooLong for a key longer than
+    // 255 bytes, kStatusNoFile, kStatusWriteFailed). A bucket that is not
+    // loaded logs "Corrupt/unreadable store <path>" and is reset first.
     uint32_t WriteEntry(const char* key, const void* data, uint32_t size);
     // Drops the key record from the key list (callers save afterwards).
     void RemoveKey(const char* key);
-    // Writes the directory, then the header.
+    // Writes the directory, then the header. Does nothing when not loaded.
     void Save();
     // Closes the file handle; the next read or write reopens it.
     void CloseFile();
 
-    // Visits the key records whose ordinal lies in [from, to); returns the last
-    // callback result, or 0 when the callback was not called.
+    // Visits the key records whose ordinal lies in [from, to) (those present
+    // when the walk starts; empty keys are counted but not visited); returns the
+    // last callback result, or 0 when the callback was not called. Keys whose
+    // callback returned kEnumDelete are removed afterwards and, if any was, the
+    // bucket is saved. REQUIRES: callbacks do not remove keys themselves.
     int32_t Enumerate(EntryCallback callback, void* context, int32_t from, int32_t to, int32_t phase);
 
     StoreKeyRecord* FindKey(const char* key);
+    // A key longer than 255 bytes may be added in memory (it never has data and
+    // is never written to the directory).
     StoreKeyRecord& FindOrAddKey(const char* key);
     const std::list<StoreKeyRecord>& Keys() const { return m_keys; }
 
@@ -82,15 +112,20 @@ public:
     size_t ReadRaw(void* buffer, size_t bytes);
 
 private:
-    // Implementation helpers (store_bucket.cpp) may be added here.
     bool OpenFile();
     void Load();
-    void LoadDirectory();
+    bool LoadDirectory(const StoreExtent& directory, std::list<StoreKeyRecord>* keys,
+                       std::vector<StoreExtent>* extents);
     uint32_t Reset();
-    void WriteDirectory();
-    void WriteHeader();
+    bool WriteDirectory();
+    bool WriteHeader();
+    // First fit from byte 34 over the extents sorted by offset; writes the
+    // bytes there. The offset, or -1 when nothing could be written.
     int32_t Allocate(const void* data, int32_t size);
     void ReleaseExtent(const StoreExtent& extent);
+    bool SeekTo(int64_t offset);
+    bool WriteAt(int64_t offset, const void* data, size_t size);
+    int64_t FileSize();
 
     CBodyStore& m_store;
     std::string m_path;

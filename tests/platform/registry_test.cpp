@@ -351,7 +351,7 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
     RegKey key = CreateKey("Software\\Shared");
     std::vector<int> children;
     for (int child = 0; child < 2; ++child) {
-        children.push_back(StartChildProcess([&key, child] {
+        children.push_back(platform::StartChildProcess([&key, child] {
             int failures = 0;
             for (int i = 0; i < kValuesEach; ++i) {
                 std::string name = "p" + std::to_string(child) + "_" + std::to_string(i);
@@ -363,7 +363,7 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
         }));
         ASSERT_GT(children.back(), 0);
     }
-    for (int pid : children) EXPECT_EQ(WaitChildProcess(pid), 0);
+    for (int pid : children) EXPECT_EQ(platform::WaitChildProcess(pid), 0);
 
     std::vector<RegistryValue> values;
     ASSERT_EQ(RegEnumValues(key, &values), kRegSuccess);
@@ -384,7 +384,7 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
 TEST_F(RegistryTest, ReaderNeverSeesHalfAFile) {
     RegKey key = CreateKey(kKeyPath);
     ASSERT_EQ(RegSetDword(key, "SearchTerms", 100), kRegSuccess);
-    int writer = StartChildProcess([&key] {
+    int writer = platform::StartChildProcess([&key] {
         std::string padding(500, 'x');
         for (int i = 0; i < 300; ++i) {
             std::string name = "filler" + std::to_string(i);
@@ -400,7 +400,7 @@ TEST_F(RegistryTest, ReaderNeverSeesHalfAFile) {
             number != 100)
             ++missing;
     }
-    EXPECT_EQ(WaitChildProcess(writer), 0);
+    EXPECT_EQ(platform::WaitChildProcess(writer), 0);
     EXPECT_EQ(missing, 0);
 }
 

@@ -1,0 +1,44 @@
+// CBodyStore: bucket numbers and paths, and clearing a store. Enumeration
+// (ForEach) is in store_enumeration.cpp, ForgetPage in page_record.cpp.
+#include "store/body_store.h"
+
+#include <cstdio>
+
+#include "host/runtime_context.h"
+#include "platform/file_system.h"
+#include "store/store_bucket.h"
+#include "store/store_hash.h"
+
+namespace {
+constexpr unsigned kStoreFolderMode = 0700;
+}
+
+CBodyStore::CBodyStore(const std::string& folder, const std::string& extension, uint32_t bucketCount)
+    : m_folder(folder), m_bucketCount(bucketCount), m_extension(extension), m_mutex(&g_storeMutex) {
+    platform::CreateFolder(m_folder, kStoreFolderMode);  // an existing folder is fine
+}
+
+CBodyStore::~CBodyStore() = default;
+
+uint32_t CBodyStore::BucketOf(const char* key) const {
+    if (!key || m_bucketCount == 0) return 0;
+    return BucketHash(key) % m_bucketCount;
+}
+
+// The folder, a "/" unless it ends with one (an empty folder gets none), then
+// "<n><extension>" with one leading "/" dropped.
+std::string CBodyStore::BucketPath(uint32_t bucketNumber) const {
+    std::string name = std::to_string(bucketNumber) + m_extension;
+    if (!name.empty() && name.front() == '/') name.erase(0, 1);
+    std::string path = m_folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path + name;
+}
+
+void CBodyStore::Clear() {
+    for (uint32_t n = 0; n < m_bucketCount; ++n) {
+        CStoreBucket bucket(*this, n);
+        bucket.CloseFile();
+        if (bucket.HoldsLock()) std::remove(bucket.Path().c_str());
+    }
+}

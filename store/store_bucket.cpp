@@ -1,0 +1,359 @@
+// CStoreBucket: opening, loading, resetting and writing one bucket file, and
+// first-fit allocation of its free space. Enumeration is in
+// store_enumeration.cpp. See store_bucket.h and docs/formats-store.md.
+#include "store/store_bucket.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/error_log.h"
+#include "platform/file_system.h"
+#include "store/body_store.h"
+#include "store/bucket_format.h"
+
+namespace {
+
+// Allocation considers free space from this byte on (the header extent, which
+// always sorts first, moves the first candidate back to byte 32).
+constexpr int64_t kFirstCandidate = 34;
+constexpr size_t kDirectoryBufferStart = 10240;
+constexpr size_t kDirectoryBufferStep = 1024;
+constexpr size_t kDirectoryBufferSlack = 510;
+constexpr int64_t kMaxFileOffset = 0x7FFFFFFF;
+
+// The lines of the two header read failures on the standard error stream.
+constexpr int kLineHeaderSizeUnreadable = 1576;
+constexpr int kLineSaveCounterUnreadable = 1585;
+
+const char* ModuleFileName() {
+    const char* name = __FILE__;
+    const char* slash = std::strrchr(name, '/');
+    return slash ? slash + 1 : name;
+}
+
+// An extent that can lie in a file of this format: inside [0, 2^31).
+bool IsSound(int64_t offset, int64_t size) {
+    return offset >= 0 && size >= 0 && offset + size <= kMaxFileOffset;
+}
+
+bool ByOffsetThenSize(const StoreExtent& a, const StoreExtent& b) {
+    return a.offset != b.offset ? a.offset < b.offset : a.size < b.size;
+}
+
+bool AnyOverlap(std::vector<StoreExtent> extents) {
+    std::sort(extents.begin(), extents.end(), ByOffsetThenSize);
+    for (size_t i = 1; i < extents.size(); ++i) {
+        if (int64_t{extents[i - 1].offset} + extents[i - 1].size > extents[i].offset) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+CStoreBucket::CStoreBucket(CBodyStore& store, const char* key) : CStoreBucket(store, store.BucketOf(key)) {}
+
+CStoreBucket::CStoreBucket(CBodyStore& store, uint32_t bucketNumber)
+    : m_store(store),
+      m_path(store.BucketPath(bucketNumber)),
+      m_lock(store.Mutex()),
+      m_bucketNumber(bucketNumber) {
+    if (!m_lock.Held()) {
+        LogError("Store lock unavailable: %s", m_path.c_str());
+        m_loadStatus = kStatusNoFile;
+        return;
+    }
+    OpenFile();
+    Load();
+}
+
+CStoreBucket::~CStoreBucket() { CloseFile(); }
+
+// Append mode creates a missing file; then the file is made readable and
+// writable and opened for reading and updating.
+bool CStoreBucket::OpenFile() {
+    if (m_file) return true;
+    if (!m_lock.Held()) return false;
+    std::FILE* created = std::fopen(m_path.c_str(), "abe");
+    if (!created) return false;
+    std::fclose(created);
+    platform::MakeOwnerReadWrite(m_path);
+    m_file = std::fopen(m_path.c_str(), "r+be");
+    return m_file != nullptr;
+}
+
+void CStoreBucket::CloseFile() {
+    if (m_file) std::fclose(m_file);
+    m_file = nullptr;
+}
+
+bool CStoreBucket::SeekTo(int64_t offset) {
+    return m_file && offset >= 0 && std::fseek(m_file, static_cast<long>(offset), SEEK_SET) == 0;
+}
+
+bool CStoreBucket::WriteAt(int64_t offset, const void* data, size_t size) {
+    if (!SeekTo(offset)) return false;
+    return size == 0 || std::fwrite(data, 1, size, m_file) == size;
+}
+
+int64_t CStoreBucket::FileSize() {
+    if (!m_file || std::fseek(m_file, 0, SEEK_END) != 0) return -1;
+    return std::ftell(m_file);
+}
+
+void CStoreBucket::Load() {
+    if (!m_file) {
+        m_loadStatus = Reset();
+        return;
+    }
+    uint8_t raw[BucketHeader::kEncodedLength];
+    size_t got = SeekTo(0) ? std::fread(raw, 1, sizeof raw, m_file) : 0;
+    BucketHeader header;
+    const BucketHeader::Fields fields = header.DecodeFrom(raw, got);
+    if (fields == BucketHeader::kNone) {  // an empty file: initialise it
+        m_loadStatus = Reset();
+        return;
+    }
+    if (header.version != BucketHeader::kVersion) {
+        m_loadStatus = kStatusWrongVersion;
+        return;
+    }
+    if (fields < BucketHeader::kThroughHeaderSize) {
+        std::fprintf(stderr, "IO err at line %d file %s\n", kLineHeaderSizeUnreadable, ModuleFileName());
+    }
+    if (fields < BucketHeader::kThroughSaveCounter) {
+        std::fprintf(stderr, "IO err at line %d file %s\n", kLineSaveCounterUnreadable, ModuleFileName());
+    }
+
+    // Build everything aside and keep it only if the whole file is sound.
+    m_loadStatus = kStatusDamaged;
+    if (header.headerSize < BucketHeader::kHeaderSize || header.headerSize > kMaxFileOffset) return;
+    std::vector<StoreExtent> extents{{0, static_cast<int32_t>(header.headerSize)}};
+    std::optional<StoreExtent> directory;
+    if (header.directorySize > 0) {
+        if (!IsSound(header.directoryOffset, header.directorySize)) return;
+        directory = StoreExtent{header.directoryOffset, header.directorySize};
+        extents.push_back(*directory);
+    }
+    if (header.reservedSize > 0) {
+        if (!IsSound(header.reservedOffset, header.reservedSize)) return;
+        extents.push_back({header.reservedOffset, header.reservedSize});
+    }
+    std::list<StoreKeyRecord> keys;
+    if (directory && directory->offset > 0 && !LoadDirectory(*directory, &keys, &extents)) return;
+    if (AnyOverlap(extents)) return;
+
+    m_keys = std::move(keys);
+    m_extents = std::move(extents);
+    m_directoryExtent = directory;
+    m_reservedOffset = header.reservedOffset;
+    m_reservedSize = header.reservedSize;
+    m_saveCounter = header.saveCounter;
+    m_loadStatus = kStatusOk;
+}
+
+// Reads the directory blob whole and decodes it; false when it does not lie
+// inside the file, ends without its end marker, or names an unsound extent.
+bool CStoreBucket::LoadDirectory(const StoreExtent& directory, std::list<StoreKeyRecord>* keys,
+                                 std::vector<StoreExtent>* extents) {
+    const int64_t fileSize = FileSize();
+    if (fileSize < 0 || int64_t{directory.offset} + directory.size > fileSize) return false;
+    std::vector<uint8_t> blob(static_cast<size_t>(directory.size));
+    if (!SeekTo(directory.offset) || std::fread(blob.data(), 1, blob.size(), m_file) != blob.size()) {
+        return false;
+    }
+    const uint8_t* p = blob.data();
+    const uint8_t* end = p + blob.size();
+    for (;;) {
+        DirectoryRecord record;
+        switch (DirectoryRecord::DecodeFrom(&p, end, &record)) {
+            case DirectoryRecord::Decoded::kEnd:
+                return true;
+            case DirectoryRecord::Decoded::kTruncated:
+                return false;
+            case DirectoryRecord::Decoded::kRecord:
+                break;
+        }
+        StoreKeyRecord key{std::move(record.key), std::nullopt};
+        if (record.size > 0) {
+            if (!IsSound(record.offset, record.size)) return false;
+            key.extent = StoreExtent{record.offset, record.size};
+            extents->push_back(*key.extent);
+        }
+        keys->push_back(std::move(key));
+    }
+}
+
+// Initialises the bucket: header extent only, fresh reserved pair and save
+// counter, then the directory (of the keys in memory) and the header.
+uint32_t CStoreBucket::Reset() {
+    if (!m_file) return kStatusNoFile;
+    m_extents = std::vector<StoreExtent>{{0, static_cast<int32_t>(BucketHeader::kHeaderSize)}};
+    m_directoryExtent.reset();
+    m_reservedOffset = BucketHeader::kFreshReservedOffset;
+    m_reservedSize = 0;
+    m_saveCounter = BucketHeader::kFreshSaveCounter;
+    for (StoreKeyRecord& record : m_keys) record.extent.reset();  // their ranges are gone
+    if (!WriteDirectory() || !WriteHeader()) {
+        m_extents.reset();
+        return kStatusWriteFailed;
+    }
+    return kStatusOk;
+}
+
+void CStoreBucket::Save() {
+    if (!IsLoaded() || !OpenFile()) return;
+    if (WriteDirectory()) WriteHeader();
+}
+
+bool CStoreBucket::WriteDirectory() {
+    std::vector<uint8_t> buffer(kDirectoryBufferStart);
+    size_t used = 0;
+    static_assert(kDirectoryBufferSlack >= DirectoryRecord::kMaxEncodedLength + DirectoryRecord::kEndMarkerLength,
+                  "the slack always holds one more record and the end marker");
+    for (const StoreKeyRecord& key : m_keys) {
+        if (key.key.size() > kMaxStoreKeyLength) continue;  // added by a read; never stored
+        if (buffer.size() - used < kDirectoryBufferSlack) buffer.resize(buffer.size() + kDirectoryBufferStep);
+        DirectoryRecord record;
+        record.key = key.key;
+        if (key.extent) {
+            record.offset = key.extent->offset;
+            record.size = key.extent->size;
+        }
+        record.EncodeTo(buffer.data() + used);
+        used += record.EncodedLength();
+    }
+    DirectoryRecord::EncodeEndMarker(buffer.data() + used);
+    used += DirectoryRecord::kEndMarkerLength;
+    if (used > static_cast<size_t>(kMaxFileOffset)) return false;
+
+    if (m_directoryExtent) ReleaseExtent(*m_directoryExtent);
+    m_directoryExtent.reset();
+    const int32_t offset = Allocate(buffer.data(), static_cast<int32_t>(used));
+    if (offset < 0) return false;
+    m_directoryExtent = StoreExtent{offset, static_cast<int32_t>(used)};
+    return true;
+}
+
+bool CStoreBucket::WriteHeader() {
+    BucketHeader header;
+    header.saveCounter = ++m_saveCounter;
+    if (m_directoryExtent) {
+        header.directoryOffset = m_directoryExtent->offset;
+        header.directorySize = m_directoryExtent->size;
+    }
+    header.reservedOffset = m_reservedOffset;
+    header.reservedSize = m_reservedSize;
+    uint8_t raw[BucketHeader::kEncodedLength];
+    header.EncodeTo(raw);
+    return WriteAt(0, raw, sizeof raw) && std::fflush(m_file) == 0;
+}
+
+int32_t CStoreBucket::Allocate(const void* data, int32_t size) {
+    if (!m_extents || size < 0) return -1;
+    std::sort(m_extents->begin(), m_extents->end(), ByOffsetThenSize);
+    int64_t candidate = kFirstCandidate;
+    for (const StoreExtent& extent : *m_extents) {
+        if (int64_t{extent.offset} - candidate >= size) break;
+        candidate = int64_t{extent.offset} + extent.size;
+    }
+    if (!IsSound(candidate, size) || !WriteAt(candidate, data, static_cast<size_t>(size))) return -1;
+    m_extents->push_back({static_cast<int32_t>(candidate), size});
+    return static_cast<int32_t>(candidate);
+}
+
+void CStoreBucket::ReleaseExtent(const StoreExtent& extent) {
+    if (!m_extents) return;
+    auto it = std::find_if(m_extents->begin(), m_extents->end(), [&](const StoreExtent& e) {
+        return e.offset == extent.offset && e.size == extent.size;
+    });
+    if (it != m_extents->end()) m_extents->erase(it);
+}
+
+StoreKeyRecord* CStoreBucket::FindKey(const char* key) {
+    for (StoreKeyRecord& record : m_keys) {
+        if (record.key == key) return &record;
+    }
+    return nullptr;
+}
+
+StoreKeyRecord& CStoreBucket::FindOrAddKey(const char* key) {
+    if (StoreKeyRecord* found = FindKey(key)) return *found;
+    m_keys.push_back(StoreKeyRecord{key, std::nullopt});
+    return m_keys.back();
+}
+
+void CStoreBucket::RemoveKey(const char* key) {
+    auto it = std::find_if(m_keys.begin(), m_keys.end(),
+                           [key](const StoreKeyRecord& record) { return record.key == key; });
+    if (it != m_keys.end()) m_keys.erase(it);
+}
+
+uint32_t CStoreBucket::WriteEntry(const char* key, const void* data, uint32_t size) {
+    if (!key || std::strlen(key) > kMaxStoreKeyLength) return kStatusKeyTooLong;
+    if (size > static_cast<uint32_t>(kMaxFileOffset) || (size > 0 && !data)) return kStatusWriteFailed;
+    OpenFile();
+    StoreKeyRecord& record = FindOrAddKey(key);
+    if (!IsLoaded()) {
+        LogError("Corrupt/unreadable store %s", m_path.c_str());
+        const uint32_t status = Reset();
+        if (!StatusSucceeded(status)) return status;
+    }
+    const int32_t bytes = static_cast<int32_t>(size);
+    if (record.extent && size <= static_cast<uint32_t>(record.extent->size)) {
+        if (!WriteAt(record.extent->offset, data, size)) return kStatusWriteFailed;
+        for (StoreExtent& extent : *m_extents) {
+            if (extent.offset == record.extent->offset && extent.size == record.extent->size) {
+                extent.size = bytes;
+                break;
+            }
+        }
+        record.extent->size = bytes;
+    } else {
+        if (record.extent) ReleaseExtent(*record.extent);
+        record.extent.reset();
+        if (bytes > 0) {
+            const int32_t offset = Allocate(data, bytes);
+            if (offset < 0) return kStatusWriteFailed;
+            record.extent = StoreExtent{offset, bytes};
+        }
+    }
+    if (!WriteDirectory() || !WriteHeader()) return kStatusWriteFailed;
+    return kStatusEntryWritten;
+}
+
+bool CStoreBucket::ReadEntry(const char* key, uint8_t** data, uint32_t* size) {
+    return ReadKeyRecord(FindOrAddKey(key ? key : ""), data, size, 0);
+}
+
+bool CStoreBucket::ReadKeyRecord(const StoreKeyRecord& record, uint8_t** data, uint32_t* size,
+                                 uint32_t limit) {
+    *data = nullptr;
+    *size = 0;
+    if (!OpenFile() || !record.extent) return false;
+    const StoreExtent extent = *record.extent;
+    int64_t bytes = extent.size;
+    if (bytes < 0) return false;
+    if (limit != 0 && limit < bytes) bytes = limit;
+    // A range past the end of the file (a damaged or cut file) is a short read.
+    if (bytes > 0 && (extent.offset < 0 || int64_t{extent.offset} + bytes > FileSize())) return false;
+    auto* buffer = static_cast<uint8_t*>(std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1));
+    if (!buffer) return false;
+    if (bytes > 0 && (!SeekTo(extent.offset) ||
+                      std::fread(buffer, 1, static_cast<size_t>(bytes), m_file) != static_cast<size_t>(bytes))) {
+        std::free(buffer);
+        return false;
+    }
+    *data = buffer;
+    *size = static_cast<uint32_t>(bytes);
+    return true;
+}
+
+bool CStoreBucket::SeekToData(const StoreKeyRecord& record) {
+    return OpenFile() && record.extent && SeekTo(record.extent->offset);
+}
+
+size_t CStoreBucket::ReadRaw(void* buffer, size_t bytes) {
+    if (!m_file || bytes == 0) return 0;
+    return std::fread(buffer, 1, bytes, m_file);
+}
