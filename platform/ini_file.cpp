@@ -129,7 +129,10 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
     size_t begin = 0, end = 0;
     if (!FindSection(lines, s, &begin, &end)) {
         for (const Line& line : lines) emit(line.text);
-        emit("[" + std::string(s) + "]");
+        std::string header(1, '[');
+        header.append(s);
+        header.push_back(']');
+        emit(header);
         emit(newLine);
         return ReplaceWholeFile(file, out);
     }

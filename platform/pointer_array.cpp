@@ -8,9 +8,16 @@ bool CPointerArray::Append(void* p) {
     if (m_count >= kMaxCount) return false;
     const size_t count = static_cast<size_t>(m_count) + 1;
     const size_t room = (count + 3) & ~static_cast<size_t>(3);
-    void* grown = std::realloc(m_data, room * sizeof(void*));
-    if (!grown) return false;
-    m_data = static_cast<void**>(grown);
+    // The block always has room for the count rounded up to four pointers;
+    // it only changes size when the count passes a multiple of four (a
+    // re-allocation to the same size would change nothing). A block kept by
+    // Reset is at least that large already.
+    if (count > m_room) {
+        void* grown = std::realloc(m_data, room * sizeof(void*));
+        if (!grown) return false;
+        m_data = static_cast<void**>(grown);
+        m_room = room;
+    }
     m_data[count - 1] = p;
     m_count = static_cast<uint16_t>(count);
     return true;
@@ -38,4 +45,5 @@ void CPointerArray::Free() {
     std::free(m_data);
     m_data = nullptr;
     m_count = 0;
+    m_room = 0;
 }

@@ -1,10 +1,12 @@
 // CPointerArray: a growable array of untyped pointers with a 16-bit count.
-// Each append re-allocates the block to room for the new count rounded up to
-// a multiple of four pointers and stores the pointer last. The array never
+// The block holds room for the count rounded up to a multiple of four
+// pointers: it grows four pointers at a time, and an append stores the
+// pointer last. The array never
 // owns what its elements point to: removing an element or freeing the block
 // leaves the pointed-to objects alone. Not copyable; used by one thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CPointerArray {
@@ -37,4 +39,5 @@ public:
 private:
     void** m_data = nullptr;
     uint16_t m_count = 0;
+    size_t m_room = 0;  // pointers the block can hold
 };
