@@ -1,6 +1,11 @@
 // CDictionary: the word index of one group of up to 256 pages (a tree of
 // letter arrays whose words carry a PageMask), and the page table. Also the
 // word set of one page during capture. Used by one thread at a time; no lock.
+//
+// Arrays are only appended (an index never changes while the dictionary
+// lives) and dropped all together. Every child index of a filled slot lies
+// after its own array and below ArrayCount(), and no array has two parents,
+// so the arrays always form a tree under the root (index 0).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +15,7 @@
 #include "dictionary/letter_array.h"
 #include "dictionary/page_mask.h"
 #include "dictionary/page_table.h"
+#include "platform/pointer_array.h"
 
 class CBlobStream;
 class EntryCursor;
@@ -21,7 +27,9 @@ public:
     CDictionary(const CDictionary&) = delete;
     CDictionary& operator=(const CDictionary&) = delete;
 
-    // Word side.
+    // Word side. AddWord ORs mask into the word's pages, creating its path;
+    // a word of length 0 or with a non-word byte is refused (logged). FindWord
+    // gives the word's pages ANDed with filter, or the empty mask.
     bool AddWord(const PageMask& mask, const char* word, int length);
     PageMask FindWord(const PageMask& filter, const char* word, int length) const;
     // Drops every array and appends a fresh root; the page table stays.
@@ -30,7 +38,8 @@ public:
     int ArrayCount() const;
     const CDictionaryLetterArray& Array(int index) const;
 
-    // Records (pages record u<N>, words record <N>).
+    // Records (pages record u<N>, words record <N>); byte layout in
+    // docs/formats-dictionary.md. A failed ReadWords leaves one empty root.
     bool WritePages(CBlobStream& out, const PageMask& filter);
     bool WriteWords(CBlobStream& out, const PageMask& filter);
     bool ReadPageKeys(CBlobStream& in, uint32_t pageKey = 0xFFFFFFFFu, int* outPosition = nullptr);
@@ -44,7 +53,11 @@ public:
     CDictionaryMaskTable masks;
 
 private:
-    std::vector<CDictionaryLetterArray*> m_arrays;  // owned; index 0 is the root
+    int32_t AppendArray();
+    bool ReadWordsInto(CBlobStream& in, const PageMask& filter);
+    bool ChildrenFormTree() const;
+
+    std::vector<CDictionaryLetterArray> m_arrays;  // index 0 is the root
 };
 
 // Depth-first pre-order walk over the words of a dictionary whose mask meets
@@ -61,9 +74,17 @@ public:
     PageMask Next(std::string& out);
 
 private:
-    struct Entry;
-    // Stack of walk entries (see pointer_array.h).
-    void* m_entriesImpl = nullptr;
+    // One array on the current path. Its prefix is the first prefixLength
+    // bytes of m_prefix (one shared buffer instead of a copy per entry).
+    struct Entry {
+        int32_t prefixLength;
+        int32_t arrayIndex;
+        int32_t position;  // -1 before the first slot
+    };
+    void Clear();
+
+    CPointerArray m_entries;  // stack of owned Entry*
+    std::string m_prefix;
     const CDictionary* m_dictionary = nullptr;
     PageMask m_filter;
 };

@@ -1,28 +1,21 @@
+// Compile-time checks of the letter table (letter_table.h): the code ranges
+// and the two shared codes.
 #include "dictionary/letter_table.h"
 
-#include <array>
-
 namespace letters {
-namespace {
 
-constexpr std::array<uint8_t, 256> BuildTable() {
-    std::array<uint8_t, 256> t{};
-    t['.'] = 1;
-    t[','] = 2;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = static_cast<uint8_t>(3 + (c - 'A'));
-    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<uint8_t>(3 + (c - 'a'));
-    t['\''] = 29;
-    t[0x80] = 29;
-    for (int c = 0x81; c <= 0xA2; ++c) t[c] = static_cast<uint8_t>(c - 99);
-    t['_'] = 64;
-    return t;
+static_assert(LetterCode('.') == 1 && LetterCode(',') == 2);
+static_assert(LetterCode('A') == 3 && LetterCode('a') == 3 && LetterCode('z') == 28);
+static_assert(LetterCode('\'') == 29 && LetterCode(0x80) == 29);
+static_assert(LetterCode(0x81) == 30 && LetterCode(0xA2) == 63 && LetterCode(0xA3) == 0);
+static_assert(LetterCode('_') == 64 && LetterBit('_') == (uint64_t{1} << 63) && LetterBit('.') == 1);
+static_assert(LetterCode('0') == 0 && LetterCode('9') == 0 && LetterCode(' ') == 0 && LetterCode(0xFF) == 0);
+
+constexpr int CountWordCharacters() {
+    int n = 0;
+    for (int b = 0; b < 256; ++b) n += IsWordCharacter(static_cast<uint8_t>(b)) ? 1 : 0;
+    return n;
 }
-
-constexpr std::array<uint8_t, 256> kTable = BuildTable();
-static_assert(kTable[0xA2] == 63 && kTable[0xA3] == 0 && kTable[0x81] == 30);
-
-}  // namespace
-
-int LetterCode(uint8_t b) { return kTable[b]; }
+static_assert(CountWordCharacters() == 91);
 
 }  // namespace letters

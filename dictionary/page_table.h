@@ -25,19 +25,30 @@ public:
     bool IsEmpty() const { return m_size == 0; }
     int FindByKey(uint32_t pageKey) const;               // position or -1
     CDictionaryMask* FindByNumber(int maskNumber);       // or null
+    const CDictionaryMask* FindByNumber(int maskNumber) const;
     PageMask MaskForKey(uint32_t pageKey) const;
     // Gives the page the lowest free mask number and records its name in the
-    // page-name file (section "main", key = number in decimal).
+    // page-name file (section "main", key = number in decimal). With every
+    // number taken it logs "Bad mask created %d m_size=%d %d" (311) and gives
+    // the empty mask. REQUIRES: the store mutex is held (page-name file).
     PageMask AddPage(const std::string& pageNameFile, const char* pageName);
     bool RemovePage(const char* pageName, bool force);
+    // Removes the entry at position (out of range: nothing); its number
+    // joins removed.
     void RemoveAt(int position);
-    // The name stored for a number, or "" (also when no entry holds it).
+    // The name stored for a number, or "" (also when no entry holds it);
+    // at most 3999 characters. REQUIRES: the store mutex is held.
     std::string PageName(int maskNumber, const std::string& pageNameFile) const;
     void Clear();
-    // The expiry test of one entry against now and PageExpirySeconds.
+    // The expiry test of one entry: forced, or now - time (signed 32-bit,
+    // wrapping) strictly greater than g_settings.PageExpirySeconds.
     bool IsExpired(const CDictionaryMask& entry, bool force) const;
 
-    int32_t now = 0;
+    // The current time in seconds since 1970 UTC, as a signed 32-bit number
+    // (wrapping after 2038; expiry differences stay right across the wrap).
+    static int32_t CurrentTime();
+
+    int32_t now = 0;  // set to CurrentTime() when the entries are read
     PageMask removed;
     std::vector<std::unique_ptr<CDictionaryMask>> entries;
     int32_t m_size = 0;

@@ -1,0 +1,66 @@
+// The words record of a dictionary: version, array count, then one block per
+// letter array. WriteWords and ReadWords; see docs/formats-dictionary.md.
+#include <vector>
+
+#include "dictionary/dictionary.h"
+#include "dictionary/record_io.h"
+
+namespace {
+
+constexpr uint8_t kWordsVersion = 1;
+constexpr size_t kFlushBytes = 64 * 1024;
+
+}  // namespace
+
+bool CDictionary::WriteWords(CBlobStream& out, const PageMask& filter) {
+    const PageMask f = AndNot(filter, masks.removed);
+    std::string bytes;
+    bytes.push_back(static_cast<char>(kWordsVersion));
+    le::PutFixed32(&bytes, static_cast<uint32_t>(m_arrays.size()));
+    for (const CDictionaryLetterArray& array : m_arrays) {
+        array.AppendBlock(bytes, f);
+        if (bytes.size() >= kFlushBytes) {
+            if (!records::WriteBytes(out, bytes)) return false;
+            bytes.clear();
+        }
+    }
+    return records::WriteBytes(out, bytes);
+}
+
+bool CDictionary::ReadWords(CBlobStream& in, const PageMask& filter) {
+    if (ReadWordsInto(in, filter)) return true;
+    // A half-read tree may hold children that point past the arrays read.
+    Reset();
+    return false;
+}
+
+bool CDictionary::ReadWordsInto(CBlobStream& in, const PageMask& filter) {
+    Reset();
+    if (!records::ReadU8(in, &version) || version > kWordsVersion) return false;
+    const PageMask f = AndNot(filter, masks.removed);
+    uint32_t arrayCount = 0;
+    if (!records::ReadU32(in, &arrayCount)) return false;
+    // Every block takes at least one byte, so the arrays appended are bounded
+    // by the record's length, not by the count it claims.
+    for (uint32_t i = 0; i < arrayCount; ++i) {
+        if (i > 0) AppendArray();
+        if (!m_arrays[i].ReadBlock(in, f, arrayCount, i)) return false;
+    }
+    return ChildrenFormTree();
+}
+
+bool CDictionary::ChildrenFormTree() const {
+    // Each child already lies after its parent; here no array may be the
+    // child of two slots (shared arrays would make walks explode).
+    std::vector<bool> claimed(m_arrays.size(), false);
+    for (const CDictionaryLetterArray& array : m_arrays) {
+        const CDictionaryLetter* slots = array.FilledSlots();
+        for (int k = 0, n = array.FilledCount(); k < n; ++k) {
+            const int32_t child = slots[k].child;
+            if (child == -1) continue;
+            if (claimed[static_cast<size_t>(child)]) return false;
+            claimed[static_cast<size_t>(child)] = true;
+        }
+    }
+    return true;
+}

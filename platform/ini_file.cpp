@@ -1,0 +1,157 @@
+// Profile strings over whole files; see ini_file.h.
+#include "platform/ini_file.h"
+
+#include <string_view>
+#include <vector>
+
+#include "platform/whole_file.h"
+
+namespace {
+
+constexpr size_t kMaxIniBytes = 64 * 1024 * 1024;
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+// One line of the file, classified.
+struct Line {
+    std::string_view text;  // without its '\n'
+    bool isSection = false;
+    std::string_view name;   // section name or key
+    std::string_view value;  // key lines only
+    bool isKey = false;
+};
+
+Line Classify(std::string_view text) {
+    Line line;
+    line.text = text;
+    std::string_view t = Trim(text);
+    if (t.empty() || t.front() == ';') return line;
+    if (t.front() == '[') {
+        t.remove_prefix(1);
+        const size_t close = t.find(']');
+        line.isSection = true;
+        line.name = Trim(close == std::string_view::npos ? t : t.substr(0, close));
+        return line;
+    }
+    const size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return line;
+    line.isKey = true;
+    line.name = Trim(t.substr(0, eq));
+    line.value = Trim(t.substr(eq + 1));
+    return line;
+}
+
+std::vector<Line> SplitLines(const std::string& content) {
+    std::vector<Line> lines;
+    std::string_view rest(content);
+    while (!rest.empty()) {
+        const size_t nl = rest.find('\n');
+        lines.push_back(Classify(rest.substr(0, nl)));
+        if (nl == std::string_view::npos) break;
+        rest.remove_prefix(nl + 1);
+    }
+    return lines;
+}
+
+// Index of the first line of the section's body and one past its end, or
+// false when the file has no such section.
+bool FindSection(const std::vector<Line>& lines, std::string_view section, size_t* begin, size_t* end) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].isSection || !SameName(lines[i].name, section)) continue;
+        size_t j = i + 1;
+        while (j < lines.size() && !lines[j].isSection) ++j;
+        *begin = i + 1;
+        *end = j;
+        return true;
+    }
+    return false;
+}
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+}  // namespace
+
+std::string GetProfileString(const std::string& file, const std::string& section, const std::string& key,
+                             const std::string& defaultValue, size_t room) {
+    if (room == 0) return std::string();
+    std::string answer = defaultValue;
+    std::string content;
+    if (ReadWholeFile(file, &content, kMaxIniBytes) == FileReadResult::kOk) {
+        const std::vector<Line> lines = SplitLines(content);
+        size_t begin = 0, end = 0;
+        if (FindSection(lines, Trim(section), &begin, &end)) {
+            for (size_t i = begin; i < end; ++i) {
+                if (lines[i].isKey && SameName(lines[i].name, Trim(key))) {
+                    answer.assign(lines[i].value);
+                    break;
+                }
+            }
+        }
+    }
+    if (answer.size() > room - 1) answer.resize(room - 1);
+    return answer;
+}
+
+bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value) {
+    const std::string_view s = Trim(section), k = Trim(key);
+    if (s.empty() || k.empty() || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
+        s.find(']') != std::string_view::npos || k.find('=') != std::string_view::npos || k.front() == '[' ||
+        k.front() == ';')
+        return false;
+
+    std::string content;
+    const FileReadResult read = ReadWholeFile(file, &content, kMaxIniBytes);
+    if (read == FileReadResult::kFailed) return false;  // never replace what could not be read
+
+    const std::vector<Line> lines = SplitLines(content);
+    const std::string newLine = std::string(k) + "=" + value;
+    std::string out;
+    out.reserve(content.size() + newLine.size() + s.size() + 8);
+    auto emit = [&out](std::string_view text) {
+        out.append(text);
+        out.push_back('\n');
+    };
+
+    size_t begin = 0, end = 0;
+    if (!FindSection(lines, s, &begin, &end)) {
+        for (const Line& line : lines) emit(line.text);
+        std::string header(1, '[');
+        header.append(s);
+        header.push_back(']');
+        emit(header);
+        emit(newLine);
+        return ReplaceWholeFile(file, out);
+    }
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    size_t replace = kNone, insertAfter = begin - 1;  // default: right after the header
+    for (size_t i = begin; i < end; ++i) {
+        if (lines[i].isKey && SameName(lines[i].name, k)) {
+            replace = i;
+            break;
+        }
+        if (!Trim(lines[i].text).empty()) insertAfter = i;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i == replace) {
+            emit(newLine);
+            continue;
+        }
+        emit(lines[i].text);
+        if (replace == kNone && i == insertAfter) emit(newLine);
+    }
+    return ReplaceWholeFile(file, out);
+}
