@@ -52,18 +52,33 @@ private:
     size_t m_length = 0;
 };
 
+// The letter table's "is word character", looked up once per byte value so
+// that the splitter tests a byte with one load.
+struct CWordCharacters {
+    CWordCharacters() {
+        for (int b = 0; b < 256; ++b) isWord[b] = letters::IsWordCharacter(static_cast<uint8_t>(b));
+    }
+    bool isWord[256];
+};
+
+const CWordCharacters& WordCharacters() {
+    static const CWordCharacters table;
+    return table;
+}
+
 }  // namespace
 
 void SplitWords(const char* text, size_t length, IPageWordSink& sink) {
     const auto* p = reinterpret_cast<const uint8_t*>(text);
+    const bool* isWord = WordCharacters().isWord;
     size_t i = 0;
     while (i < length) {
-        if (!letters::IsWordCharacter(p[i])) {
+        if (!isWord[p[i]]) {
             ++i;
             continue;
         }
         const size_t start = i;
-        while (i < length && letters::IsWordCharacter(p[i])) ++i;
+        while (i < length && isWord[p[i]]) ++i;
         size_t runLength = i - start;
         if (runLength > kMaxRunBytes) runLength = kMaxRunBytes;
         OfferRun(text + start, static_cast<int>(runLength), sink);

@@ -71,11 +71,18 @@ inline bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 size_t Utf16ToAnsi(const char16_t* text, size_t length, char* out, size_t capacity) {
     if (capacity == 0) return 0;
+    // One byte per character: at most length bytes, and room for the zero.
+    const size_t end = length < capacity - 1 ? length : capacity - 1;
     size_t written = 0;
-    for (size_t i = 0; i < length && written + 1 < capacity; ++i) {
-        char16_t u = text[i];
+    size_t i = 0;
+    while (written < end && i < length) {
+        const char16_t u = text[i++];
+        if (u < 0x80) {
+            out[written++] = static_cast<char>(u);
+            continue;
+        }
         // A surrogate pair is one character outside the code page: one "?".
-        if (IsHighSurrogate(u) && i + 1 < length && IsLowSurrogate(text[i + 1])) ++i;
+        if (IsHighSurrogate(u) && i < length && IsLowSurrogate(text[i])) ++i;
         out[written++] = static_cast<char>(Utf16UnitToAnsi(u));
     }
     out[written] = '\0';
