@@ -22,3 +22,18 @@ constexpr int kPageStoreBuckets = 17;
 
 // The 65-character name of the store mutex, made from CLSID_Kiv.
 std::string StoreMutexName();
+
+// Is this host one the module refuses to load into? True when the lower-cased
+// executable path contains "explorer.exe".
+bool IsRefusedHost(const std::string& hostExecutablePath);
+
+// Builds the context for a module folder (no trailing "/"): the status page
+// address "file://<folder>/kiv.htm", the data folder "<folder>/data_256_17",
+// the two stores, and the settings. Returns false, logs the reason and leaves
+// the context empty (no stores, no data folder) when a path would not fit in
+// its 260-byte buffer or a store cannot be created.
+bool BuildRuntimeContext(const std::string& moduleFolder);
+// Drops the two stores (nothing in them needs saving).
+void ReleaseRuntimeContext();
+// The module folder of a module file path: the path cut before its last "/".
+std::string ModuleFolderOf(const std::string& moduleFilePath);

@@ -1,5 +1,4 @@
-// The window handle of Pathmere's headless window layer: an opaque pointer to
-// a window object that only the window layer defines. Null is "no window".
+// The window handle: an opaque reference to one window of the window layer.
 #pragma once
 
 struct WindowObject;

@@ -1,0 +1,4 @@
+#include "host/settings.h"
+
+Settings g_settings;
+const char* const kSettingsKeyPath = "Software\\Veltrane\\Pathmere\\Settings";

@@ -1,0 +1,109 @@
+// The page search: the next stored page after the search position that holds
+// every search word. Walks the page store circularly with ForEach while the
+// store mutex is held for the whole search.
+#include <cstdlib>
+#include <string>
+
+#include "dictionary/dictionary.h"
+#include "dictionary/letter_table.h"
+#include "host/error_log.h"
+#include "host/runtime_context.h"
+#include "host/statistics.h"
+#include "search/search_state.h"
+#include "store/body_store.h"
+#include "store/memory_blob_reader.h"
+#include "store/named_mutex.h"
+#include "store/store_bucket.h"
+
+std::vector<std::string> SplitSearchText(const std::string& text) {
+    std::vector<std::string> words;
+    std::string current;
+    for (char c : text) {
+        if (letters::IsWordCharacter(static_cast<uint8_t>(c))) {
+            current.push_back(c);
+        } else if (!current.empty()) {
+            words.push_back(current);
+            current.clear();
+        }
+    }
+    if (!current.empty()) words.push_back(current);
+    return words;
+}
+
+namespace {
+
+// Turns the candidates of one dictionary into the first page whose address is
+// known and differs from the current address. Returns true when found.
+bool TakeFirstCandidate(CSearchState& state, CDictionary& dictionary, PageMask candidates,
+                        EntryCursor& cursor, const char* key) {
+    const std::string pageNameFile = cursor.PageNameFileOfWordsRecord(key);
+    bool found = false;
+    while (!found && candidates.Any()) {
+        int m = candidates.Lowest();
+        cursor.maskNumber = m;
+        std::string address = dictionary.masks.PageName(m, pageNameFile);
+        if (address.empty()) {
+            LogError("blank url found:");
+        } else if (address != state.currentAddress) {
+            state.foundAddress = address;
+            state.position = StorePosition{cursor.bucketNumber, cursor.ordinal, m, cursor.phase};
+            found = true;
+        }
+        candidates.Clear(m);
+    }
+    return found;
+}
+
+int32_t MatchCallback(void* context, EntryCursor& cursor, const char* key) {
+    auto& state = *static_cast<CSearchState*>(context);
+    if (key[0] == 'u') return kEnumContinue;  // pages records are not searched themselves
+
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (!cursor.ReadData(&data, &size)) {
+        std::free(data);
+        return kEnumDelete;
+    }
+    CDictionary dictionary;
+    {
+        CMemoryBlobReader reader(data, size, "r");
+        if (!dictionary.ReadWords(reader, PageMask::Full())) return kEnumDelete;
+    }
+    g_pagesChecked += 256;
+    state.allWords = 1;
+
+    PageMask candidates = RangeMask(state.position.maskNumber, cursor.phase);
+    for (const std::string& word : state.searchWords) {
+        candidates = dictionary.FindWord(candidates, word.data(), static_cast<int>(word.size()));
+        if (!candidates.Any()) {
+            state.allWords = 0;
+            break;
+        }
+    }
+    if (state.allWords == 0) return kEnumContinue;
+
+    // The sibling pages record; a missing or unreadable one leaves the page
+    // table empty, so every candidate's address comes out empty.
+    std::string pagesKey = std::string("u") + key;
+    uint8_t* pagesData = nullptr;
+    uint32_t pagesSize = 0;
+    cursor.bucket->ReadEntry(pagesKey.c_str(), &pagesData, &pagesSize);
+    {
+        CMemoryBlobReader reader(pagesData, pagesSize, "r");
+        if (!dictionary.ReadPages(reader, false, 0xFFFFFFFFu)) dictionary.masks.Clear();
+    }
+    return TakeFirstCandidate(state, dictionary, candidates, cursor, key) ? kEnumStop : kEnumContinue;
+}
+
+}  // namespace
+
+void CSearchState::FindNextPage() {
+    CMclAutoLock lock(g_storeMutex);
+    double start = MillisecondsNow();
+    ++g_searchCount;
+    allWords = 0;
+    searchWords = SplitSearchText(searchText);
+    if (lock.Held() && g_pageStore != nullptr)
+        g_pageStore->ForEach(&MatchCallback, this, position, true);
+    g_searchTimeMs += MillisecondsNow() - start;
+}

@@ -1,0 +1,185 @@
+#include "search/search_term_cache.h"
+
+#include <ctime>
+
+#include "host/runtime_context.h"
+#include "host/settings.h"
+#include "platform/le_coding.h"
+#include "store/entry_stream.h"
+
+namespace {
+
+int32_t CurrentTime() { return static_cast<int32_t>(std::time(nullptr)); }
+
+}  // namespace
+
+CSearchTermCache::~CSearchTermCache() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ClearLocked();
+    m_terms.Free();
+}
+
+CBodyStore* CSearchTermCache::Store() const { return m_store ? m_store : g_termStore; }
+
+CSearchTerm* CSearchTermCache::TermLocked(int index) const {
+    return static_cast<CSearchTerm*>(m_terms.Get(index));
+}
+
+int CSearchTermCache::FindIndexLocked(const std::string& text) const {
+    for (int i = 0; i < m_terms.Count(); ++i)
+        if (TermLocked(i)->text == text) return i;
+    return -1;
+}
+
+CSearchTerm CSearchTermCache::Touch(const std::string& text) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    int index = FindIndexLocked(text);
+    CSearchTerm* term;
+    if (index >= 0) {
+        term = TermLocked(index);
+    } else {
+        term = new CSearchTerm{0, text};
+        if (!m_terms.Append(term)) {  // the list is full (65535 terms): keep it as it is
+            delete term;
+            return CSearchTerm{CurrentTime(), text};
+        }
+    }
+    term->time = CurrentTime();
+    CSearchTerm copy = *term;
+    SaveLocked(true);
+    return copy;
+}
+
+void CSearchTermCache::Save(bool merge) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    SaveLocked(merge);
+}
+
+void CSearchTermCache::SaveLocked(bool merge) {
+    if (merge) MergeLocked();
+    TrimLocked(g_settings.SearchTerms);
+    CBodyStore* store = Store();
+    if (store == nullptr) return;
+    CEntryStream stream(*store, kRecordKey, "w");
+    for (int i = 0; i < m_terms.Count(); ++i) {
+        const CSearchTerm* term = TermLocked(i);
+        uint8_t time[4];
+        le::EncodeFixed32(time, static_cast<uint32_t>(term->time));
+        stream.Write(time, 4, 1);
+        stream.Write(term->text.c_str(), 1, static_cast<uint32_t>(term->text.size() + 1));
+    }
+    stream.Close();
+}
+
+void CSearchTermCache::Merge() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    MergeLocked();
+}
+
+void CSearchTermCache::MergeLocked() {
+    CBodyStore* store = Store();
+    if (store == nullptr) return;
+    CEntryStream stream(*store, kRecordKey, "r");
+    bool more = true;
+    while (more && !stream.AtEnd()) {
+        uint8_t timeBytes[4];
+        if (stream.Read(timeBytes, 4, 1) != 1) break;
+        int32_t time = le::DecodeSigned32(timeBytes);
+        std::string text;
+        char c;
+        for (;;) {
+            if (stream.Read(&c, 1, 1) != 1) {  // the entry ends inside the text
+                more = false;
+                break;
+            }
+            if (c == '\0') break;
+            text.push_back(c);
+        }
+        int index = FindIndexLocked(text);
+        if (index >= 0) {
+            CSearchTerm* term = TermLocked(index);
+            if (term->time < time) term->time = time;
+        } else {
+            auto* term = new CSearchTerm{time, text};
+            if (!m_terms.Append(term)) {
+                delete term;
+                break;
+            }
+        }
+    }
+    stream.Close();
+}
+
+void CSearchTermCache::Trim(int32_t limit) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    TrimLocked(limit);
+}
+
+void CSearchTermCache::TrimLocked(int32_t limit) {
+    while (static_cast<int32_t>(m_terms.Count()) > limit) {
+        int32_t now = CurrentTime();
+        int pick = -1;
+        for (int i = 0; i < m_terms.Count(); ++i) {
+            int32_t t = TermLocked(i)->time;
+            if (t < now && (pick < 0 || t < TermLocked(pick)->time)) pick = i;
+        }
+        if (pick < 0) return;
+        delete TermLocked(pick);
+        m_terms.RemoveAt(pick);
+    }
+}
+
+bool CSearchTermCache::FindTerm(const std::string& text, CSearchTerm* found) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    int index = FindIndexLocked(text);
+    if (index < 0) return false;
+    if (found) *found = *TermLocked(index);
+    return true;
+}
+
+bool CSearchTermCache::CompleteTerm(const std::string& typed, std::string& completion) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (int i = 0; i < m_terms.Count(); ++i) {
+        const std::string& text = TermLocked(i)->text;
+        if (text.size() >= typed.size() && text.compare(0, typed.size(), typed) == 0) {
+            completion = text;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CSearchTermCache::RemoveTerm(const std::string& text) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    int index = FindIndexLocked(text);
+    if (index < 0) return;
+    delete TermLocked(index);
+    m_terms.RemoveAt(index);
+}
+
+void CSearchTermCache::ClearTerms() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ClearLocked();
+}
+
+void CSearchTermCache::ClearLocked() {
+    for (int i = 0; i < m_terms.Count(); ++i) delete TermLocked(i);
+    m_terms.Reset();
+}
+
+void CSearchTermCache::LoadIfEmpty() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_terms.Count() == 0) MergeLocked();
+}
+
+int CSearchTermCache::Count() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_terms.Count();
+}
+
+bool CSearchTermCache::TermAt(int index, std::string& text) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (index < 0 || index >= m_terms.Count()) return false;
+    text = TermLocked(index)->text;
+    return true;
+}

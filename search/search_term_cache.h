@@ -1,0 +1,76 @@
+// The search-term cache: the texts the user searched for, each with the time
+// it was last used, kept in memory per process and persisted as the entry
+// "__SEARCHTERMS__" of the term store, which every save first merges with
+// what other processes wrote.
+//
+// Record format: items directly after each other, no header and no count:
+// time (signed 32-bit little-endian), the text's bytes, one zero byte.
+//
+// Locking: every public operation runs under the cache's own lock, held for
+// the whole operation including the record I/O. The record itself is guarded
+// by the store mutex inside CEntryStream. Lock order: the cache's lock, then
+// the store mutex, then the error log's lock.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "platform/pointer_array.h"
+
+class CBodyStore;
+
+struct CSearchTerm {
+    int32_t time = 0;  // seconds since 1970, last use
+    std::string text;  // exactly as searched
+};
+
+class CSearchTermCache {
+public:
+    static constexpr const char* kRecordKey = "__SEARCHTERMS__";
+
+    // A cache on g_termStore (looked up at each use), or on the given store.
+    CSearchTermCache() = default;
+    explicit CSearchTermCache(CBodyStore* store) : m_store(store) {}
+    virtual ~CSearchTermCache();
+    CSearchTermCache(const CSearchTermCache&) = delete;
+    CSearchTermCache& operator=(const CSearchTermCache&) = delete;
+
+    // Finds or appends the term, stamps it with the current time and saves
+    // with merging. Returns a copy of the term.
+    CSearchTerm Touch(const std::string& text);
+    // Merges first when asked, trims to g_settings.SearchTerms, then rewrites
+    // the record with the whole list.
+    void Save(bool merge);
+    // Adds what the record holds: a later stored time wins; terms only the
+    // record knows are appended in record order. Never removes or moves.
+    void Merge();
+    // Drops the oldest terms (time strictly before now) while more than limit.
+    void Trim(int32_t limit);
+    // The first term with the same bytes, or false.
+    bool FindTerm(const std::string& text, CSearchTerm* found = nullptr);
+    // The first term (list order) that begins with typed, case-sensitively.
+    bool CompleteTerm(const std::string& typed, std::string& completion);
+    // Removes the first term with the same bytes.
+    void RemoveTerm(const std::string& text);
+    void ClearTerms();
+    void LoadIfEmpty();
+    int Count();
+    // The text of the term at index, or false when out of range.
+    bool TermAt(int index, std::string& text);
+
+private:
+    CBodyStore* Store() const;
+    int FindIndexLocked(const std::string& text) const;
+    CSearchTerm* TermLocked(int index) const;
+    void MergeLocked();
+    void TrimLocked(int32_t limit);
+    void SaveLocked(bool merge);
+    void ClearLocked();
+
+    CBodyStore* m_store = nullptr;
+    mutable std::mutex m_lock;
+    CPointerArray m_terms;  // owned CSearchTerm*, in the order they entered
+};
+
+extern CSearchTermCache g_termCache;
