@@ -25,7 +25,8 @@ void OfferRun(const char* run, int length, IPageWordSink& sink) {
 
 // True when the count bytes of text from at equal lower (lower-case ASCII),
 // ignoring ASCII case. Never reads at or beyond length.
-bool MatchesIgnoringCase(const uint8_t* text, size_t length, size_t at, const char* lower, size_t count) {
+bool MatchesIgnoringCase(const uint8_t* text, size_t length, size_t at, const char* lower,
+                         size_t count) {
     if (at > length || length - at < count) return false;
     for (size_t j = 0; j < count; ++j)
         if (letters::FoldCase(text[at + j]) != static_cast<uint8_t>(lower[j])) return false;
@@ -34,7 +35,7 @@ bool MatchesIgnoringCase(const uint8_t* text, size_t length, size_t at, const ch
 
 // The chunk of running text between separators: 255 characters at most.
 class CChunk {
-public:
+  public:
     explicit CChunk(IPageWordSink& sink) : m_sink(sink) {}
     void Append(uint8_t b) {
         if (m_length < kChunkBufferBytes - 1) m_bytes[m_length++] = static_cast<char>(b);
@@ -46,7 +47,7 @@ public:
         m_length = 0;
     }
 
-private:
+  private:
     IPageWordSink& m_sink;
     char m_bytes[kChunkBufferBytes];
     size_t m_length = 0;

@@ -21,12 +21,12 @@ constexpr size_t kMaxRunBytes = kChunkBufferBytes - 1;
 
 // Receives the candidate words of SplitWords.
 class IPageWordSink {
-public:
+  public:
     // word: length bytes inside the caller's text, valid only during the
     // call. False when the word could not be added.
     virtual bool AddPageWord(const char* word, int length) = 0;
 
-protected:
+  protected:
     ~IPageWordSink() = default;
 };
 
@@ -73,7 +73,11 @@ bool AddPageWordForms(const char* word, int length, AddFn&& add) {
         return add(w, n - 1);
     }
     switch (letters::FoldCase(static_cast<uint8_t>(b))) {
-        case 'a': case 'i': case 'o': case 'u': case 's':
+        case 'a':
+        case 'i':
+        case 'o':
+        case 'u':
+        case 's':
             return true;
         default:
             return add(w, n - 1);

@@ -12,7 +12,8 @@ std::u16string_view BstrView(BSTR text) {
 BSTR BstrFromUtf16(std::u16string_view text) {
     if (text.size() > 0x7FFFFFFFu) return nullptr;
     static const OLECHAR kEmpty[1] = {0};
-    return SysAllocStringLen(text.empty() ? kEmpty : text.data(), static_cast<uint32_t>(text.size()));
+    return SysAllocStringLen(text.empty() ? kEmpty : text.data(),
+                             static_cast<uint32_t>(text.size()));
 }
 
 BSTR BstrFromAnsi(std::string_view text) { return BstrFromUtf16(AnsiToUtf16(text)); }

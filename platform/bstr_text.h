@@ -25,7 +25,7 @@ std::string BstrToUtf8(BSTR text);
 
 // Owns one BSTR and frees it when destroyed or replaced.
 class CBstr {
-public:
+  public:
     CBstr() = default;
     explicit CBstr(BSTR adopt) : m_text(adopt) {}
     ~CBstr() { SysFreeString(m_text); }
@@ -57,6 +57,6 @@ public:
     size_t Length() const { return SysStringLen(m_text); }
     bool IsEmpty() const { return Length() == 0; }
 
-private:
+  private:
     BSTR m_text = nullptr;
 };

@@ -24,7 +24,8 @@ constexpr std::array<Reverse, 27> BuildReverse() {
     std::array<Reverse, 27> r{};
     size_t n = 0;
     for (size_t i = 0; i < kHighControls.size(); ++i)
-        if (kHighControls[i] > 0xFF) r[n++] = Reverse{kHighControls[i], static_cast<uint8_t>(0x80 + i)};
+        if (kHighControls[i] > 0xFF)
+            r[n++] = Reverse{kHighControls[i], static_cast<uint8_t>(0x80 + i)};
     // Insertion sort: constexpr-friendly and the table is tiny.
     for (size_t i = 1; i < n; ++i)
         for (size_t j = i; j > 0 && r[j].unit < r[j - 1].unit; --j) {
@@ -59,7 +60,8 @@ uint8_t Utf16UnitToAnsi(char16_t unit) {
         else
             hi = mid;
     }
-    return (lo < kReverse.size() && kReverse[lo].unit == unit) ? kReverse[lo].byte : kAnsiDefaultChar;
+    return (lo < kReverse.size() && kReverse[lo].unit == unit) ? kReverse[lo].byte
+                                                               : kAnsiDefaultChar;
 }
 
 namespace {
@@ -99,6 +101,7 @@ std::string Utf16ToAnsi(std::u16string_view text) {
 
 std::u16string AnsiToUtf16(std::string_view text) {
     std::u16string result(text.size(), u'\0');
-    for (size_t i = 0; i < text.size(); ++i) result[i] = AnsiToUtf16Unit(static_cast<uint8_t>(text[i]));
+    for (size_t i = 0; i < text.size(); ++i)
+        result[i] = AnsiToUtf16Unit(static_cast<uint8_t>(text[i]));
     return result;
 }

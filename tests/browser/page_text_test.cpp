@@ -1,6 +1,8 @@
 // Word extraction without a dictionary: SplitWords, the forms a page's word
 // set receives, and the HTML walk, over tables of cases, realistic pages and
 // hostile input (run under the sanitizers with exactly sized buffers).
+#include "browser/page_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "browser/page_text.h"
 #include "platform/code_page.h"
 #include "support/temp_dir.h"
 #include "word_collector.h"
@@ -125,9 +126,10 @@ TEST(SplitWords, RefusedPrefixAndRunAreLoggedWithTheirPlaces) {
 // reported even though the whole word was added.
 TEST(SplitWords, RefusedSingularFormIsReported) {
     class RefuseSingular : public IPageWordSink {
-    public:
+      public:
         bool AddPageWord(const char* word, int length) override {
-            return AddPageWordForms(word, length, [](const char* w, int n) { return std::string(w, n) != "cat"; });
+            return AddPageWordForms(
+                word, length, [](const char* w, int n) { return std::string(w, n) != "cat"; });
         }
     } sink;
     LogWatch watch;
@@ -195,18 +197,20 @@ TEST(StripHtml, NewsArticle) {
         "&quot;long overdue&quot;.</p>\n"
         "<p>Mayor O'Brien's office: <a href=\"/news?id=42&amp;ref=home\">more stories</a></p>\n"
         "</body>";
-    const Words expected = {"headline", "font",     "weight",    "bold",     "rivercrossing", "opens",
-                            "open",     "the",      "new",       "bridges",  "bridge",        "deck",
-                            "spans",    "span",     "metres",    "metre",    "residents",     "resident",
-                            "said",     "its",      "it",        "long",     "overdue",       "mayor",
-                            "o'brien's", "o'brien", "office",    "more",     "stories"};
+    const Words expected = {"headline", "font",      "weight",   "bold",   "rivercrossing",
+                            "opens",    "open",      "the",      "new",    "bridges",
+                            "bridge",   "deck",      "spans",    "span",   "metres",
+                            "metre",    "residents", "resident", "said",   "its",
+                            "it",       "long",      "overdue",  "mayor",  "o'brien's",
+                            "o'brien",  "office",    "more",     "stories"};
     EXPECT_EQ(StripToWords(html), expected);
 }
 
 TEST(StripHtml, FormsConditionalCommentsAndUpperCaseScript) {
     const std::string html =
         "<body>\n"
-        "<form action=\"/search?q=a>b\" method=\"get\"><input value=\"x > y\"><button>Search now</button></form>\n"
+        "<form action=\"/search?q=a>b\" method=\"get\"><input value=\"x > y\"><button>Search "
+        "now</button></form>\n"
         "<!--[if IE]><p>old browser</p><![endif]-->\n"
         "<!-- a -- b -- c -->visible\n"
         "<SCRIPT>document.write(\"<p>never</p>\")</SCRIPT>\n"
@@ -225,9 +229,9 @@ TEST(StripHtml, NonAsciiTextThroughTheCodePage) {
         u"<body><p>Caf\u00E9 cr\u00E8me \u2014 na\u00EFve r\u00E9sum\u00E9s</p>"
         u"<p>\u201CSmart quotes\u201D and it\u2019s \u20AC5 prices</p>"
         u"<p>\u65E5\u672C\u8A9E text \U0001F600emoji one\u00A0two</p></body>";
-    const Words expected = {"caf",        "cr",        "me",           "na",       "ve",    "sum",
-                            "\x93smart",  "quotes\x94", "and",          "it\x92s",  "it\x92", "prices",
-                            "price",      "text",      "emoji",        "one\xA0two"};
+    const Words expected = {"caf",       "cr",         "me",    "na",        "ve",     "sum",
+                            "\x93smart", "quotes\x94", "and",   "it\x92s",   "it\x92", "prices",
+                            "price",     "text",       "emoji", "one\xA0two"};
     EXPECT_EQ(StripToWords(html), expected);
 }
 
@@ -243,7 +247,9 @@ TEST(StripHtml, EveryUtf16UnitBetweenLetters) {
         if (byte == '?') {
             ASSERT_EQ(StripToWords(html), (Words{"ab", "cd"})) << "unit " << u;
         } else if (letters::IsWordCharacter(byte) && byte != '.' && byte != ',') {
-            ASSERT_EQ(StripToWords(html), (Words{std::string("ab") + static_cast<char>(letters::FoldCase(byte)) + "cd"}))
+            ASSERT_EQ(
+                StripToWords(html),
+                (Words{std::string("ab") + static_cast<char>(letters::FoldCase(byte)) + "cd"}))
                 << "unit " << u;
         }
     }
@@ -278,7 +284,8 @@ TEST(StripHtmlHostile, EveryByteValueInEveryState) {
 // the walk read past the end.
 TEST(StripHtmlHostile, EveryTruncationOfATrickyDocument) {
     const std::string doc =
-        "ab <script a=\"\">x</script ><!-- c --><!--><a b=\"q>\">t&amp;u</a>&x<SCRIPT>\"</script>\"</ScRiPt>"
+        "ab <script a=\"\">x</script ><!-- c --><!--><a "
+        "b=\"q>\">t&amp;u</a>&x<SCRIPT>\"</script>\"</ScRiPt>"
         "end <scrip> <!-</scrip";
     for (size_t n = 0; n <= doc.size(); ++n) {
         CheckingSink check;
@@ -291,7 +298,9 @@ TEST(StripHtmlHostile, RandomDocuments) {
     const std::string alphabet = "<<>>!!--\"\"&&;; /sScCrRiIpPtT.,'aAbBzZ09\x80\xA2\xFF\t";
     for (int round = 0; round < 5000; ++round) {
         std::string doc(random() % 160, '\0');
-        for (char& c : doc) c = (random() % 8 == 0) ? static_cast<char>(random()) : alphabet[random() % alphabet.size()];
+        for (char& c : doc)
+            c = (random() % 8 == 0) ? static_cast<char>(random())
+                                    : alphabet[random() % alphabet.size()];
         CheckingSink check;
         StripExact(doc, check);
     }

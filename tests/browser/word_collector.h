@@ -19,7 +19,7 @@ inline std::string Lowered(const char* word, int length) {
 }
 
 class WordCollector : public IPageWordSink {
-public:
+  public:
     bool AddPageWord(const char* word, int length) override {
         offered.emplace_back(word, static_cast<size_t>(length));
         return AddPageWordForms(word, length, [this](const char* w, int n) {
@@ -37,7 +37,7 @@ public:
 // Every candidate is 2..255 word characters; every added form is non-empty
 // and made of word characters.
 class CheckingSink : public IPageWordSink {
-public:
+  public:
     bool AddPageWord(const char* word, int length) override {
         ++candidates;
         EXPECT_GE(length, 2);

@@ -1,4 +1,6 @@
 // The text boundary: Windows-1252 both ways, UTF-8 <-> UTF-16, BSTR helpers.
+#include "platform/text_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 
 #include "platform/bstr_text.h"
 #include "platform/code_page.h"
-#include "platform/text_codec.h"
 
 namespace {
 
@@ -20,8 +21,10 @@ std::u16string Units(std::initializer_list<char16_t> units) { return std::u16str
 // UTF-8 text: catches a wrong or shifted entry.
 TEST(CodePage, HighControlBytesFollowWindows1252) {
     const std::u16string expected = Utf8ToUtf16(
-        "\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u008D\u017D\u008F"
-        "\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\u009D\u017E\u0178");
+        "\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u008D\u017D"
+        "\u008F"
+        "\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\u009D\u017E"
+        "\u0178");
     ASSERT_EQ(expected.size(), 32u);
     for (int b = 0x80; b <= 0x9F; ++b) {
         char16_t unit = expected[b - 0x80];
@@ -58,7 +61,8 @@ TEST(CodePage, UnrepresentableCharactersBecomeOneQuestionMarkEach) {
     };
     const std::vector<Case> cases = {
         {"C1 control that 0x80 does not stand for", Units({0x0080, 'a'}), "?a"},
-        {"C1 controls kept by the table", Units({0x0081, 0x008D, 0x008F, 0x0090, 0x009D}), "\x81\x8D\x8F\x90\x9D"},
+        {"C1 controls kept by the table", Units({0x0081, 0x008D, 0x008F, 0x0090, 0x009D}),
+         "\x81\x8D\x8F\x90\x9D"},
         {"no best fit for accented letters outside Latin-1", Units({0x0100, 0x0107}), "??"},
         {"CJK", u"\u65E5\u672C", "??"},
         {"surrogate pair is one character", u"a\U0001F600b", "a?b"},
@@ -86,7 +90,8 @@ TEST(CodePage, BufferRuleIsEnoughAndSmallBuffersAreNeverOverrun) {
         ASSERT_LT(n, capacity);
         EXPECT_EQ(std::string(out.data(), n), whole.substr(0, n));
         EXPECT_EQ(out[n], '\0');
-        for (size_t i = capacity; i < out.size(); ++i) ASSERT_EQ(out[i], '#') << "capacity " << capacity;
+        for (size_t i = capacity; i < out.size(); ++i)
+            ASSERT_EQ(out[i], '#') << "capacity " << capacity;
         if (capacity >= whole.size() + 1) {
             EXPECT_EQ(n, whole.size());
         }
@@ -126,7 +131,10 @@ TEST(Utf8, IllFormedInputGivesOneReplacementPerMaximalSubpart) {
         {"encoded surrogate", "\xED\xA0\x80", Units({R, R, R})},
         {"above U+10FFFF", "\xF4\x90\x80\x80", Units({R, R, R, R})},
         {"cut four-byte at the end", "\xF0\x9F\x98", Units({R})},
-        {"cut three-byte before ASCII", "\xE2\x82" "A", Units({R, 'A'})},
+        {"cut three-byte before ASCII",
+         "\xE2\x82"
+         "A",
+         Units({R, 'A'})},
         {"lead followed by lead", "\xC3\xC3\xA9", Units({R, 0xE9})},
         {"lone lead at the end", "ab\xE2", Units({'a', 'b', R})},
         {"embedded zero", std::string("a\0b", 3), Units({'a', 0, 'b'})},
@@ -139,7 +147,9 @@ TEST(Utf8, IllFormedInputGivesOneReplacementPerMaximalSubpart) {
 // encoding and decoding it again changes nothing.
 TEST(Utf8, RandomBytesDecodeToWellFormedText) {
     std::mt19937 random(1234);
-    const std::string biased = "\x80\xBF\xC2\xDF\xE0\xED\xEF\xF0\xF4\xF5\xFF\x00" "a";
+    const std::string biased =
+        "\x80\xBF\xC2\xDF\xE0\xED\xEF\xF0\xF4\xF5\xFF\x00"
+        "a";
     for (int round = 0; round < 3000; ++round) {
         std::string bytes(random() % 24, '\0');
         for (char& c : bytes)
@@ -152,7 +162,9 @@ TEST(Utf8, RandomBytesDecodeToWellFormedText) {
 }
 
 TEST(Utf8, LoneSurrogatesAreWrittenAsReplacement) {
-    EXPECT_EQ(Utf16ToUtf8(Units({'a', 0xD800, 'b'})), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(Utf16ToUtf8(Units({'a', 0xD800, 'b'})),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(Utf16ToUtf8(Units({0xDC00})), "\xEF\xBF\xBD");
     EXPECT_EQ(Utf16ToUtf8(Units({0xD83D})), "\xEF\xBF\xBD");
     EXPECT_EQ(Utf16ToUtf8(Units({0xD83D, 0xDE00})), "\xF0\x9F\x98\x80");
