@@ -1,0 +1,44 @@
+// The band site as the command line plays it for a Trove in the toolbar
+// role: the host window that parents the band (IOleWindow), the focus
+// notifications (IInputObjectSite), and the way to the browser that the
+// toolbar navigates (IOleCommandTarget, then IServiceProvider with the
+// service SID_SWebBrowserApp). Used on the command line's thread.
+#pragma once
+
+#include "apps/pathmere/com_object.h"
+#include "apps/pathmere/com_ptr.h"
+#include "browser/browser_interfaces.h"
+
+class CBandSite : private CRefCounted,
+                  public IOleWindow,
+                  public IInputObjectSite,
+                  public IOleCommandTarget,
+                  public IServiceProvider {
+  public:
+    // A site whose host window is hostWindow and whose browser is browser
+    // (one reference kept). One reference for the caller.
+    static CComPtr<CBandSite> Create(HWND hostWindow, IWebBrowser2* browser);
+
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    ULONG AddRef() override { return AddReference(); }
+    ULONG Release() override { return ReleaseReference(); }
+
+    // IOleWindow.
+    HRESULT GetWindow(HWND* window) override;
+    HRESULT ContextSensitiveHelp(BOOL) override { return S_OK; }
+
+    // IInputObjectSite: remembers whether the band holds the focus.
+    HRESULT OnFocusChangeIS(IUnknown* object, BOOL hasFocus) override;
+    bool BandHasFocus() const { return m_bandHasFocus; }
+
+    // IServiceProvider: the browser under SID_SWebBrowserApp.
+    HRESULT QueryService(REFGUID service, REFIID riid, void** object) override;
+
+  private:
+    CBandSite(HWND hostWindow, IWebBrowser2* browser);
+    ~CBandSite() override;
+
+    HWND m_hostWindow;
+    IWebBrowser2* m_browser;  // one reference
+    bool m_bandHasFocus = false;
+};

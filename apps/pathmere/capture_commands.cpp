@@ -1,0 +1,268 @@
+// "capture" and "import": pages into the store, each captured exactly as
+// the browser's DocumentComplete hands it over (address, title, body HTML),
+// through the module's browser helper object and indexing worker.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include "apps/pathmere/command.h"
+#include "apps/pathmere/data_folder_check.h"
+#include "apps/pathmere/page_capturer.h"
+#include "apps/pathmere/progress_bar.h"
+#include "apps/pathmere/saved_page.h"
+#include "platform/text_codec.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Pages handed to indexing before the import waits for the worker threads:
+// enough to overlap reading and writing, few enough to keep threads and
+// memory small.
+constexpr size_t kPagesInFlight = 8;
+
+bool LooksLikeAddress(const std::string& address) {
+    size_t colon = address.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    for (size_t i = 0; i < colon; ++i) {
+        char c = address[i];
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                  (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+        if (!ok) return false;
+    }
+    for (char c : address)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return colon + 1 < address.size();
+}
+
+// Reads a page's bytes and makes the document the browser would show.
+bool LoadPage(const std::string& bytes, const std::string& address, LoadedPage* page,
+              std::string* reason) {
+    if (!LooksLikeText(bytes, reason)) return false;
+    *page = ReadDocument(DecodePageText(bytes), Utf8ToUtf16(address));
+    return true;
+}
+
+bool StartCapturer(CCommandContext& context, CModule& module, CPageCapturer& capturer, int* status) {
+    std::string reason;
+    if (!DataFolderWritable(module.DataFolder(), &reason)) {
+        *status = context.Fail(kExitFailure, reason);
+        return false;
+    }
+    if (!capturer.Start(&reason)) {
+        *status = context.Fail(kExitFailure, reason);
+        return false;
+    }
+    return true;
+}
+
+// ---- capture -----------------------------------------------------------
+
+int RunCapture(CCommandContext& context) {
+    const Arguments& args = context.Args();
+    if (args.operands.empty() || args.operands.size() > 2)
+        return context.Fail(kExitUsage, "give an address and a saved page file (or - for standard input)");
+    const std::string& address = args.operands[0];
+    if (!LooksLikeAddress(address))
+        return context.Fail(kExitUsage, "'" + address +
+                                            "' is not an address (such as https://example.com/page)");
+    std::string source = args.operands.size() == 2 ? args.operands[1] : "-";
+    std::string bytes, reason;
+    bool read = source == "-" ? ReadStandardInput(&bytes, &reason) : ReadPageFile(source, &bytes, &reason);
+    std::string shown = source == "-" ? "standard input" : source;
+    if (!read) return context.Fail(kExitFailure, "cannot read " + shown + ": " + reason);
+    LoadedPage page;
+    if (!LoadPage(bytes, address, &page, &reason))
+        return context.Fail(kExitFailure, shown + ": " + reason);
+
+    CModule* module = context.Module();
+    if (!module) return kExitFailure;
+    CPageCapturer capturer(*module);
+    int status = kExitOk;
+    if (!StartCapturer(context, *module, capturer, &status)) return status;
+    bool taken = capturer.Capture(page);
+    capturer.Finish();
+    context.ReportModuleLog();
+    if (!taken) return context.Fail(kExitFailure, "the browser helper object did not take the page");
+    std::printf("Captured %s \"%s\"\n", address.c_str(), Utf16ToUtf8(page.title).c_str());
+    return kExitOk;
+}
+
+// ---- import ------------------------------------------------------------
+
+bool HasPageName(const fs::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".html" || ext == ".htm" || ext == ".xhtml" || ext == ".shtml";
+}
+
+struct ImportPlan {
+    std::vector<fs::path> files;
+    size_t ignored = 0;  // files in the folders that are no pages by their names
+    size_t problems = 0;  // paths reported as not found or unreadable
+};
+
+// Walks folder and the folders inside it (links to folders are not followed,
+// so a link cycle cannot trap the walk). An unreadable folder is told and
+// left out; the walk goes on.
+void CollectFolder(CCommandContext& context, const fs::path& folder, ImportPlan& plan) {
+    std::vector<fs::path> folders{folder};
+    while (!folders.empty()) {
+        fs::path current = folders.back();
+        folders.pop_back();
+        std::error_code ec;
+        fs::directory_iterator it(current, ec);
+        if (ec) {
+            context.Warn("skipped " + current.string() + ": " + ec.message());
+            ++plan.problems;
+            continue;
+        }
+        std::vector<fs::path> inside;
+        for (fs::directory_iterator end; it != end; it.increment(ec)) {
+            if (ec) break;
+            std::error_code typeError;
+            auto linkStatus = it->symlink_status(typeError);
+            if (fs::is_directory(linkStatus)) {
+                inside.push_back(it->path());
+            } else if (it->is_regular_file(typeError)) {
+                if (HasPageName(it->path()))
+                    plan.files.push_back(it->path());
+                else
+                    ++plan.ignored;
+            }
+        }
+        if (ec) {
+            context.Warn("skipped the rest of " + current.string() + ": " + ec.message());
+            ++plan.problems;
+        }
+        // Visit the inner folders in name order.
+        std::sort(inside.begin(), inside.end(), std::greater<>());
+        folders.insert(folders.end(), inside.begin(), inside.end());
+    }
+}
+
+ImportPlan PlanImport(CCommandContext& context, const std::vector<std::string>& operands) {
+    ImportPlan plan;
+    for (const std::string& operand : operands) {
+        std::error_code ec;
+        fs::path path = fs::absolute(operand, ec);
+        auto status = fs::status(path, ec);
+        if (ec || !fs::exists(status)) {
+            context.Warn("skipped " + operand + ": no such file or folder");
+            ++plan.problems;
+        } else if (fs::is_directory(status)) {
+            std::vector<fs::path> before;
+            before.swap(plan.files);
+            CollectFolder(context, path, plan);
+            std::sort(plan.files.begin(), plan.files.end());
+            before.insert(before.end(), plan.files.begin(), plan.files.end());
+            plan.files.swap(before);
+        } else {
+            plan.files.push_back(path);  // a file named by the user is tried whatever its name
+        }
+    }
+    return plan;
+}
+
+std::string AbsoluteAddress(const fs::path& file) {
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(file, ec);
+    return FileAddress((ec ? file : canonical).string());
+}
+
+int RunImport(CCommandContext& context) {
+    const Arguments& args = context.Args();
+    if (args.operands.empty()) return context.Fail(kExitUsage, "give at least one file or folder of saved pages");
+    CModule* module = context.Module();
+    if (!module) return kExitFailure;
+
+    ImportPlan plan = PlanImport(context, args.operands);
+    CPageCapturer capturer(*module);
+    int status = kExitOk;
+    if (!StartCapturer(context, *module, capturer, &status)) return status;
+
+    auto start = std::chrono::steady_clock::now();
+    size_t imported = 0, skipped = 0, done = 0;
+    uint64_t bytesImported = 0;
+    {
+        CProgressBar progress(plan.files.size());
+        bool quiet = args.Has("no-progress");
+        auto skip = [&](const fs::path& file, const std::string& reason) {
+            ++skipped;
+            std::string line = "pathmere: import: skipped " + file.string() + ": " + reason;
+            if (progress.Enabled() && !quiet)
+                progress.Message(line);
+            else
+                std::fprintf(stderr, "%s\n", line.c_str());
+        };
+        for (const fs::path& file : plan.files) {
+            std::string bytes, reason;
+            LoadedPage page;
+            if (!ReadPageFile(file.string(), &bytes, &reason)) {
+                skip(file, "cannot read: " + reason);
+            } else if (!LoadPage(bytes, AbsoluteAddress(file), &page, &reason)) {
+                skip(file, reason);
+            } else if (!capturer.Capture(page)) {
+                skip(file, "the browser helper object did not take the page");
+            } else {
+                ++imported;
+                bytesImported += bytes.size();
+                if (imported % kPagesInFlight == 0) capturer.WaitForIndexing();
+            }
+            ++done;
+            if (!quiet) progress.Update(done);
+        }
+        capturer.Finish();
+        if (!quiet) progress.Update(done);
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    int logged = context.ReportModuleLog();
+
+    std::printf("Imported %zu page%s (%.1f MB) in %s", imported, imported == 1 ? "" : "s",
+                static_cast<double>(bytesImported) / (1024.0 * 1024.0), FormatDuration(seconds).c_str());
+    if (imported > 0 && seconds > 0) std::printf(", %.1f pages/s", static_cast<double>(imported) / seconds);
+    std::printf("; %zu skipped", skipped + plan.problems);
+    if (plan.ignored) std::printf("; %zu other files ignored", plan.ignored);
+    if (logged) std::printf("; the module logged %d problem%s", logged, logged == 1 ? "" : "s");
+    std::printf(".\n");
+    return skipped + plan.problems > 0 ? kExitFailure : kExitOk;
+}
+
+}  // namespace
+
+std::vector<Command> CaptureCommands() {
+    return {
+        {"capture", "capture one saved page under an address",
+         "Usage: pathmere capture ADDRESS [FILE]\n"
+         "\n"
+         "Captures one page as the browser does when it has loaded it: the address,\n"
+         "the title from the page's title element and the body's HTML go to the\n"
+         "module's browser helper object, which indexes the page's words. FILE is a\n"
+         "saved HTML page; without it, or with -, the page is read from standard\n"
+         "input. Returns when the page is written to the store.\n"
+         "\n"
+         "The page's text is decoded from its byte-order mark, its declared charset,\n"
+         "or else UTF-8 (Windows-1252 when the bytes are not UTF-8). Binary files are\n"
+         "refused.\n",
+         {},
+         RunCapture},
+        {"import", "import files and folders of saved HTML pages",
+         "Usage: pathmere import [--no-progress] PATH...\n"
+         "\n"
+         "Captures every saved HTML page in the files and folders given (folders are\n"
+         "walked recursively for .html, .htm, .xhtml and .shtml files), each under its\n"
+         "file:// address. On a terminal a progress bar shows the pages done, pages per\n"
+         "second and the time left; a summary follows at the end. Unreadable and\n"
+         "binary files are reported and skipped; the import goes on.\n"
+         "\n"
+         "Options:\n"
+         "  --no-progress  no progress bar, even on a terminal\n"
+         "\n"
+         "Exit status: 0 when every page was imported, 3 when some were skipped.\n",
+         {{"no-progress", false}},
+         RunImport},
+    };
+}

@@ -1,0 +1,60 @@
+// "clear": empties the page store through the module's scripting object,
+// after the user confirms.
+#include <cstdio>
+#include <string>
+
+#include "apps/pathmere/command.h"
+#include "apps/pathmere/kiv_client.h"
+
+namespace {
+
+// Reads one line from standard input; false at its end.
+bool ReadAnswer(std::string* answer) {
+    answer->clear();
+    int c;
+    while ((c = std::getchar()) != EOF && c != '\n') answer->push_back(static_cast<char>(c));
+    return c != EOF || !answer->empty();
+}
+
+int RunClear(CCommandContext& context) {
+    const Arguments& args = context.Args();
+    if (!args.operands.empty()) return context.Fail(kExitUsage, "takes no operands");
+    CModule* module = context.Module();
+    if (!module) return kExitFailure;
+    if (!args.Has("yes")) {
+        std::fprintf(stderr, "Remove every stored page from %s? [y/N] ", module->DataFolder().c_str());
+        std::fflush(stderr);
+        std::string answer;
+        bool answered = ReadAnswer(&answer);
+        if (!answered) std::fprintf(stderr, "\n");
+        if (answer != "y" && answer != "Y" && answer != "yes" && answer != "YES" && answer != "Yes")
+            return context.Fail(kExitNotFound, "not confirmed; nothing was removed");
+    }
+    CKivClient kiv;
+    std::string error;
+    if (!kiv.Create(*module, &error) || !kiv.Call("clear_page_cache", &error))
+        return context.Fail(kExitFailure, error);
+    context.ReportModuleLog();
+    std::printf("Cleared the page store in %s\n", module->DataFolder().c_str());
+    return kExitOk;
+}
+
+}  // namespace
+
+std::vector<Command> ClearCommands() {
+    return {
+        {"clear", "remove every stored page",
+         "Usage: pathmere clear [--yes]\n"
+         "\n"
+         "Removes every page from the store (its bucket files in the data folder),\n"
+         "after asking for confirmation on the terminal (answer y). The remembered\n"
+         "search terms and the settings stay.\n"
+         "\n"
+         "Options:\n"
+         "  --yes   do not ask\n"
+         "\n"
+         "Exit status: 0 cleared, 1 not confirmed.\n",
+         {{"yes", false}},
+         RunClear},
+    };
+}

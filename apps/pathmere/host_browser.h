@@ -1,0 +1,75 @@
+// The browser as the command line plays it for the module's Trove objects:
+// the browser window (IWebBrowser2 with its event connection), the
+// top-level document it shows (IHTMLDocument2) and that document's body
+// (IHTMLElement). A Trove in the helper role connects to the browser's
+// events and reads the document when DocumentComplete fires; a Trove in the
+// toolbar role asks the browser where it is, stops it and navigates it.
+// All objects are used on the command line's thread; references may be
+// released from any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "apps/pathmere/com_object.h"
+#include "apps/pathmere/com_ptr.h"
+#include "browser/browser_interfaces.h"
+#include "platform/com/dispatch.h"
+
+// One loaded page: what the document gives when it is read. Texts are UTF-16
+// as the browser hands them over.
+struct LoadedPage {
+    std::u16string address;
+    std::u16string title;
+    std::u16string bodyHtml;  // the body element's outer HTML
+};
+
+class CHostBrowser : private CRefCounted, public IWebBrowser2, public IBrowserEventConnection {
+  public:
+    // A new browser with one reference for the caller.
+    static CComPtr<CHostBrowser> Create();
+
+    // IUnknown (answers IWebBrowser2 and IBrowserEventConnection).
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    ULONG AddRef() override { return AddReference(); }
+    ULONG Release() override { return ReleaseReference(); }
+
+    // IWebBrowser2.
+    HRESULT get_Document(IUnknown** document) override;
+    HRESULT get_LocationURL(BSTR* url) override;
+    HRESULT Stop() override;
+    HRESULT Navigate(BSTR url, int32_t flags, BSTR targetFrameName, BSTR postData,
+                     BSTR headers) override;
+
+    // IBrowserEventConnection: keeps the sink's IDispatch until Unadvise.
+    HRESULT Advise(IUnknown* sink, uint32_t* cookie) override;
+    HRESULT Unadvise(uint32_t cookie) override;
+
+    // Shows page as the top-level document and fires DocumentComplete at
+    // every connected sink. Returns the number of sinks that took the event.
+    int CompleteDocument(const LoadedPage& page);
+    // Fires OnQuit at every connected sink.
+    void Quit();
+    int ConnectedSinks() const { return static_cast<int>(m_sinks.size()); }
+
+    // The address the browser shows now.
+    void SetLocation(const std::u16string& address) { m_location = address; }
+    const std::u16string& Location() const { return m_location; }
+    // The addresses navigated to, in order.
+    const std::vector<std::u16string>& Navigations() const { return m_navigations; }
+
+  private:
+    CHostBrowser() = default;
+    int FireEvent(DISPID id, const LoadedPage* page);
+
+    struct Sink {
+        uint32_t cookie;
+        CComPtr<IDispatch> dispatch;
+    };
+    std::vector<Sink> m_sinks;
+    uint32_t m_nextCookie = 1;
+    CComPtr<IUnknown> m_document;
+    std::u16string m_location;
+    std::vector<std::u16string> m_navigations;
+};

@@ -1,0 +1,35 @@
+// CKivClient: calls the module's scripting object Kiv by method name through
+// IDispatch (GetIDsOfNames, then Invoke), as the status page's script does.
+// Texts cross as UTF-16 strings; the command line gives and takes UTF-8.
+// Used on the command line's thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "apps/pathmere/com_ptr.h"
+#include "apps/pathmere/module.h"
+#include "platform/com/dispatch.h"
+
+class CKivClient {
+  public:
+    // Creates a Kiv object of the module. False with a one-line reason.
+    bool Create(CModule& module, std::string* error);
+
+    // Each returns false with a one-line reason when the call fails.
+    bool CallLong(const char* method, int32_t* result, std::string* error);
+    bool CallText(const char* method, std::string* result, std::string* error);
+    bool CallTextOfLong(const char* method, int32_t argument, std::string* result,
+                        std::string* error);
+    bool CallWithLong(const char* method, int32_t argument, std::string* error);
+    bool CallWithText(const char* method, const std::string& argument, std::string* error);
+    bool Call(const char* method, std::string* error);
+
+  private:
+    // Calls method with the arguments (given in call order) and leaves its
+    // return value in *result (may be null).
+    bool Invoke(const char* method, VARIANT* arguments, uint32_t count, VARIANT* result,
+                std::string* error);
+
+    CComPtr<IDispatch> m_kiv;
+};

@@ -1,0 +1,114 @@
+// pathmere: Pathmere's command line. Loads the module (libpathmere.so) as a
+// host does and drives its classes without a browser: captures saved pages,
+// imports folders of them, steps through the pages that hold some words,
+// shows the status report, and manages search terms, settings, the page
+// store and the registration.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "apps/pathmere/command.h"
+
+namespace {
+
+std::vector<Command> AllCommands() {
+    std::vector<Command> all;
+    for (auto group : {CaptureCommands, FindCommands, StatusCommands, TermsCommands,
+                       SettingsCommands, ClearCommands, RegistrationCommands}) {
+        std::vector<Command> commands = group();
+        all.insert(all.end(), commands.begin(), commands.end());
+    }
+    return all;
+}
+
+void PrintOverview(std::FILE* out, const std::vector<Command>& commands) {
+    std::fprintf(out,
+                 "Usage: pathmere [--module PATH] COMMAND [ARGUMENTS]\n"
+                 "\n"
+                 "Pathmere remembers which words occur on which page and finds the pages\n"
+                 "that hold some words again. This command drives the Pathmere module\n"
+                 "(libpathmere.so) without a browser.\n"
+                 "\n"
+                 "Commands:\n");
+    for (const Command& c : commands) std::fprintf(out, "  %-12s %s\n", c.name, c.summary);
+    std::fprintf(out,
+                 "\n"
+                 "Options:\n"
+                 "  --module PATH  the module file (or its folder) to load; default:\n"
+                 "                 $PATHMERE_MODULE, else libpathmere.so beside this program.\n"
+                 "                 The pages are kept in the data folder beside the module.\n"
+                 "  -h, --help     this text; 'pathmere COMMAND --help' explains a command\n"
+                 "\n"
+                 "Exit status: 0 done, 1 nothing found (or not confirmed), 2 wrong use,\n"
+                 "3 the work failed.\n");
+}
+
+const Command* FindCommand(const std::vector<Command>& commands, const std::string& name) {
+    for (const Command& c : commands)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<Command> commands = AllCommands();
+    std::string modulePath;
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--module" && i + 1 < argc) {
+            modulePath = argv[++i];
+        } else if (arg.compare(0, 9, "--module=") == 0) {
+            modulePath = arg.substr(9);
+        } else if (arg == "--module") {
+            std::fprintf(stderr, "pathmere: option --module needs a value\n");
+            return kExitUsage;
+        } else if (arg == "-h" || arg == "--help") {
+            PrintOverview(stdout, commands);
+            return kExitOk;
+        } else if (!arg.empty() && arg[0] == '-') {
+            std::fprintf(stderr, "pathmere: unknown option %s (try 'pathmere --help')\n", arg.c_str());
+            return kExitUsage;
+        } else {
+            break;
+        }
+    }
+    if (i >= argc) {
+        PrintOverview(stderr, commands);
+        return kExitUsage;
+    }
+    std::string name = argv[i++];
+    if (name == "help") {
+        if (i >= argc) {
+            PrintOverview(stdout, commands);
+            return kExitOk;
+        }
+        const Command* c = FindCommand(commands, argv[i]);
+        if (!c) {
+            std::fprintf(stderr, "pathmere: no command named %s (try 'pathmere --help')\n", argv[i]);
+            return kExitUsage;
+        }
+        std::fputs(c->help, stdout);
+        return kExitOk;
+    }
+    const Command* command = FindCommand(commands, name);
+    if (!command) {
+        std::fprintf(stderr, "pathmere: no command named %s (try 'pathmere --help')\n", name.c_str());
+        return kExitUsage;
+    }
+    Arguments arguments;
+    std::string error;
+    if (!ParseArguments(argc, argv, i, command->options, &arguments, &error)) {
+        std::fprintf(stderr, "pathmere: %s: %s (try 'pathmere %s --help')\n", command->name,
+                     error.c_str(), command->name);
+        return kExitUsage;
+    }
+    if (arguments.flags.count("help")) {
+        std::fputs(command->help, stdout);
+        return kExitOk;
+    }
+    CCommandContext context(command->name, ChooseModulePath(modulePath), std::move(arguments));
+    return command->run(context);
+}

@@ -1,0 +1,112 @@
+// Loading the module and resolving its exports (see module.h).
+#include "apps/pathmere/module.h"
+
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/com/class_factory.h"
+#include "platform/module_path.h"
+
+namespace {
+
+constexpr const char* kModuleFileName = "libpathmere.so";
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+std::string ChooseModulePath(const std::string& given) {
+    std::string path = given;
+    if (path.empty()) path = EnvironmentValue("PATHMERE_MODULE");
+    if (path.empty()) return FolderOf(HostExecutablePath()) + "/" + kModuleFileName;
+    if (EndsWith(path, "/")) return path + kModuleFileName;
+    if (!EndsWith(path, ".so")) return path + "/" + kModuleFileName;
+    return path;
+}
+
+CModule::~CModule() { m_library.Close(); }
+
+template <class F>
+bool CModule::Resolve(const char* name, F* slot, std::string* error) {
+    *slot = reinterpret_cast<F>(m_library.Symbol(name));
+    if (*slot) return true;
+    *error = "the module " + m_path + " has no export " + name;
+    return false;
+}
+
+bool CModule::Load(const std::string& modulePath, std::string* error) {
+    m_path = modulePath;
+    if (!m_library.Open(modulePath)) {
+        *error = "cannot load the module " + modulePath + ": " + m_library.Error();
+        return false;
+    }
+    PathmereExports& e = m_exports;
+    bool ok = Resolve("DllGetClassObject", &e.getClassObject, error) &&
+              Resolve("DllRegisterServer", &e.registerServer, error) &&
+              Resolve("DllUnregisterServer", &e.unregisterServer, error) &&
+              Resolve("PathmereModuleAccepted", &e.moduleAccepted, error) &&
+              Resolve("PathmereDataFolder", &e.dataFolder, error) &&
+              Resolve("PathmereCreateHostWindow", &e.createHostWindow, error) &&
+              Resolve("PathmereDestroyWindow", &e.destroyWindow, error) &&
+              Resolve("PathmereFindWindowEx", &e.findWindowEx, error) &&
+              Resolve("PathmereSendMessage", &e.sendMessage, error) &&
+              Resolve("PathmerePumpMessages", &e.pumpMessages, error) &&
+              Resolve("PathmereSetWindowText", &e.setWindowText, error) &&
+              Resolve("PathmereGetWindowText", &e.getWindowText, error) &&
+              Resolve("PathmereGetWindowTextLength", &e.getWindowTextLength, error) &&
+              Resolve("PathmereWaitForIndexing", &e.waitForIndexing, error) &&
+              Resolve("PathmereGetSearchState", &e.getSearchState, error) &&
+              Resolve("PathmereSetSearchState", &e.setSearchState, error) &&
+              Resolve("PathmereSetStatusReport", &e.setStatusReport, error) &&
+              Resolve("PathmereCopyErrorLog", &e.copyErrorLog, error);
+    if (!ok) {
+        m_library.Close();
+        return false;
+    }
+    if (e.moduleAccepted() != 1) {
+        *error = "the module " + modulePath + " did not start in this process (see its error log)";
+        m_library.Close();
+        return false;
+    }
+    return true;
+}
+
+std::string CModule::DataFolder() const {
+    const char* folder = m_exports.dataFolder ? m_exports.dataFolder() : nullptr;
+    return folder ? folder : "";
+}
+
+HRESULT CModule::CreateObject(REFCLSID clsid, REFIID iid, void** object) {
+    *object = nullptr;
+    IClassFactory* factory = nullptr;
+    HRESULT hr = m_exports.getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(hr)) return hr;
+    if (!factory) return E_POINTER;
+    hr = factory->CreateInstance(nullptr, iid, object);
+    factory->Release();
+    return hr;
+}
+
+std::string CModule::GetWindowText(HWND window) {
+    int length = m_exports.getWindowTextLength(window);
+    if (length <= 0) return {};
+    std::vector<char> buffer(static_cast<size_t>(length) + 1);
+    int copied = m_exports.getWindowText(window, buffer.data(), length + 1);
+    return std::string(buffer.data(), copied > 0 ? static_cast<size_t>(copied) : 0);
+}
+
+std::string CModule::ErrorLog() {
+    size_t length = m_exports.copyErrorLog(nullptr, 0);
+    std::string text(length + 1, '\0');
+    size_t again = m_exports.copyErrorLog(text.data(), text.size());
+    text.resize(again < length ? again : length);
+    return text;
+}

@@ -1,0 +1,87 @@
+// CModule: the module (libpathmere.so) loaded the way a host loads it. The
+// command line links none of the module's code: it loads the library, whose
+// load handler builds the module's own runtime context (data folder, stores,
+// settings), gets class objects through DllGetClassObject and reaches the
+// module's window layer and indexing through the module's C exports. Every
+// object and window of the module is used from the thread that loaded it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "apps/pathmere/module_exports.h"
+#include "platform/com/com_base.h"
+#include "platform/dynamic_library.h"
+
+class CModule {
+  public:
+    CModule() = default;
+    // Unloads the module. REQUIRES: every object of the module is released.
+    ~CModule();
+    CModule(const CModule&) = delete;
+    CModule& operator=(const CModule&) = delete;
+
+    // Loads the module file and resolves its exports. False with a one-line
+    // reason when the file cannot be loaded, lacks an export, or refused to
+    // start in this process.
+    bool Load(const std::string& modulePath, std::string* error);
+
+    const std::string& Path() const { return m_path; }
+    // The module's data folder, as the module itself made it.
+    std::string DataFolder() const;
+
+    // A new object of a served class, asked for iid (DllGetClassObject, then
+    // the class object's CreateInstance).
+    HRESULT CreateObject(REFCLSID clsid, REFIID iid, void** object);
+
+    HRESULT RegisterServer() { return m_exports.registerServer(); }
+    HRESULT UnregisterServer() { return m_exports.unregisterServer(); }
+
+    // The module's window layer, on this thread.
+    HWND CreateHostWindow(int width, int height) { return m_exports.createHostWindow(width, height); }
+    void DestroyWindow(HWND window) { m_exports.destroyWindow(window); }
+    HWND FindChildWindow(HWND parent, const char* className) {
+        return m_exports.findWindowEx(parent, nullptr, className, nullptr);
+    }
+    LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        return m_exports.sendMessage(window, message, wParam, lParam);
+    }
+    void PumpMessages() { m_exports.pumpMessages(); }
+    bool SetWindowText(HWND window, const std::string& text) {
+        return m_exports.setWindowText(window, text.c_str()) != 0;
+    }
+    std::string GetWindowText(HWND window);
+
+    // Returns when every page handed to indexing so far is written.
+    void WaitForIndexing() { m_exports.waitForIndexing(); }
+
+    // The search state of a toolbar window.
+    bool GetSearchState(HWND toolbar, PathmereSearchState* state) {
+        return m_exports.getSearchState(toolbar, state) != 0;
+    }
+    bool SetSearchState(HWND toolbar, const PathmereSearchState* state) {
+        return m_exports.setSearchState(toolbar, state) != 0;
+    }
+
+    // The StatusReport bits this process's module uses from now on (the
+    // stored setting is not changed).
+    void UseStatusReportBits(int32_t bits) { m_exports.setStatusReport(bits); }
+
+    // The module's error log as it stands (HTML: each message framed by
+    // "<br>").
+    std::string ErrorLog();
+
+  private:
+    template <class F>
+    bool Resolve(const char* name, F* slot, std::string* error);
+
+    platform::CDynamicLibrary m_library;
+    std::string m_path;
+    PathmereExports m_exports{};
+};
+
+// The module file the command line uses: the given path (a folder means the
+// libpathmere.so inside it), else $PATHMERE_MODULE, else libpathmere.so beside
+// the running program.
+std::string ChooseModulePath(const std::string& given);

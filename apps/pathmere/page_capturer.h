@@ -1,0 +1,40 @@
+// CPageCapturer: a browser window with the module's browser helper object
+// in it. Start creates a Trove and sites it on the command line's browser,
+// so that the Trove connects to the browser's events; every Capture then
+// loads one page into the browser and fires DocumentComplete, on which the
+// Trove reads the document and hands the page to the module's indexing
+// worker. Finish ends the browser (OnQuit) and waits until every page is
+// written. Used on the thread that loaded the module.
+#pragma once
+
+#include <string>
+
+#include "apps/pathmere/com_ptr.h"
+#include "apps/pathmere/host_browser.h"
+#include "apps/pathmere/module.h"
+#include "platform/com/object_with_site.h"
+
+class CPageCapturer {
+  public:
+    explicit CPageCapturer(CModule& module) : m_module(module) {}
+    // Finishes if Finish was not called.
+    ~CPageCapturer();
+    CPageCapturer(const CPageCapturer&) = delete;
+    CPageCapturer& operator=(const CPageCapturer&) = delete;
+
+    // False with a one-line reason when the module gives no Trove or the
+    // Trove does not connect to the browser's events.
+    bool Start(std::string* error);
+    // Completes the document of page in the browser. False when no helper
+    // took the event.
+    bool Capture(const LoadedPage& page);
+    // Waits until the pages captured so far are written.
+    void WaitForIndexing() { m_module.WaitForIndexing(); }
+    // Quits the browser, waits for indexing and releases the Trove.
+    void Finish();
+
+  private:
+    CModule& m_module;
+    CComPtr<CHostBrowser> m_browser;
+    CComPtr<IObjectWithSite> m_trove;
+};

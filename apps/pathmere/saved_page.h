@@ -1,0 +1,39 @@
+// Saved HTML pages as the browser would hand them over: a page file's bytes
+// are decoded to UTF-16 (byte-order mark, then the page's declared charset,
+// then UTF-8 when the bytes are valid UTF-8, else Windows-1252, as browsers
+// do), and the document is read for its title (the text of its first title
+// element, entities decoded and blanks collapsed) and its body element's
+// outer HTML (a page without a body tag gets the body a browser would make).
+// Pure functions over the bytes given; safe on any thread.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "apps/pathmere/host_browser.h"
+
+// Pages larger than this are refused (no browser page is that big).
+constexpr size_t kMaxPageBytes = 64u << 20;
+
+// False, with a reason, when the bytes are not text: a zero byte (outside
+// UTF-16 text with a byte-order mark) or too many control bytes.
+bool LooksLikeText(std::string_view bytes, std::string* reason);
+
+// The page's characters.
+std::u16string DecodePageText(std::string_view bytes);
+
+// The document the browser shows for html at address.
+LoadedPage ReadDocument(std::u16string_view html, std::u16string address);
+
+// Reads a file's bytes (at most kMaxPageBytes). False with a one-line reason
+// ("No such file or directory", "Permission denied", "Is a directory", ...).
+bool ReadPageFile(const std::string& path, std::string* bytes, std::string* reason);
+
+// Reads the whole standard input. False with a reason on a read error or
+// when it holds more than kMaxPageBytes.
+bool ReadStandardInput(std::string* bytes, std::string* reason);
+
+// The address a browser gives a local file: "file://" and the absolute path,
+// with bytes outside the characters addresses keep percent-encoded.
+std::string FileAddress(const std::string& absolutePath);

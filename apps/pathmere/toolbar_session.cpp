@@ -1,0 +1,95 @@
+// The toolbar in a browser window, as the command line plays it (see
+// toolbar_session.h).
+#include "apps/pathmere/toolbar_session.h"
+
+#include <cstdio>
+
+#include "browser/browser_interfaces.h"
+#include "host/identifiers.h"
+#include "platform/window/window_messages.h"
+
+namespace {
+
+// The size of the browser's toolbar area that the band fills.
+constexpr int kHostWidth = 400;
+constexpr int kHostHeight = 24;
+constexpr WPARAM kDeleteKey = 0x2E;
+
+std::string ResultCode(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+}  // namespace
+
+CToolbarSession::~CToolbarSession() {
+    if (m_trove) m_trove->SetSite(nullptr);
+    m_trove.Reset();  // the last reference: the Trove destroys its windows
+    m_site.Reset();
+    m_browser.Reset();
+    if (m_hostWindow) m_module.DestroyWindow(m_hostWindow);
+}
+
+bool CToolbarSession::Open(const std::u16string& location, std::string* error) {
+    m_browser = CHostBrowser::Create();
+    m_browser->SetLocation(location);
+    m_hostWindow = m_module.CreateHostWindow(kHostWidth, kHostHeight);
+    if (!m_hostWindow) {
+        *error = "the module's window layer gave no host window";
+        return false;
+    }
+    m_site = CBandSite::Create(m_hostWindow, m_browser.Get());
+    HRESULT hr = m_module.CreateObject(CLSID_Trove, IID_IObjectWithSite, m_trove.Receive());
+    if (FAILED(hr) || !m_trove) {
+        *error = "the module gave no toolbar band (Trove): " + ResultCode(hr);
+        return false;
+    }
+    hr = m_trove->SetSite(static_cast<IOleWindow*>(m_site.Get()));
+    if (FAILED(hr)) {
+        *error = "the toolbar band refused its site: " + ResultCode(hr);
+        return false;
+    }
+    CComPtr<IOleWindow> window;
+    if (FAILED(m_trove.As(IID_IOleWindow, window)) || !window ||
+        FAILED(window->GetWindow(&m_toolbar)) || !m_toolbar) {
+        *error = "the toolbar band has no toolbar window";
+        return false;
+    }
+    m_edit = m_module.FindChildWindow(m_toolbar, "EDITTROVE");
+    if (!m_edit) {
+        *error = "the toolbar has no search box";
+        return false;
+    }
+    return true;
+}
+
+bool CToolbarSession::SetSearchText(const std::string& text, std::string* error) {
+    // The search box completes what is typed from the remembered search
+    // terms. A user who wants exactly the text typed presses Delete first,
+    // which the band's key handling takes as "do not complete"; so does the
+    // command line.
+    CComPtr<IInputObject> input;
+    if (FAILED(m_trove.As(IID_IInputObject, input)) || !input) {
+        *error = "the toolbar band takes no keys";
+        return false;
+    }
+    MSG key{m_edit, WM_KEYDOWN, kDeleteKey, 0, 0, {0, 0}};
+    input->TranslateAcceleratorIO(&key);
+    if (!m_module.SetWindowText(m_edit, text) || m_module.GetWindowText(m_edit) != text) {
+        *error = "the search box did not take the search text";
+        return false;
+    }
+    return true;
+}
+
+bool CToolbarSession::Run(const std::string& text, bool forget, std::u16string* found,
+                          std::string* error) {
+    found->clear();
+    if (!SetSearchText(text, error)) return false;
+    size_t navigations = m_browser->Navigations().size();
+    m_module.SendMessage(m_toolbar, forget ? kToolbarForgetAndNextPage : kToolbarNextPage, 0, 0);
+    m_module.PumpMessages();
+    if (m_browser->Navigations().size() > navigations) *found = m_browser->Navigations().back();
+    return true;
+}
