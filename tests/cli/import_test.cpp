@@ -1,0 +1,103 @@
+// "import": folders walked recursively, every HTML page captured under its
+// file:// address, other files left alone, bad files reported and skipped
+// without stopping, and a summary at the end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli/cli_sandbox.h"
+
+namespace {
+
+TEST(CliImport, FoldersAreWalkedAndEveryPageFound) {
+    CliSandbox box;
+    std::vector<std::string> pages;
+    for (const char* name : {"top.html", "a/one.htm", "a/b/two.HTML", "a/b/c/three.xhtml", "z/with space.html"})
+        pages.push_back(box.WritePage(std::string("tree/") + name, "Shared heading", std::string("unique ") + name));
+    box.WriteFile("tree/notes.txt", "shared heading in a text file");
+    box.WriteFile("tree/a/readme", "shared heading");
+    std::string single = box.WritePage("single.page", "Shared heading", "named on the command line");
+
+    CliRun run = box.Run({"import", box.Root() + "/pages/tree", single});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");  // no terminal: no progress bar
+    EXPECT_NE(run.out.find("Imported 6 pages"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("0 skipped"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 other files ignored"), std::string::npos) << run.out;
+
+    CliRun all = box.Run({"all", "shared", "heading"});
+    ASSERT_EQ(all.status, 0);
+    std::vector<std::string> found = all.OutLines();
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> expected;
+    for (const std::string& p : pages) expected.push_back(CliSandbox::AddressOf(p));
+    expected.push_back(CliSandbox::AddressOf(single));
+    for (std::string& e : expected) {
+        size_t space = e.find(' ');
+        if (space != std::string::npos) e.replace(space, 1, "%20");  // addresses are percent-encoded
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(box.Run({"all", "unique", "three.xhtml"}).OutLines().size(), 1u);
+}
+
+TEST(CliImport, BadFilesAreReportedAndSkippedNeverAStop) {
+    CliSandbox box;
+    box.WritePage("mixed/good1.html", "Good", "keeper");
+    box.WriteFile("mixed/image.html", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    box.WriteFile("mixed/empty.html", "");
+    box.WritePage("mixed/good2.html", "Good", "keeper");
+    std::string binaryNamed = box.WriteFile("named.bin", std::string("\0\0\0\0", 4));
+    std::string missing = box.Root() + "/pages/missing.html";
+
+    CliRun run = box.Run({"import", "--no-progress", box.Root() + "/pages/mixed", binaryNamed, missing});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.out.find("Imported 3 pages"), std::string::npos) << run.out;  // the empty page too
+    EXPECT_NE(run.out.find("3 skipped"), std::string::npos) << run.out;
+    ASSERT_EQ(run.ErrLines().size(), 3u) << run.err;
+    for (const std::string& line : run.ErrLines()) EXPECT_EQ(line.rfind("pathmere: import: ", 0), 0u) << line;
+    EXPECT_NE(run.err.find("image.html: binary"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("named.bin: binary"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("missing.html: no such file"), std::string::npos) << run.err;
+    EXPECT_EQ(box.Run({"all", "keeper"}).OutLines().size(), 2u);
+}
+
+TEST(CliImport, UnreadableFilesAndFolders) {
+    CliSandbox box;
+    if (!box.PermissionsAreEnforced()) GTEST_SKIP() << "permissions do not stop this user";
+    namespace fs = std::filesystem;
+    box.WritePage("locked/open.html", "Open", "reachable");
+    std::string closedFile = box.WritePage("locked/closed.html", "Closed", "reachable");
+    std::string closedFolder = box.Root() + "/pages/locked/inner";
+    box.WritePage("locked/inner/deep.html", "Deep", "reachable");
+    fs::permissions(closedFile, fs::perms::none);
+    fs::permissions(closedFolder, fs::perms::none);
+    CliRun run = box.Run({"import", box.Root() + "/pages/locked"});
+    fs::permissions(closedFolder, fs::perms::owner_all);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.out.find("Imported 1 page "), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("closed.html: cannot read: Permission denied"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("inner"), std::string::npos) << run.err;
+}
+
+TEST(CliImport, ImportingAgainKeepsOnePagePerAddress) {
+    CliSandbox box;
+    box.WritePage("again/p.html", "Again", "repeated");
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(box.Run({"import", box.Root() + "/pages/again"}).status, 0);
+    EXPECT_EQ(box.Run({"all", "repeated"}).OutLines().size(), 1u);
+    CliRun status = box.Run({"status"});
+    EXPECT_NE(status.out.find("Pages stored:  1\n"), std::string::npos) << status.out;
+}
+
+TEST(CliImport, UnwritableDataFolderStopsBeforeAnything) {
+    CliSandbox box;
+    box.WritePage("x/p.html", "P", "text");
+    box.WriteFile(box.DataFolder(), "in the way");
+    CliRun run = box.Run({"import", box.Root() + "/pages/x"});
+    EXPECT_EQ(run.status, 3);
+    ASSERT_EQ(run.ErrLines().size(), 1u) << run.err;
+    EXPECT_NE(run.err.find("data folder"), std::string::npos);
+    EXPECT_EQ(run.out, "");
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// The command line's own surface: help for every command, and wrong use
+// answered with one line on standard error and exit status 2 (3 when the
+// module cannot be loaded).
+#include <gtest/gtest.h>
+
+#include "cli/cli_sandbox.h"
+
+namespace {
+
+const char* const kCommands[] = {"capture", "import", "next",  "forget",   "all",       "status",
+                                 "terms",   "settings", "clear", "register", "unregister"};
+
+TEST(CliUsage, EveryCommandExplainsItself) {
+    CliSandbox box;
+    CliRun overview = box.Run({"--help"});
+    EXPECT_EQ(overview.status, 0);
+    for (const char* command : kCommands) {
+        SCOPED_TRACE(command);
+        EXPECT_NE(overview.out.find(std::string("  ") + command + " "), std::string::npos);
+        for (const char* flag : {"--help", "-h"}) {
+            CliRun run = box.Run({command, flag});
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.out.rfind(std::string("Usage: pathmere ") + command, 0), 0u) << run.out;
+            EXPECT_EQ(run.err, "");
+        }
+        CliRun help = box.Run({"help", command});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out, box.Run({command, "--help"}).out);
+    }
+}
+
+TEST(CliUsage, WrongUseIsOneLineAndStatusTwo) {
+    CliSandbox box;
+    const std::vector<std::vector<std::string>> cases = {
+        {},                                     // no command
+        {"frobnicate"},                         // no such command
+        {"--bogus", "status"},                  // unknown global option
+        {"status", "--bogus"},                  // unknown option of a command
+        {"status", "--report-bits"},            // option without its value
+        {"status", "--report-bits", "many"},    // not a number
+        {"status", "--report-bits", "-1"},      // out of range
+        {"status", "--raw=yes"},                // value for a flag
+        {"status", "extra"},                    // operand where none is taken
+        {"capture"},                            // no address
+        {"capture", "page.html"},               // a file where the address goes
+        {"capture", "https://a.example/", "x", "y"},
+        {"import"},                             // nothing to import
+        {"next", ""},                           // empty search text
+        {"forget", ""},
+        {"all"},                                // no words
+        {"all", ""},
+        {"next"},                               // no words and no earlier search
+        {"terms", "delete"},                    // no term
+        {"terms", "rename", "x"},
+        {"settings", "set"},                    // nothing to set
+        {"settings", "set", "--cache-days", "-3"},
+        {"settings", "set", "--cache-days", "24856"},
+        {"settings", "set", "--cache-terms", "1e3"},
+        {"settings", "show", "--cache-days", "3"},
+        {"clear", "now"},
+        {"register", "x"},
+        {"help", "frobnicate"},
+    };
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const auto& a : args) shown += "[" + a + "]";
+        SCOPED_TRACE(shown);
+        CliRun run = box.Run(args);
+        EXPECT_EQ(run.status, 2);
+        if (!args.empty()) {
+            ASSERT_EQ(run.ErrLines().size(), 1u) << run.err;
+            EXPECT_EQ(run.err.rfind("pathmere: ", 0), 0u) << run.err;
+        }
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(CliUsage, MissingModuleIsOneLineAndStatusThree) {
+    CliSandbox box;
+    for (const std::string& module : {box.Root() + "/nowhere/libpathmere.so", box.Root() + "/nowhere",
+                                      box.Root() + "/pages/not-a-module.so"}) {
+        SCOPED_TRACE(module);
+        box.WriteFile("not-a-module.so", "this is text, not a shared library");
+        CliRun run = box.Run({"--module", module, "status"});
+        EXPECT_EQ(run.status, 3);
+        ASSERT_EQ(run.ErrLines().size(), 1u) << run.err;
+        EXPECT_NE(run.err.find("cannot load the module"), std::string::npos) << run.err;
+    }
+}
+
+TEST(CliUsage, ModuleFoundBesideTheProgramOrThroughTheOption) {
+    CliSandbox box;
+    // The program copied elsewhere finds no module beside it, unless told.
+    std::string elsewhere = box.Root() + "/home/pathmere";
+    std::filesystem::copy_file(box.Program(), elsewhere);
+    EXPECT_EQ(box.RunProgram(elsewhere, {"settings"}).status, 3);
+    CliRun told = box.RunProgram(elsewhere, {"--module", box.ModuleFolder(), "settings"});
+    EXPECT_EQ(told.status, 0) << told.err;
+    EXPECT_NE(told.out.find("data folder:  " + box.DataFolder()), std::string::npos) << told.out;
+}
+
+}  // namespace
