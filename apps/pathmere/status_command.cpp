@@ -26,9 +26,11 @@ int RunStatus(CCommandContext& context) {
     CKivClient kiv;
     int32_t pages = 0;
     std::string timing, report;
-    if (!kiv.Create(*module, &error) || !kiv.CallLong("get_page_cache_count", &pages, &error) ||
-        !kiv.CallText("get_average_search_time", &timing, &error) ||
-        !kiv.CallText("GetStatus", &report, &error))
+    // The report first: without bit 1 the page count repeats the total of the
+    // report's walk.
+    if (!kiv.Create(*module, &error) || !kiv.CallText("GetStatus", &report, &error) ||
+        !kiv.CallLong("get_page_cache_count", &pages, &error) ||
+        !kiv.CallText("get_average_search_time", &timing, &error))
         return context.Fail(kExitFailure, error);
 
     if (args.Has("raw")) {

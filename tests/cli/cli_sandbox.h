@@ -71,22 +71,14 @@ class CliSandbox {
     }
     CliRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::string& input = "") const {
-        std::string io = m_root / "io";
-        std::ofstream(io + "/in", std::ios::binary) << input;
-        std::string command = "cd " + Quote(Root()) + " && env -u PATHMERE_MODULE" +
-                              " HOME=" + Quote(m_root / "home") +
-                              " XDG_CONFIG_HOME=" + Quote(ConfigFolder()) +
-                              " XDG_STATE_HOME=" + Quote(StateFolder()) +
-                              " XDG_RUNTIME_DIR=" + Quote(m_root / "runtime") + " " + Quote(program);
-        for (const std::string& arg : args) command += " " + Quote(arg);
-        command += " <" + Quote(io + "/in") + " >" + Quote(io + "/out") + " 2>" + Quote(io + "/err") +
-                   "; echo $? >" + Quote(io + "/status");
-        CliRun run;
-        if (std::system(command.c_str()) != 0) return run;
-        run.out = ReadAll(io + "/out");
-        run.err = ReadAll(io + "/err");
-        run.status = std::stoi("0" + ReadAll(io + "/status"));
-        return run;
+        return Execute(ProgramCommand(program, args), input);
+    }
+    // Runs pathmere with a terminal as its standard streams (through
+    // script(1)); what the terminal showed comes back as out. Status -1 when
+    // script is not there.
+    CliRun RunOnTerminal(const std::vector<std::string>& args) const {
+        if (std::system("command -v script >/dev/null 2>&1") != 0) return CliRun{};
+        return Execute("script -qec " + Quote(ProgramCommand(Program(), args)) + " /dev/null", "");
     }
 
     // Whether file permissions stop this user (they do not stop the
@@ -107,6 +99,32 @@ class CliSandbox {
     }
 
   private:
+    // The shell command that runs program in the sandbox's world. Sanitizer
+    // reports end the program with a status no command of pathmere uses.
+    std::string ProgramCommand(const std::string& program, const std::vector<std::string>& args) const {
+        std::string command = "cd " + Quote(Root()) + " && env -u PATHMERE_MODULE" +
+                              " HOME=" + Quote(m_root / "home") +
+                              " XDG_CONFIG_HOME=" + Quote(ConfigFolder()) +
+                              " XDG_STATE_HOME=" + Quote(StateFolder()) +
+                              " XDG_RUNTIME_DIR=" + Quote(m_root / "runtime") +
+                              " ASAN_OPTIONS=exitcode=97 " + Quote(program);
+        for (const std::string& arg : args) command += " " + Quote(arg);
+        return command;
+    }
+
+    CliRun Execute(const std::string& command, const std::string& input) const {
+        std::string io = m_root / "io";
+        std::ofstream(io + "/in", std::ios::binary) << input;
+        std::string full = command + " <" + Quote(io + "/in") + " >" + Quote(io + "/out") + " 2>" +
+                           Quote(io + "/err") + "; echo $? >" + Quote(io + "/status");
+        CliRun run;
+        if (std::system(full.c_str()) != 0) return run;
+        run.out = ReadAll(io + "/out");
+        run.err = ReadAll(io + "/err");
+        run.status = std::stoi("0" + ReadAll(io + "/status"));
+        return run;
+    }
+
     static std::string Quote(const std::string& text) {
         std::string quoted = "'";
         for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);

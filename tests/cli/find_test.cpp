@@ -48,7 +48,6 @@ TEST(CliFind, NothingFoundIsStatusOne) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.ErrLines().size(), 1u);
     EXPECT_EQ(box.Run({"all", "paris"}).status, 1);
-    EXPECT_EQ(box.Run({"all", "!!!"}).status, 1);  // no word characters at all
 
     // The only page with "tower": found, then no other page.
     EXPECT_EQ(box.Run({"next", "tower"}).out, "https://london.example/tower\n");

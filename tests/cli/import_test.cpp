@@ -89,6 +89,22 @@ TEST(CliImport, ImportingAgainKeepsOnePagePerAddress) {
     EXPECT_NE(status.out.find("Pages stored:  1\n"), std::string::npos) << status.out;
 }
 
+TEST(CliImport, ProgressBarOnlyOnATerminal) {
+    CliSandbox box;
+    for (int i = 0; i < 20; ++i) box.WritePage("many/p" + std::to_string(i) + ".html", "Many", "pages");
+    CliRun shown = box.RunOnTerminal({"import", box.Root() + "/pages/many"});
+    if (shown.status == -1) GTEST_SKIP() << "no script(1) to make a terminal";
+    ASSERT_EQ(shown.status, 0) << shown.out;
+    EXPECT_NE(shown.out.find("\r["), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("] 20/20 pages  "), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find(" left"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("Imported 20 pages"), std::string::npos) << shown.out;
+
+    CliRun quiet = box.RunOnTerminal({"import", "--no-progress", box.Root() + "/pages/many"});
+    EXPECT_EQ(quiet.out.find(" left"), std::string::npos) << quiet.out;
+    EXPECT_NE(quiet.out.find("Imported 20 pages"), std::string::npos) << quiet.out;
+}
+
 TEST(CliImport, UnwritableDataFolderStopsBeforeAnything) {
     CliSandbox box;
     box.WritePage("x/p.html", "P", "text");
