@@ -167,10 +167,12 @@ ImportPlan PlanImport(CCommandContext& context, const std::vector<std::string>& 
     return plan;
 }
 
+// The address a browser shows for the file: its absolute path, with "." and
+// ".." worked out but links left as they are.
 std::string AbsoluteAddress(const fs::path& file) {
     std::error_code ec;
-    fs::path canonical = fs::weakly_canonical(file, ec);
-    return FileAddress((ec ? file : canonical).string());
+    fs::path absolute = fs::absolute(file, ec);
+    return FileAddress((ec ? file : absolute).lexically_normal().string());
 }
 
 int RunImport(CCommandContext& context) {

@@ -82,9 +82,12 @@ TEST(CliImport, UnreadableFilesAndFolders) {
 
 TEST(CliImport, ImportingAgainKeepsOnePagePerAddress) {
     CliSandbox box;
-    box.WritePage("again/p.html", "Again", "repeated");
-    for (int i = 0; i < 2; ++i) ASSERT_EQ(box.Run({"import", box.Root() + "/pages/again"}).status, 0);
-    EXPECT_EQ(box.Run({"all", "repeated"}).OutLines().size(), 1u);
+    std::string page = box.WritePage("again/p.html", "Again", "repeated");
+    // The same file by its absolute path and by a relative one with "..":
+    // one address.
+    for (const char* path : {"", "pages/../pages/again/./p.html"})
+        ASSERT_EQ(box.Run({"import", *path ? path : box.Root() + "/pages/again"}).status, 0);
+    EXPECT_EQ(box.Run({"all", "repeated"}).out, CliSandbox::AddressOf(page) + "\n");
     CliRun status = box.Run({"status"});
     EXPECT_NE(status.out.find("Pages stored:  1\n"), std::string::npos) << status.out;
 }
