@@ -45,7 +45,8 @@ bool LoadPage(const std::string& bytes, const std::string& address, LoadedPage* 
     return true;
 }
 
-bool StartCapturer(CCommandContext& context, CModule& module, CPageCapturer& capturer, int* status) {
+bool StartCapturer(CCommandContext& context, CModule& module, CPageCapturer& capturer,
+                   int* status) {
     std::string reason;
     if (!DataFolderWritable(module.DataFolder(), &reason)) {
         *status = context.Fail(kExitFailure, reason);
@@ -63,14 +64,16 @@ bool StartCapturer(CCommandContext& context, CModule& module, CPageCapturer& cap
 int RunCapture(CCommandContext& context) {
     const Arguments& args = context.Args();
     if (args.operands.empty() || args.operands.size() > 2)
-        return context.Fail(kExitUsage, "give an address and a saved page file (or - for standard input)");
+        return context.Fail(kExitUsage,
+                            "give an address and a saved page file (or - for standard input)");
     const std::string& address = args.operands[0];
     if (!LooksLikeAddress(address))
-        return context.Fail(kExitUsage, "'" + address +
-                                            "' is not an address (such as https://example.com/page)");
+        return context.Fail(
+            kExitUsage, "'" + address + "' is not an address (such as https://example.com/page)");
     std::string source = args.operands.size() == 2 ? args.operands[1] : "-";
     std::string bytes, reason;
-    bool read = source == "-" ? ReadStandardInput(&bytes, &reason) : ReadPageFile(source, &bytes, &reason);
+    bool read =
+        source == "-" ? ReadStandardInput(&bytes, &reason) : ReadPageFile(source, &bytes, &reason);
     std::string shown = source == "-" ? "standard input" : source;
     if (!read) return context.Fail(kExitFailure, "cannot read " + shown + ": " + reason);
     LoadedPage page;
@@ -85,7 +88,8 @@ int RunCapture(CCommandContext& context) {
     bool taken = capturer.Capture(page);
     capturer.Finish();
     context.ReportModuleLog();
-    if (!taken) return context.Fail(kExitFailure, "the browser helper object did not take the page");
+    if (!taken)
+        return context.Fail(kExitFailure, "the browser helper object did not take the page");
     std::printf("Captured %s \"%s\"\n", address.c_str(), Utf16ToUtf8(page.title).c_str());
     return kExitOk;
 }
@@ -101,7 +105,7 @@ bool HasPageName(const fs::path& path) {
 
 struct ImportPlan {
     std::vector<fs::path> files;
-    size_t ignored = 0;  // files in the folders that are no pages by their names
+    size_t ignored = 0;   // files in the folders that are no pages by their names
     size_t problems = 0;  // paths reported as not found or unreadable
 };
 
@@ -177,7 +181,8 @@ std::string AbsoluteAddress(const fs::path& file) {
 
 int RunImport(CCommandContext& context) {
     const Arguments& args = context.Args();
-    if (args.operands.empty()) return context.Fail(kExitUsage, "give at least one file or folder of saved pages");
+    if (args.operands.empty())
+        return context.Fail(kExitUsage, "give at least one file or folder of saved pages");
     CModule* module = context.Module();
     if (!module) return kExitFailure;
 
@@ -220,12 +225,15 @@ int RunImport(CCommandContext& context) {
         capturer.Finish();
         if (!quiet) progress.Update(done);
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     int logged = context.ReportModuleLog();
 
     std::printf("Imported %zu page%s (%.1f MB) in %s", imported, imported == 1 ? "" : "s",
-                static_cast<double>(bytesImported) / (1024.0 * 1024.0), FormatDuration(seconds).c_str());
-    if (imported > 0 && seconds > 0) std::printf(", %.1f pages/s", static_cast<double>(imported) / seconds);
+                static_cast<double>(bytesImported) / (1024.0 * 1024.0),
+                FormatDuration(seconds).c_str());
+    if (imported > 0 && seconds > 0)
+        std::printf(", %.1f pages/s", static_cast<double>(imported) / seconds);
     std::printf("; %zu skipped", skipped + plan.problems);
     if (plan.ignored) std::printf("; %zu other files ignored", plan.ignored);
     if (logged) std::printf("; the module logged %d problem%s", logged, logged == 1 ? "" : "s");
@@ -237,7 +245,8 @@ int RunImport(CCommandContext& context) {
 
 std::vector<Command> CaptureCommands() {
     return {
-        {"capture", "capture one saved page under an address",
+        {"capture",
+         "capture one saved page under an address",
          "Usage: pathmere capture ADDRESS [FILE]\n"
          "\n"
          "Captures one page as the browser does when it has loaded it: the address,\n"
@@ -251,7 +260,8 @@ std::vector<Command> CaptureCommands() {
          "refused.\n",
          {},
          RunCapture},
-        {"import", "import files and folders of saved HTML pages",
+        {"import",
+         "import files and folders of saved HTML pages",
          "Usage: pathmere import [--no-progress] PATH...\n"
          "\n"
          "Captures every saved HTML page in the files and folders given (folders are\n"

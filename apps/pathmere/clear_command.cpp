@@ -22,7 +22,8 @@ int RunClear(CCommandContext& context) {
     CModule* module = context.Module();
     if (!module) return kExitFailure;
     if (!args.Has("yes")) {
-        std::fprintf(stderr, "Remove every stored page from %s? [y/N] ", module->DataFolder().c_str());
+        std::fprintf(stderr, "Remove every stored page from %s? [y/N] ",
+                     module->DataFolder().c_str());
         std::fflush(stderr);
         std::string answer;
         bool answered = ReadAnswer(&answer);
@@ -43,7 +44,8 @@ int RunClear(CCommandContext& context) {
 
 std::vector<Command> ClearCommands() {
     return {
-        {"clear", "remove every stored page",
+        {"clear",
+         "remove every stored page",
          "Usage: pathmere clear [--yes]\n"
          "\n"
          "Removes every page from the store (its bucket files in the data folder),\n"

@@ -39,7 +39,8 @@ int CCommandContext::ReportModuleLog() {
     size_t at = 0;
     while (at < added.size()) {
         size_t next = added.find("<br>", at);
-        std::string message = added.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        std::string message =
+            added.substr(at, next == std::string::npos ? std::string::npos : next - at);
         if (!message.empty() && counts[message]++ == 0) order.push_back(message);
         if (next == std::string::npos) break;
         at = next + 4;
@@ -48,7 +49,8 @@ int CCommandContext::ReportModuleLog() {
     for (const std::string& message : order) {
         int count = counts[message];
         total += count;
-        Warn("the module logged: " + message + (count > 1 ? " (" + std::to_string(count) + " times)" : ""));
+        Warn("the module logged: " + message +
+             (count > 1 ? " (" + std::to_string(count) + " times)" : ""));
     }
     return total;
 }

@@ -24,7 +24,8 @@ bool DataFolderWritable(const std::string& folder, std::string* reason) {
         return false;
     }
     // Try what the store will do: create a file in the folder.
-    std::string probe = folder + "/.pathmere-write-check-" + std::to_string(platform::CurrentProcessId());
+    std::string probe =
+        folder + "/.pathmere-write-check-" + std::to_string(platform::CurrentProcessId());
     errno = 0;
     std::FILE* file = std::fopen(probe.c_str(), "wb");
     if (!file) {

@@ -32,14 +32,17 @@ int RunStep(CCommandContext& context, bool forget) {
     if (!module) return kExitFailure;
 
     CSearchStateLock lock;
-    if (!lock.Held()) return context.Fail(kExitFailure, "cannot lock the saved search position in " + SearchStateFolder());
+    if (!lock.Held())
+        return context.Fail(kExitFailure,
+                            "cannot lock the saved search position in " + SearchStateFolder());
     SavedSearch saved;
     bool haveSaved = LoadSearchState(module->DataFolder(), &saved);
 
     std::string text;
     if (args.operands.empty()) {
         if (!haveSaved || saved.searchText.empty())
-            return context.Fail(kExitUsage, "give the words to search for (no earlier search to go on with)");
+            return context.Fail(kExitUsage,
+                                "give the words to search for (no earlier search to go on with)");
         text = saved.searchText;
     } else {
         std::string typed = JoinOperands(args.operands);
@@ -54,16 +57,22 @@ int RunStep(CCommandContext& context, bool forget) {
     if (!toolbar.Open(goOn ? Utf8ToUtf16(saved.location) : u"", &error))
         return context.Fail(kExitFailure, error);
     if (goOn) {
-        PathmereSearchState state{saved.bucketNumber, saved.ordinal,      saved.maskNumber,
-                                  saved.phase,        saved.searchText.c_str(), saved.foundAddress.c_str(),
+        PathmereSearchState state{saved.bucketNumber,
+                                  saved.ordinal,
+                                  saved.maskNumber,
+                                  saved.phase,
+                                  saved.searchText.c_str(),
+                                  saved.foundAddress.c_str(),
                                   ""};
-        if (!toolbar.SetState(state)) return context.Fail(kExitFailure, "the toolbar did not take the saved search position");
+        if (!toolbar.SetState(state))
+            return context.Fail(kExitFailure, "the toolbar did not take the saved search position");
     }
     std::u16string found;
     if (!toolbar.Run(text, forget, &found, &error)) return context.Fail(kExitFailure, error);
 
     PathmereSearchState state{};
-    if (!toolbar.GetState(&state)) return context.Fail(kExitFailure, "the toolbar gave no search position");
+    if (!toolbar.GetState(&state))
+        return context.Fail(kExitFailure, "the toolbar gave no search position");
     SavedSearch next;
     next.dataFolder = module->DataFolder();
     next.searchText = state.searchText ? state.searchText : "";
@@ -123,7 +132,8 @@ int RunAll(CCommandContext& context) {
 
 std::vector<Command> FindCommands() {
     return {
-        {"next", "go to the next page that holds some words",
+        {"next",
+         "go to the next page that holds some words",
          "Usage: pathmere next [WORDS...]\n"
          "\n"
          "Gives the toolbar's \"Next Page with these words\" for the words (joined by\n"
@@ -140,7 +150,8 @@ std::vector<Command> FindCommands() {
          "Exit status: 0 a page was found, 1 no (other) page holds the words.\n",
          {},
          RunNext},
-        {"forget", "forget the page found last and go to the next one",
+        {"forget",
+         "forget the page found last and go to the next one",
          "Usage: pathmere forget [WORDS...]\n"
          "\n"
          "Gives the toolbar's \"Forget Page and goto Next Page with these words\": when\n"
@@ -152,7 +163,8 @@ std::vector<Command> FindCommands() {
          "Exit status: 0 a page was found, 1 no (other) page holds the words.\n",
          {},
          RunForget},
-        {"all", "print every page that holds some words",
+        {"all",
+         "print every page that holds some words",
          "Usage: pathmere all WORDS...\n"
          "\n"
          "Prints the address of every stored page that holds all the words, one a\n"

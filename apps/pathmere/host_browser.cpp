@@ -73,7 +73,9 @@ class CHostDocument : private CRefCounted, public IHTMLDocument2 {
 
 }  // namespace
 
-CComPtr<CHostBrowser> CHostBrowser::Create() { return CComPtr<CHostBrowser>::Adopt(new CHostBrowser()); }
+CComPtr<CHostBrowser> CHostBrowser::Create() {
+    return CComPtr<CHostBrowser>::Adopt(new CHostBrowser());
+}
 
 HRESULT CHostBrowser::QueryInterface(REFIID riid, void** object) {
     if (!object) return E_POINTER;

@@ -36,7 +36,8 @@ bool CKivClient::Invoke(const char* method, VARIANT* arguments, uint32_t count, 
     DISPID id = DISPID_UNKNOWN;
     HRESULT hr = m_kiv->GetIDsOfNames(IID_NULL, names, 1, kEnglishLocale, &id);
     if (FAILED(hr)) {
-        *error = std::string("the scripting object has no method ") + method + ": " + ResultCode(hr);
+        *error =
+            std::string("the scripting object has no method ") + method + ": " + ResultCode(hr);
         return false;
     }
     // Dispatch arguments go last first.
@@ -99,8 +100,7 @@ bool CKivClient::CallWithLong(const char* method, int32_t argument, std::string*
     return Invoke(method, &arg, 1, nullptr, error);
 }
 
-bool CKivClient::CallWithText(const char* method, const std::string& argument,
-                              std::string* error) {
+bool CKivClient::CallWithText(const char* method, const std::string& argument, std::string* error) {
     VARIANT arg;
     VariantInit(&arg);
     arg.vt = VT_BSTR;

@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
             PrintOverview(stdout, commands);
             return kExitOk;
         } else if (!arg.empty() && arg[0] == '-') {
-            std::fprintf(stderr, "pathmere: unknown option %s (try 'pathmere --help')\n", arg.c_str());
+            std::fprintf(stderr, "pathmere: unknown option %s (try 'pathmere --help')\n",
+                         arg.c_str());
             return kExitUsage;
         } else {
             break;
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
         }
         const Command* c = FindCommand(commands, argv[i]);
         if (!c) {
-            std::fprintf(stderr, "pathmere: no command named %s (try 'pathmere --help')\n", argv[i]);
+            std::fprintf(stderr, "pathmere: no command named %s (try 'pathmere --help')\n",
+                         argv[i]);
             return kExitUsage;
         }
         std::fputs(c->help, stdout);
@@ -95,7 +97,8 @@ int main(int argc, char** argv) {
     }
     const Command* command = FindCommand(commands, name);
     if (!command) {
-        std::fprintf(stderr, "pathmere: no command named %s (try 'pathmere --help')\n", name.c_str());
+        std::fprintf(stderr, "pathmere: no command named %s (try 'pathmere --help')\n",
+                     name.c_str());
         return kExitUsage;
     }
     Arguments arguments;

@@ -18,7 +18,8 @@ std::string FolderOf(const std::string& path) {
 }
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 }  // namespace
@@ -87,7 +88,8 @@ std::string CModule::DataFolder() const {
 HRESULT CModule::CreateObject(REFCLSID clsid, REFIID iid, void** object) {
     *object = nullptr;
     IClassFactory* factory = nullptr;
-    HRESULT hr = m_exports.getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    HRESULT hr =
+        m_exports.getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
     if (FAILED(hr)) return hr;
     if (!factory) return E_POINTER;
     hr = factory->CreateInstance(nullptr, iid, object);

@@ -39,7 +39,9 @@ class CModule {
     HRESULT UnregisterServer() { return m_exports.unregisterServer(); }
 
     // The module's window layer, on this thread.
-    HWND CreateHostWindow(int width, int height) { return m_exports.createHostWindow(width, height); }
+    HWND CreateHostWindow(int width, int height) {
+        return m_exports.createHostWindow(width, height);
+    }
     void DestroyWindow(HWND window) { m_exports.destroyWindow(window); }
     HWND FindChildWindow(HWND parent, const char* className) {
         return m_exports.findWindowEx(parent, nullptr, className, nullptr);

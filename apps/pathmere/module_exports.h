@@ -35,8 +35,8 @@ struct PathmereExports {
     // The window layer, for the calling thread.
     HWND (*createHostWindow)(int width, int height);
     BOOL (*destroyWindow)(HWND window);
-    HWND (*findWindowEx)(HWND parent, HWND childAfter, const char* className,
-                         const char* windowName);
+    HWND (*findWindowEx)
+    (HWND parent, HWND childAfter, const char* className, const char* windowName);
     LRESULT (*sendMessage)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void (*pumpMessages)();
     BOOL (*setWindowText)(HWND window, const char* text);

@@ -6,8 +6,7 @@
 #include "platform/com/com_base.h"
 #include "platform/window/window_types.h"
 
-constexpr IID IID_IInputObject = {
-    0x00000000, 0x0000, 0x0000, {0, 0, 0, 0, 0, 0, 0, 0x01}};
+constexpr IID IID_IInputObject = {0x00000000, 0x0000, 0x0000, {0, 0, 0, 0, 0, 0, 0, 0x01}};
 
 class IInputObject : public IUnknown {
   public:

@@ -37,10 +37,10 @@ std::string CProgressBar::Render(size_t done, size_t total, double seconds, int 
     std::string tail = numbers;
     int barWidth = width - static_cast<int>(tail.size()) - 2;
     if (barWidth < 10) return tail.substr(1);
-    int filled = total == 0 ? barWidth
-                            : static_cast<int>(static_cast<double>(barWidth) *
-                                               static_cast<double>(done) /
-                                               static_cast<double>(total));
+    int filled = total == 0
+                     ? barWidth
+                     : static_cast<int>(static_cast<double>(barWidth) * static_cast<double>(done) /
+                                        static_cast<double>(total));
     if (filled > barWidth) filled = barWidth;
     return "[" + std::string(static_cast<size_t>(filled), '#') +
            std::string(static_cast<size_t>(barWidth - filled), '.') + "]" + tail;
@@ -66,7 +66,8 @@ void CProgressBar::Update(size_t done) {
 void CProgressBar::Draw() {
     int width = platform::TerminalColumns(platform::StandardStream::kError);
     if (width <= 0) width = 80;
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
     std::string line = Render(m_done, m_total, seconds, width - 1);
     std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
     std::fflush(stderr);

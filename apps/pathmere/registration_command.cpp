@@ -15,8 +15,9 @@ int Run(CCommandContext& context, bool registering) {
     if (FAILED(hr)) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
-        return context.Fail(kExitFailure, std::string(registering ? "registration" : "unregistration") +
-                                              " failed: " + code);
+        return context.Fail(
+            kExitFailure,
+            std::string(registering ? "registration" : "unregistration") + " failed: " + code);
     }
     std::printf("%s %s\n", registering ? "Registered" : "Unregistered", module->Path().c_str());
     return kExitOk;
@@ -29,7 +30,8 @@ int RunUnregister(CCommandContext& context) { return Run(context, false); }
 
 std::vector<Command> RegistrationCommands() {
     return {
-        {"register", "register the module's classes for the browser",
+        {"register",
+         "register the module's classes for the browser",
          "Usage: pathmere register\n"
          "\n"
          "Runs the module's DllRegisterServer: writes the registration of the browser\n"
@@ -37,7 +39,8 @@ std::vector<Command> RegistrationCommands() {
          "registry (under $XDG_CONFIG_HOME/pathmere), naming this module file.\n",
          {},
          RunRegister},
-        {"unregister", "remove the module's registration",
+        {"unregister",
+         "remove the module's registration",
          "Usage: pathmere unregister\n"
          "\n"
          "Runs the module's DllUnregisterServer: removes what 'register' wrote.\n",

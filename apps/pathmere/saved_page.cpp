@@ -18,10 +18,9 @@ namespace {
 constexpr size_t kSniffBytes = 8192;
 
 bool HasUtf16Mark(std::string_view bytes) {
-    return bytes.size() >= 2 && ((static_cast<uint8_t>(bytes[0]) == 0xFF &&
-                                  static_cast<uint8_t>(bytes[1]) == 0xFE) ||
-                                 (static_cast<uint8_t>(bytes[0]) == 0xFE &&
-                                  static_cast<uint8_t>(bytes[1]) == 0xFF));
+    return bytes.size() >= 2 &&
+           ((static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE) ||
+            (static_cast<uint8_t>(bytes[0]) == 0xFE && static_cast<uint8_t>(bytes[1]) == 0xFF));
 }
 
 // ---- Charset -----------------------------------------------------------
@@ -49,9 +48,9 @@ Charset DeclaredCharset(std::string_view bytes) {
         ++p;
         while (p < head.size() && (head[p] == ' ' || head[p] == '"' || head[p] == '\'')) ++p;
         std::string name;
-        while (p < head.size() && name.size() < 20 &&
-               (std::isalnum(static_cast<unsigned char>(head[p])) || head[p] == '-' ||
-                head[p] == '_'))
+        while (
+            p < head.size() && name.size() < 20 &&
+            (std::isalnum(static_cast<unsigned char>(head[p])) || head[p] == '-' || head[p] == '_'))
             name.push_back(Lower(head[p++]));
         if (name == "utf-8" || name == "utf8") return Charset::kUtf8;
         if (name == "iso-8859-1" || name == "latin1" || name == "windows-1252" ||
@@ -99,7 +98,9 @@ bool MatchNoCase(std::u16string_view text, size_t at, std::string_view word) {
     return true;
 }
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
+bool IsBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
 
 // Is there a tag named name at text[at] ("<name" followed by a blank, "/" or
 // ">")? closing asks for "</name".
@@ -174,10 +175,10 @@ struct NamedEntity {
     char16_t value;
 };
 constexpr NamedEntity kEntities[] = {
-    {"amp", u'&'},     {"lt", u'<'},      {"gt", u'>'},      {"quot", u'"'},    {"apos", u'\''},
-    {"nbsp", 0x00A0},  {"copy", 0x00A9},  {"reg", 0x00AE},   {"trade", 0x2122}, {"mdash", 0x2014},
+    {"amp", u'&'},     {"lt", u'<'},       {"gt", u'>'},      {"quot", u'"'},    {"apos", u'\''},
+    {"nbsp", 0x00A0},  {"copy", 0x00A9},   {"reg", 0x00AE},   {"trade", 0x2122}, {"mdash", 0x2014},
     {"ndash", 0x2013}, {"hellip", 0x2026}, {"laquo", 0x00AB}, {"raquo", 0x00BB}, {"lsquo", 0x2018},
-    {"rsquo", 0x2019}, {"ldquo", 0x201C}, {"rdquo", 0x201D},
+    {"rsquo", 0x2019}, {"ldquo", 0x201C},  {"rdquo", 0x201D},
 };
 
 // Decodes one character reference at text[at] ("&...;"); returns the length
@@ -193,10 +194,14 @@ size_t DecodeEntity(std::u16string_view text, size_t at, std::u16string& out) {
         for (size_t i = hex ? 2 : 1; i < body.size(); ++i, ++digits) {
             char16_t c = body[i];
             uint32_t d;
-            if (c >= u'0' && c <= u'9') d = c - u'0';
-            else if (hex && c >= u'a' && c <= u'f') d = c - u'a' + 10;
-            else if (hex && c >= u'A' && c <= u'F') d = c - u'A' + 10;
-            else return 0;
+            if (c >= u'0' && c <= u'9')
+                d = c - u'0';
+            else if (hex && c >= u'a' && c <= u'f')
+                d = c - u'a' + 10;
+            else if (hex && c >= u'A' && c <= u'F')
+                d = c - u'A' + 10;
+            else
+                return 0;
             value = value * (hex ? 16 : 10) + d;
             if (value > 0x10FFFF) return 0;
         }
@@ -308,10 +313,13 @@ std::u16string DecodePageText(std::string_view bytes) {
     auto b = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
     if (bytes.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF)
         return Utf8ToUtf16(bytes.substr(3));
-    if (bytes.size() >= 2 && b(0) == 0xFF && b(1) == 0xFE) return DecodeUtf16(bytes.substr(2), true);
-    if (bytes.size() >= 2 && b(0) == 0xFE && b(1) == 0xFF) return DecodeUtf16(bytes.substr(2), false);
+    if (bytes.size() >= 2 && b(0) == 0xFF && b(1) == 0xFE)
+        return DecodeUtf16(bytes.substr(2), true);
+    if (bytes.size() >= 2 && b(0) == 0xFE && b(1) == 0xFF)
+        return DecodeUtf16(bytes.substr(2), false);
     Charset charset = DeclaredCharset(bytes);
-    if (charset == Charset::kUnknown) charset = IsValidUtf8(bytes) ? Charset::kUtf8 : Charset::kWindows1252;
+    if (charset == Charset::kUnknown)
+        charset = IsValidUtf8(bytes) ? Charset::kUtf8 : Charset::kWindows1252;
     if (charset == Charset::kUtf8) return Utf8ToUtf16(bytes);
     return AnsiToUtf16(bytes);
 }

@@ -75,7 +75,8 @@ bool UnescapeStateValue(const std::string& text, std::string* value) {
 
 bool LoadSearchState(const std::string& dataFolder, SavedSearch* state) {
     std::string text;
-    if (ReadWholeFile(SearchStateFolder() + "/" + kFileName, &text, kMaxFileBytes) != 0) return false;
+    if (ReadWholeFile(SearchStateFolder() + "/" + kFileName, &text, kMaxFileBytes) != 0)
+        return false;
     SavedSearch loaded;
     bool hasFolder = false, hasPosition = false;
     std::istringstream lines(text);
@@ -121,12 +122,13 @@ bool SaveSearchState(const SavedSearch& state, std::string* error) {
     if (result == 0) {
         std::string text =
             "# Pathmere: where 'pathmere next' goes on from. Safe to delete.\n"
-            "data-folder " + EscapeStateValue(state.dataFolder) + "\n" +
-            "text " + EscapeStateValue(state.searchText) + "\n" +
-            "position " + std::to_string(state.bucketNumber) + " " + std::to_string(state.ordinal) +
-            " " + std::to_string(state.maskNumber) + " " + std::to_string(state.phase) + "\n" +
-            "found " + EscapeStateValue(state.foundAddress) + "\n" +
-            "location " + EscapeStateValue(state.location) + "\n";
+            "data-folder " +
+            EscapeStateValue(state.dataFolder) + "\n" + "text " +
+            EscapeStateValue(state.searchText) + "\n" + "position " +
+            std::to_string(state.bucketNumber) + " " + std::to_string(state.ordinal) + " " +
+            std::to_string(state.maskNumber) + " " + std::to_string(state.phase) + "\n" + "found " +
+            EscapeStateValue(state.foundAddress) + "\n" + "location " +
+            EscapeStateValue(state.location) + "\n";
         std::string path = folder + "/" + kFileName;
         result = ReplaceFileContents(path, path + ".new", text);
     }

@@ -14,14 +14,14 @@
 #include "platform/atomic_file.h"
 
 struct SavedSearch {
-    std::string dataFolder;      // the data folder the position belongs to
-    std::string searchText;      // 8-bit, as the toolbar holds it
-    uint32_t bucketNumber = 0;   // the search position
+    std::string dataFolder;     // the data folder the position belongs to
+    std::string searchText;     // 8-bit, as the toolbar holds it
+    uint32_t bucketNumber = 0;  // the search position
     int32_t ordinal = 0;
     int32_t maskNumber = 0;
     int32_t phase = 2;
-    std::string foundAddress;    // 8-bit, as the toolbar holds it
-    std::string location;        // UTF-8: where the browser was left
+    std::string foundAddress;  // 8-bit, as the toolbar holds it
+    std::string location;      // UTF-8: where the browser was left
 };
 
 // The file's folder, made on demand with mode 0700.

@@ -15,7 +15,8 @@ constexpr int64_t kMaxCacheTerms = 0x7FFFFFFF;
 int Show(CCommandContext& context, CModule& module, CKivClient& kiv) {
     std::string error, version;
     int32_t days = 0, terms = 0;
-    if (!kiv.CallLong("get_cache_days", &days, &error) || !kiv.CallLong("get_cache_terms", &terms, &error) ||
+    if (!kiv.CallLong("get_cache_days", &days, &error) ||
+        !kiv.CallLong("get_cache_terms", &terms, &error) ||
         !kiv.CallText("get_version", &version, &error))
         return context.Fail(kExitFailure, error);
     std::printf("cache days:   %d\n", days);
@@ -29,17 +30,21 @@ int RunSettings(CCommandContext& context) {
     const Arguments& args = context.Args();
     std::string action = args.operands.empty() ? "show" : args.operands[0];
     if ((action != "show" && action != "set") || args.operands.size() > 1)
-        return context.Fail(kExitUsage, "use 'settings show' or 'settings set --cache-days N --cache-terms N'");
-    bool setDays = args.Value("cache-days") != nullptr, setTerms = args.Value("cache-terms") != nullptr;
+        return context.Fail(kExitUsage,
+                            "use 'settings show' or 'settings set --cache-days N --cache-terms N'");
+    bool setDays = args.Value("cache-days") != nullptr,
+         setTerms = args.Value("cache-terms") != nullptr;
     if (action == "show" && (setDays || setTerms))
         return context.Fail(kExitUsage, "--cache-days and --cache-terms go with 'settings set'");
     if (action == "set" && !setDays && !setTerms)
         return context.Fail(kExitUsage, "give --cache-days N, --cache-terms N or both");
     int64_t days = 0, terms = 0;
     std::string error;
-    if (setDays && !ParseNumber(*args.Value("cache-days"), 0, kMaxCacheDays, "--cache-days", &days, &error))
+    if (setDays &&
+        !ParseNumber(*args.Value("cache-days"), 0, kMaxCacheDays, "--cache-days", &days, &error))
         return context.Fail(kExitUsage, error);
-    if (setTerms && !ParseNumber(*args.Value("cache-terms"), 0, kMaxCacheTerms, "--cache-terms", &terms, &error))
+    if (setTerms && !ParseNumber(*args.Value("cache-terms"), 0, kMaxCacheTerms, "--cache-terms",
+                                 &terms, &error))
         return context.Fail(kExitUsage, error);
 
     CModule* module = context.Module();
@@ -62,7 +67,8 @@ int RunSettings(CCommandContext& context) {
 
 std::vector<Command> SettingsCommands() {
     return {
-        {"settings", "show or change how long pages and search terms are kept",
+        {"settings",
+         "show or change how long pages and search terms are kept",
          "Usage: pathmere settings [show]\n"
          "       pathmere settings set [--cache-days N] [--cache-terms N]\n"
          "\n"

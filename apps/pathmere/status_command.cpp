@@ -40,7 +40,8 @@ int RunStatus(CCommandContext& context) {
     std::printf("Pages stored:  %d\n", pages);
     std::string timingText = StatusHtmlToText(timing);
     std::string indent = "\n               ";
-    for (size_t at = timingText.find('\n'); at != std::string::npos; at = timingText.find('\n', at + indent.size()))
+    for (size_t at = timingText.find('\n'); at != std::string::npos;
+         at = timingText.find('\n', at + indent.size()))
         timingText.replace(at, 1, indent);
     std::printf("Search timing: %s\n", timingText.c_str());
     std::string reportText = StatusHtmlToText(report);
@@ -52,7 +53,8 @@ int RunStatus(CCommandContext& context) {
 
 std::vector<Command> StatusCommands() {
     return {
-        {"status", "show the status report, the page count and the timings",
+        {"status",
+         "show the status report, the page count and the timings",
          "Usage: pathmere status [--raw] [--report-bits N]\n"
          "\n"
          "Shows what the status page shows: the number of stored pages, the search\n"

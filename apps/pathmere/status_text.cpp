@@ -25,7 +25,8 @@ void AppendDecoded(std::string& out, const std::string& text) {
     static const struct {
         const char* name;
         const char* value;
-    } kReferences[] = {{"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}};
+    } kReferences[] = {{"amp", "&"},   {"lt", "<"},   {"gt", ">"},
+                       {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}};
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '&') {
             size_t semicolon = text.find(';', i);
@@ -38,7 +39,8 @@ void AppendDecoded(std::string& out, const std::string& text) {
                         done = true;
                     }
                 if (!done && name.size() > 1 && name[0] == '#' &&
-                    std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                    std::all_of(name.begin() + 1, name.end(),
+                                [](char c) { return c >= '0' && c <= '9'; }) &&
                     name.size() <= 4) {
                     int code = std::stoi(name.substr(1));
                     if (code >= 32 && code < 127) {
@@ -116,7 +118,8 @@ std::string StatusHtmlToText(const std::string& html) {
     while (i < html.size()) {
         if (html[i] != '<') {
             size_t next = html.find('<', i);
-            std::string text = html.substr(i, next == std::string::npos ? std::string::npos : next - i);
+            std::string text =
+                html.substr(i, next == std::string::npos ? std::string::npos : next - i);
             i = next == std::string::npos ? html.size() : next;
             if (inTable) {
                 if (cell) AppendDecoded(*cell, text);
@@ -170,7 +173,8 @@ std::string StatusHtmlToText(const std::string& html) {
     // No blank lines at the ends, at most one blank line in a row.
     std::string tidy;
     for (char c : out) {
-        if (c == '\n' && (tidy.empty() || (tidy.size() >= 2 && tidy.back() == '\n' && tidy[tidy.size() - 2] == '\n')))
+        if (c == '\n' && (tidy.empty() || (tidy.size() >= 2 && tidy.back() == '\n' &&
+                                           tidy[tidy.size() - 2] == '\n')))
             continue;
         tidy.push_back(c);
     }

@@ -23,9 +23,11 @@ int RunTerms(CCommandContext& context) {
     std::string action = args.operands.empty() ? "list" : args.operands[0];
     if (action != "list" && action != "delete")
         return context.Fail(kExitUsage, "unknown action '" + action + "' (list or delete)");
-    if (action == "list" && args.operands.size() > 1) return context.Fail(kExitUsage, "list takes no operands");
+    if (action == "list" && args.operands.size() > 1)
+        return context.Fail(kExitUsage, "list takes no operands");
     if (action == "delete" && args.operands.size() != 2)
-        return context.Fail(kExitUsage, "delete takes one search term (quote a term of several words)");
+        return context.Fail(kExitUsage,
+                            "delete takes one search term (quote a term of several words)");
     CModule* module = context.Module();
     if (!module) return kExitFailure;
 
@@ -42,7 +44,8 @@ int RunTerms(CCommandContext& context) {
     bool known = false;
     for (const std::string& t : terms) known = known || t == term;
     if (!known) return context.Fail(kExitNotFound, "no remembered search term '" + term + "'");
-    if (!kiv.CallWithText("delete_search_term", term, &error)) return context.Fail(kExitFailure, error);
+    if (!kiv.CallWithText("delete_search_term", term, &error))
+        return context.Fail(kExitFailure, error);
     context.ReportModuleLog();
     std::printf("Deleted search term '%s'\n", term.c_str());
     return kExitOk;
@@ -52,7 +55,8 @@ int RunTerms(CCommandContext& context) {
 
 std::vector<Command> TermsCommands() {
     return {
-        {"terms", "list the remembered search terms, or delete one",
+        {"terms",
+         "list the remembered search terms, or delete one",
          "Usage: pathmere terms [list]\n"
          "       pathmere terms delete TERM\n"
          "\n"

@@ -36,7 +36,9 @@ class CToolbarSession {
 
     // The toolbar's search state (texts in the module's 8-bit code page).
     bool GetState(PathmereSearchState* state) { return m_module.GetSearchState(m_toolbar, state); }
-    bool SetState(const PathmereSearchState& state) { return m_module.SetSearchState(m_toolbar, &state); }
+    bool SetState(const PathmereSearchState& state) {
+        return m_module.SetSearchState(m_toolbar, &state);
+    }
 
     // Types text (8-bit) into the edit box and gives the command. *found is
     // the address the browser was sent to, empty when nothing was found.

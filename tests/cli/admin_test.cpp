@@ -43,7 +43,8 @@ TEST(CliSettings, ShowAndSetAreKeptPerUser) {
     EXPECT_NE(show.out.find("cache terms:  7\n"), std::string::npos) << show.out;
     EXPECT_TRUE(std::filesystem::exists(box.ConfigFolder() + "/pathmere/HKEY_CURRENT_USER.reg"));
     // The largest number of days whose seconds fit.
-    EXPECT_EQ(box.Run({"settings", "set", "--cache-days", "24855", "--cache-terms", "0"}).status, 0);
+    EXPECT_EQ(box.Run({"settings", "set", "--cache-days", "24855", "--cache-terms", "0"}).status,
+              0);
     EXPECT_NE(box.Run({"settings"}).out.find("cache days:   24855\n"), std::string::npos);
 }
 

@@ -11,7 +11,8 @@ namespace {
 
 TEST(CliCapture, PageIsFoundByTitleAndBodyWords) {
     CliSandbox box;
-    std::string file = box.WritePage("bridge.html", "Tower Bridge &amp; river", "The bascules of london");
+    std::string file =
+        box.WritePage("bridge.html", "Tower Bridge &amp; river", "The bascules of london");
     CliRun run = box.Run({"capture", "https://example.com/bridge", file});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Captured https://example.com/bridge \"Tower Bridge & river\"\n");
@@ -26,7 +27,8 @@ TEST(CliCapture, PageIsFoundByTitleAndBodyWords) {
 
 TEST(CliCapture, PageFromStandardInput) {
     CliSandbox box;
-    std::string page = "<html><head><title>Piped</title></head><body>marmalade sandwich</body></html>";
+    std::string page =
+        "<html><head><title>Piped</title></head><body>marmalade sandwich</body></html>";
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"capture", "https://example.com/a"},
           std::vector<std::string>{"capture", "https://example.com/b", "-"}}) {
@@ -47,14 +49,16 @@ TEST(CliCapture, EncodingsOfSavedPages) {
         std::string bytes;
     } cases[] = {
         {"utf8.html", "<html><body>caf\xC3\xA9 one</body></html>"},
-        {"latin.html", "<html><head><meta charset=iso-8859-1></head><body>caf\xE9 two</body></html>"},
+        {"latin.html",
+         "<html><head><meta charset=iso-8859-1></head><body>caf\xE9 two</body></html>"},
         {"sniffed.html", "<html><body>caf\xE9 three</body></html>"},  // not UTF-8: Windows-1252
         {"bom.html", "\xEF\xBB\xBF<html><body>caf\xC3\xA9 four</body></html>"},
         {"utf16.html", std::string("\xFF\xFE<\0b\0>\0c\0a\0f\0\xE9\0 \0f\0i\0v\0e\0", 26)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CliRun run = box.Run({"capture", std::string("https://example.com/") + c.name, box.WriteFile(c.name, c.bytes)});
+        CliRun run = box.Run({"capture", std::string("https://example.com/") + c.name,
+                              box.WriteFile(c.name, c.bytes)});
         ASSERT_EQ(run.status, 0) << run.err;
     }
     CliRun all = box.Run({"all", "caf\xC3\xA9"});
@@ -65,15 +69,22 @@ TEST(CliCapture, EncodingsOfSavedPages) {
 
 TEST(CliCapture, BadInputIsRefusedAndNothingStored) {
     CliSandbox box;
-    std::string binary("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0 sandwich", 26);
+    std::string binary(
+        "\x7F"
+        "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0 sandwich",
+        26);
     struct Case {
         const char* what;
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
-        {"missing file", {"capture", "https://e.example/", box.Root() + "/pages/none.html"}, "No such file"},
+        {"missing file",
+         {"capture", "https://e.example/", box.Root() + "/pages/none.html"},
+         "No such file"},
         {"a folder", {"capture", "https://e.example/", box.Root() + "/pages"}, "directory"},
-        {"binary file", {"capture", "https://e.example/", box.WriteFile("prog.html", binary)}, "binary"},
+        {"binary file",
+         {"capture", "https://e.example/", box.WriteFile("prog.html", binary)},
+         "binary"},
         {"binary input", {"capture", "https://e.example/", "-"}, "binary"},
     };
     for (const Case& c : cases) {
@@ -112,7 +123,8 @@ TEST(CliCapture, UnwritableDataFolder) {
     if (!box.PermissionsAreEnforced()) return;
     std::filesystem::remove(box.DataFolder());
     std::filesystem::create_directory(box.DataFolder());
-    std::filesystem::permissions(box.DataFolder(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        box.DataFolder(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     run = box.Run({"capture", "https://e.example/", page});
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.err.find("not writable"), std::string::npos) << run.err;
@@ -130,12 +142,16 @@ TEST(CliCapture, DocumentShapes) {
     } cases[] = {
         {"nobody", "<html><head><title>t</title></head>orphaned paragraph</html>", "orphaned"},
         {"unclosed", "<html><body><p>dangling text", "dangling"},
-        {"script", "<html><head><script>var s='<body>decoy';</script></head><body>genuine</body></html>", "genuine"},
+        {"script",
+         "<html><head><script>var s='<body>decoy';</script></head><body>genuine</body></html>",
+         "genuine"},
         {"bare", "just words here", "words"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(box.Run({"capture", std::string("https://e.example/") + c.name, "-"}, c.html).status, 0);
+        ASSERT_EQ(
+            box.Run({"capture", std::string("https://e.example/") + c.name, "-"}, c.html).status,
+            0);
         EXPECT_EQ(box.Run({"all", c.word}).out, std::string("https://e.example/") + c.name + "\n");
     }
     EXPECT_EQ(box.Run({"all", "decoy"}).status, 1);

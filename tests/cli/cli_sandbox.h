@@ -38,8 +38,8 @@ class CliSandbox {
             fs::create_directories(m_root / name);
         fs::permissions(m_root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
         for (const char* name : {"libpathmere.so", "pathmere"})
-            fs::copy_file(std::string(PATHMERE_BINARY_DIR) + "/" + name, ModuleFolder() + "/" + name,
-                          fs::copy_options::overwrite_existing);
+            fs::copy_file(std::string(PATHMERE_BINARY_DIR) + "/" + name,
+                          ModuleFolder() + "/" + name, fs::copy_options::overwrite_existing);
     }
 
     std::string Root() const { return m_root.path(); }
@@ -58,9 +58,11 @@ class CliSandbox {
         return path;
     }
     // A small page whose title and body hold the given words.
-    std::string WritePage(const std::string& name, const std::string& title, const std::string& body) const {
-        return WriteFile(name, "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title +
-                                   "</title></head>\n<body><p>" + body + "</p></body></html>\n");
+    std::string WritePage(const std::string& name, const std::string& title,
+                          const std::string& body) const {
+        return WriteFile(name, "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
+                                   title + "</title></head>\n<body><p>" + body +
+                                   "</p></body></html>\n");
     }
     static std::string AddressOf(const std::string& path) { return "file://" + path; }
 
@@ -101,7 +103,8 @@ class CliSandbox {
   private:
     // The shell command that runs program in the sandbox's world. Sanitizer
     // reports end the program with a status no command of pathmere uses.
-    std::string ProgramCommand(const std::string& program, const std::vector<std::string>& args) const {
+    std::string ProgramCommand(const std::string& program,
+                               const std::vector<std::string>& args) const {
         std::string command = "cd " + Quote(Root()) + " && env -u PATHMERE_MODULE" +
                               " HOME=" + Quote(m_root / "home") +
                               " XDG_CONFIG_HOME=" + Quote(ConfigFolder()) +

@@ -12,11 +12,15 @@ namespace {
 // Captures three pages about london bridge and one without the bridge.
 void CaptureLondonPages(CliSandbox& box) {
     for (const char* name : {"a", "b", "c"})
-        ASSERT_EQ(box.Run({"capture", std::string("https://london.example/") + name, "-"},
-                          std::string("<title>London Bridge ") + name + "</title><body>river</body>")
-                      .status,
-                  0);
-    ASSERT_EQ(box.Run({"capture", "https://london.example/tower", "-"}, "<title>London Tower</title>").status, 0);
+        ASSERT_EQ(
+            box.Run({"capture", std::string("https://london.example/") + name, "-"},
+                    std::string("<title>London Bridge ") + name + "</title><body>river</body>")
+                .status,
+            0);
+    ASSERT_EQ(
+        box.Run({"capture", "https://london.example/tower", "-"}, "<title>London Tower</title>")
+            .status,
+        0);
 }
 
 TEST(CliFind, NextWalksThroughTheMatchesAcrossRuns) {
@@ -75,7 +79,8 @@ TEST(CliFind, ForgetRemovesThePageFoundLast) {
 TEST(CliFind, SearchTextIsTakenExactlyNotCompleted) {
     CliSandbox box;
     ASSERT_EQ(box.Run({"capture", "https://e.example/cat", "-"}, "<body>cat</body>").status, 0);
-    ASSERT_EQ(box.Run({"capture", "https://e.example/catfood", "-"}, "<body>cat food</body>").status, 0);
+    ASSERT_EQ(
+        box.Run({"capture", "https://e.example/catfood", "-"}, "<body>cat food</body>").status, 0);
     // "cat food" is remembered; the search box would complete "cat" to it.
     ASSERT_EQ(box.Run({"next", "cat", "food"}).status, 0);
     EXPECT_EQ(box.Run({"all", "cat"}).OutLines().size(), 2u);

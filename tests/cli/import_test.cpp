@@ -12,11 +12,14 @@ namespace {
 TEST(CliImport, FoldersAreWalkedAndEveryPageFound) {
     CliSandbox box;
     std::vector<std::string> pages;
-    for (const char* name : {"top.html", "a/one.htm", "a/b/two.HTML", "a/b/c/three.xhtml", "z/with space.html"})
-        pages.push_back(box.WritePage(std::string("tree/") + name, "Shared heading", std::string("unique ") + name));
+    for (const char* name :
+         {"top.html", "a/one.htm", "a/b/two.HTML", "a/b/c/three.xhtml", "z/with space.html"})
+        pages.push_back(box.WritePage(std::string("tree/") + name, "Shared heading",
+                                      std::string("unique ") + name));
     box.WriteFile("tree/notes.txt", "shared heading in a text file");
     box.WriteFile("tree/a/readme", "shared heading");
-    std::string single = box.WritePage("single.page", "Shared heading", "named on the command line");
+    std::string single =
+        box.WritePage("single.page", "Shared heading", "named on the command line");
 
     CliRun run = box.Run({"import", box.Root() + "/pages/tree", single});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -34,7 +37,8 @@ TEST(CliImport, FoldersAreWalkedAndEveryPageFound) {
     expected.push_back(CliSandbox::AddressOf(single));
     for (std::string& e : expected) {
         size_t space = e.find(' ');
-        if (space != std::string::npos) e.replace(space, 1, "%20");  // addresses are percent-encoded
+        if (space != std::string::npos)
+            e.replace(space, 1, "%20");  // addresses are percent-encoded
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(found, expected);
@@ -50,12 +54,15 @@ TEST(CliImport, BadFilesAreReportedAndSkippedNeverAStop) {
     std::string binaryNamed = box.WriteFile("named.bin", std::string("\0\0\0\0", 4));
     std::string missing = box.Root() + "/pages/missing.html";
 
-    CliRun run = box.Run({"import", "--no-progress", box.Root() + "/pages/mixed", binaryNamed, missing});
+    CliRun run =
+        box.Run({"import", "--no-progress", box.Root() + "/pages/mixed", binaryNamed, missing});
     EXPECT_EQ(run.status, 3);
-    EXPECT_NE(run.out.find("Imported 3 pages"), std::string::npos) << run.out;  // the empty page too
+    EXPECT_NE(run.out.find("Imported 3 pages"), std::string::npos)
+        << run.out;  // the empty page too
     EXPECT_NE(run.out.find("3 skipped"), std::string::npos) << run.out;
     ASSERT_EQ(run.ErrLines().size(), 3u) << run.err;
-    for (const std::string& line : run.ErrLines()) EXPECT_EQ(line.rfind("pathmere: import: ", 0), 0u) << line;
+    for (const std::string& line : run.ErrLines())
+        EXPECT_EQ(line.rfind("pathmere: import: ", 0), 0u) << line;
     EXPECT_NE(run.err.find("image.html: binary"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("named.bin: binary"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("missing.html: no such file"), std::string::npos) << run.err;
@@ -76,7 +83,8 @@ TEST(CliImport, UnreadableFilesAndFolders) {
     fs::permissions(closedFolder, fs::perms::owner_all);
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.out.find("Imported 1 page "), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find("closed.html: cannot read: Permission denied"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("closed.html: cannot read: Permission denied"), std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("inner"), std::string::npos) << run.err;
 }
 
@@ -94,7 +102,8 @@ TEST(CliImport, ImportingAgainKeepsOnePagePerAddress) {
 
 TEST(CliImport, ProgressBarOnlyOnATerminal) {
     CliSandbox box;
-    for (int i = 0; i < 20; ++i) box.WritePage("many/p" + std::to_string(i) + ".html", "Many", "pages");
+    for (int i = 0; i < 20; ++i)
+        box.WritePage("many/p" + std::to_string(i) + ".html", "Many", "pages");
     CliRun shown = box.RunOnTerminal({"import", box.Root() + "/pages/many"});
     if (shown.status == -1) GTEST_SKIP() << "no script(1) to make a terminal";
     ASSERT_EQ(shown.status, 0) << shown.out;

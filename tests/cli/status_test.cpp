@@ -21,13 +21,17 @@ TEST(CliStatus, EmptyStoreWithDefaultSettings) {
 TEST(CliStatus, ReportBitsChooseTheTableForOneRunOnly) {
     CliSandbox box;
     for (const char* name : {"a", "b", "c"})
-        ASSERT_EQ(box.Run({"capture", std::string("https://e.example/") + name, "-"}, "<body>some words here</body>").status, 0);
+        ASSERT_EQ(box.Run({"capture", std::string("https://e.example/") + name, "-"},
+                          "<body>some words here</body>")
+                      .status,
+                  0);
 
     CliRun table = box.Run({"status", "--report-bits", "2"});
     ASSERT_EQ(table.status, 0) << table.err;
     std::vector<std::string> lines = table.OutLines();
-    auto header = std::find_if(lines.begin(), lines.end(),
-                               [](const std::string& l) { return l.rfind("Pages  Words  Average Frequency", 0) == 0; });
+    auto header = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("Pages  Words  Average Frequency", 0) == 0;
+    });
     ASSERT_NE(header, lines.end()) << table.out;
     ASSERT_LT(header + 1, lines.end());
     EXPECT_EQ(header[1].find_first_not_of("- "), std::string::npos) << header[1];  // the rule
@@ -36,7 +40,8 @@ TEST(CliStatus, ReportBitsChooseTheTableForOneRunOnly) {
     CliRun raw = box.Run({"status", "--raw", "--report-bits", "0x12"});
     EXPECT_EQ(raw.OutLines()[0], "3");
     EXPECT_NE(raw.out.find("<table><tr><th>Pages</th>"), std::string::npos) << raw.out;
-    EXPECT_NE(raw.out.find("<th>blank</th><th>dict only</th><th>index only</th>"), std::string::npos);
+    EXPECT_NE(raw.out.find("<th>blank</th><th>dict only</th><th>index only</th>"),
+              std::string::npos);
 
     // The setting itself is unchanged: the next run shows no table.
     CliRun plain = box.Run({"status"});
@@ -50,7 +55,8 @@ TEST(CliStatus, DamagedBucketFile) {
     std::vector<std::string> addresses;
     for (int i = 0; i < 12; ++i) {
         addresses.push_back("https://e.example/page" + std::to_string(i));
-        ASSERT_EQ(box.Run({"capture", addresses.back(), "-"}, "<body>sturdy words</body>").status, 0);
+        ASSERT_EQ(box.Run({"capture", addresses.back(), "-"}, "<body>sturdy words</body>").status,
+                  0);
     }
     size_t damaged = 0;
     for (const auto& entry : std::filesystem::directory_iterator(box.DataFolder())) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* const kCommands[] = {"capture", "import", "next",  "forget",   "all",       "status",
+const char* const kCommands[] = {"capture", "import",   "next",  "forget",   "all",       "status",
                                  "terms",   "settings", "clear", "register", "unregister"};
 
 TEST(CliUsage, EveryCommandExplainsItself) {
@@ -32,27 +32,27 @@ TEST(CliUsage, EveryCommandExplainsItself) {
 TEST(CliUsage, WrongUseIsOneLineAndStatusTwo) {
     CliSandbox box;
     const std::vector<std::vector<std::string>> cases = {
-        {},                                     // no command
-        {"frobnicate"},                         // no such command
-        {"--bogus", "status"},                  // unknown global option
-        {"status", "--bogus"},                  // unknown option of a command
-        {"status", "--report-bits"},            // option without its value
-        {"status", "--report-bits", "many"},    // not a number
-        {"status", "--report-bits", "-1"},      // out of range
-        {"status", "--raw=yes"},                // value for a flag
-        {"status", "extra"},                    // operand where none is taken
-        {"capture"},                            // no address
-        {"capture", "page.html"},               // a file where the address goes
+        {},                                   // no command
+        {"frobnicate"},                       // no such command
+        {"--bogus", "status"},                // unknown global option
+        {"status", "--bogus"},                // unknown option of a command
+        {"status", "--report-bits"},          // option without its value
+        {"status", "--report-bits", "many"},  // not a number
+        {"status", "--report-bits", "-1"},    // out of range
+        {"status", "--raw=yes"},              // value for a flag
+        {"status", "extra"},                  // operand where none is taken
+        {"capture"},                          // no address
+        {"capture", "page.html"},             // a file where the address goes
         {"capture", "https://a.example/", "x", "y"},
-        {"import"},                             // nothing to import
-        {"next", ""},                           // empty search text
+        {"import"},    // nothing to import
+        {"next", ""},  // empty search text
         {"forget", ""},
-        {"all"},                                // no words
+        {"all"},  // no words
         {"all", ""},
-        {"next"},                               // no words and no earlier search
-        {"terms", "delete"},                    // no term
+        {"next"},             // no words and no earlier search
+        {"terms", "delete"},  // no term
         {"terms", "rename", "x"},
-        {"settings", "set"},                    // nothing to set
+        {"settings", "set"},  // nothing to set
         {"settings", "set", "--cache-days", "-3"},
         {"settings", "set", "--cache-days", "24856"},
         {"settings", "set", "--cache-terms", "1e3"},
@@ -77,8 +77,9 @@ TEST(CliUsage, WrongUseIsOneLineAndStatusTwo) {
 
 TEST(CliUsage, MissingModuleIsOneLineAndStatusThree) {
     CliSandbox box;
-    for (const std::string& module : {box.Root() + "/nowhere/libpathmere.so", box.Root() + "/nowhere",
-                                      box.Root() + "/pages/not-a-module.so"}) {
+    for (const std::string& module :
+         {box.Root() + "/nowhere/libpathmere.so", box.Root() + "/nowhere",
+          box.Root() + "/pages/not-a-module.so"}) {
         SCOPED_TRACE(module);
         box.WriteFile("not-a-module.so", "this is text, not a shared library");
         CliRun run = box.Run({"--module", module, "status"});
