@@ -102,6 +102,13 @@ int32_t PageCountCallback(void* context, EntryCursor& cursor, const char* key) {
     return kEnumContinue;
 }
 
+void AppendStorageLine(std::string& html, int32_t storageBytes, int32_t storedPages) {
+    const int32_t megabytes = storageBytes / 1024 / 1024;
+    const double kbPerPage =
+        static_cast<double>(storageBytes) / static_cast<double>(storedPages) * 0.0009765625;
+    AppendFormat(html, "<br>Total storage %dMb, per page %.2fkb<br>", megabytes, Shown(kbPerPage));
+}
+
 std::string& BuildStatusReport(std::string& status) {
     status.clear();
     StatusWalk walk;
@@ -120,10 +127,7 @@ std::string& BuildStatusReport(std::string& status) {
     g_storedPages = Saturated(walk.storedPages);
 
     if (g_storedPages != 0 && HasBit(status_bits::kTable)) {
-        const int32_t megabytes = g_storageBytes / 1024 / 1024;
-        const double kbPerPage = static_cast<double>(g_storageBytes) /
-                                 static_cast<double>(g_storedPages) * 0.0009765625;
-        AppendFormat(status, "<br>Total storage %dMb, per page %.2fkb<br>", megabytes, kbPerPage);
+        AppendStorageLine(status, g_storageBytes, g_storedPages);
     }
     if (HasBit(status_bits::kErrorLog)) {
         const std::string log = g_errorLog.Text();

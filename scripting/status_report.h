@@ -30,6 +30,11 @@ constexpr int32_t kCheckColumns = 16;
 // Returns status.
 std::string& BuildStatusReport(std::string& status);
 
+// Appends the storage line "<br>Total storage %dMb, per page %.2fkb<br>":
+// whole megabytes (bytes / 1024 / 1024, truncated) and kilobytes per page.
+// REQUIRES: storedPages is not 0.
+void AppendStorageLine(std::string& html, int32_t storageBytes, int32_t storedPages);
+
 // The number of stored pages (the work of get_page_cache_count): walks the
 // page store when StatusReport has bit 1, else repeats g_storedPages.
 int32_t PageCount();
