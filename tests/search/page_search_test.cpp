@@ -233,6 +233,21 @@ TEST_F(PageSearchTest, CountersCountSearchesAndDictionariesRead) {
     EXPECT_GE(g_searchTimeMs, time);
 }
 
+// The counters are signed 32-bit figures shown on the status page: after a
+// very long session they stay at their largest value instead of wrapping
+// into negative figures.
+TEST_F(PageSearchTest, CountersStopAtTheirLargestValue) {
+    const int32_t searches = g_searchCount, checked = g_pagesChecked;
+    PutDictionary(2, 0, {{"http://a/", {"w"}}});
+    g_searchCount = INT32_MAX;
+    g_pagesChecked = INT32_MAX - 100;
+    Find("w");
+    EXPECT_EQ(g_searchCount, INT32_MAX);
+    EXPECT_EQ(g_pagesChecked, INT32_MAX);
+    g_searchCount = searches;
+    g_pagesChecked = checked;
+}
+
 TEST_F(PageSearchTest, NothingFoundLeavesTheFoundAddressEmptyAndThePositionAsItWas) {
     PutDictionary(2, 0, {{"http://a/", {"w"}}, {"http://b/", {"w"}}});
     EXPECT_EQ(Find("w"), "http://a/");
