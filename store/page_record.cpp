@@ -111,13 +111,16 @@ int32_t CPageRecord::Lookup(EntryCursor& cursor, const char* key) {
         return kEnumContinue;
     }
 
-    if (!ReadGroupPages(key, true, m_pageKey)) return kEnumDelete;
-    m_pageMask = m_dictionary->masks.MaskForKey(m_pageKey);
-    // The page's old words lose its bit, so that its new words are added afresh.
-    if (!ReadGroupWords(key, AndNot(PageMask::Full(), m_pageMask))) {
-        // A dictionary whose words cannot be read whole is not written back
-        // over its other pages' words: the group is dropped and the page
-        // looks on for another dictionary.
+    // The page's old words lose its bit, so that its new words are added
+    // afresh. A dictionary that cannot be read whole is not written back over
+    // its other pages' words: the group is dropped (both records) and the
+    // page looks on for another dictionary.
+    bool whole = ReadGroupPages(key, true, m_pageKey);
+    if (whole) {
+        m_pageMask = m_dictionary->masks.MaskForKey(m_pageKey);
+        whole = ReadGroupWords(key, AndNot(PageMask::Full(), m_pageMask));
+    }
+    if (!whole) {
         m_pageMask = PageMask();
         m_droppedWords.push_back(WordsKeyOf(key));
         return kEnumDelete;
