@@ -4,9 +4,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <string>
-#include <exception>
 #include <thread>
 
 #include "browser/indexing_handoff.h"
@@ -52,7 +52,7 @@ void StartIndexing(CPageJob* job) {
     try {
         std::thread(RunWorker, job).detach();
     } catch (const std::exception&) {  // std::system_error, or no memory for the thread
-        delete job;                       // no thread: the page is not indexed
+        delete job;                    // no thread: the page is not indexed
         WorkerFinished();
     }
 }
@@ -68,7 +68,8 @@ void IndexPage(const CPageJob* job) {
         std::string word;
         for (PageMask found = words.Start(job->m_words, PageMask::Full(), word); found.Any();
              found = words.Next(word))
-            dictionary->AddWord(mask, word.data(), static_cast<int>(word.size()));  // a refused word is skipped
+            dictionary->AddWord(mask, word.data(),
+                                static_cast<int>(word.size()));  // a refused word is skipped
     }
     record.Save();
 }

@@ -82,7 +82,9 @@ EntryCursor CPageRecord::CursorOnBucket() const {
     return cursor;
 }
 
-std::string CPageRecord::PageNameFile() const { return CursorOnBucket().PageNameFileOfPagesRecord(Name().c_str()); }
+std::string CPageRecord::PageNameFile() const {
+    return CursorOnBucket().PageNameFileOfPagesRecord(Name().c_str());
+}
 
 int32_t CPageRecord::LookupCallback(void* context, EntryCursor& cursor, const char* key) {
     return static_cast<CPageRecord*>(context)->Lookup(cursor, key);
@@ -132,7 +134,8 @@ int32_t CPageRecord::Lookup(EntryCursor& cursor, const char* key) {
 bool CPageRecord::ReadGroupPages(const std::string& pagesKey, bool expire, uint32_t keepKey) {
     uint8_t* data = nullptr;
     uint32_t size = 0;
-    if (StoreKeyRecord* record = m_bucket->FindKey(pagesKey.c_str())) m_bucket->ReadKeyRecord(*record, &data, &size, 0);
+    if (StoreKeyRecord* record = m_bucket->FindKey(pagesKey.c_str()))
+        m_bucket->ReadKeyRecord(*record, &data, &size, 0);
     CMemoryBlobReader reader(data, size, "r");
     return m_dictionary->ReadPages(reader, expire, keepKey);
 }
@@ -141,7 +144,8 @@ bool CPageRecord::ReadGroupWords(const std::string& pagesKey, const PageMask& fi
     uint8_t* data = nullptr;
     uint32_t size = 0;
     const std::string wordsKey = WordsKeyOf(pagesKey);
-    if (StoreKeyRecord* record = m_bucket->FindKey(wordsKey.c_str())) m_bucket->ReadKeyRecord(*record, &data, &size, 0);
+    if (StoreKeyRecord* record = m_bucket->FindKey(wordsKey.c_str()))
+        m_bucket->ReadKeyRecord(*record, &data, &size, 0);
     CMemoryBlobReader reader(data, size, "r");
     return m_dictionary->ReadWords(reader, filter);
 }
@@ -211,6 +215,7 @@ bool CPageRecord::Save() {
 
 void CBodyStore::ForgetPage(const char* pageAddress) {
     CPageRecord record(*this, pageAddress, "w");
-    if (CDictionary* dictionary = record.Dictionary()) dictionary->masks.RemovePage(record.PageAddress().c_str(), true);
+    if (CDictionary* dictionary = record.Dictionary())
+        dictionary->masks.RemovePage(record.PageAddress().c_str(), true);
     record.Save();
 }

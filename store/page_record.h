@@ -6,9 +6,10 @@
 // Save() writes the words record <N>, then the pages record u<N>, back into
 // the bucket. docs/indexing.md tells the whole road of a page.
 //
-// A dictionary whose records cannot be read whole is never chosen and never
-// written back: its pages record is removed from the bucket's directory (and
-// with it the words record of the same group) and the page goes to another
+// During the walk a pages record whose page keys cannot be read, or that
+// holds no pages, is removed from the bucket's directory. A dictionary whose
+// records cannot be read whole is never chosen and never written back: both
+// of its records (u<N> and <N>) are removed and the page goes to another
 // dictionary with room, or to a new one.
 //
 // When the store mutex cannot be taken the record touches nothing on disk:
@@ -32,7 +33,7 @@ class CBodyStore;
 class CStoreBucket;
 
 class CPageRecord : public CEntryStream {
-public:
+  public:
     // Finds or makes the page's dictionary in store (the page store).
     // pageAddress: the page's 8-bit address (null counts as ""); mode: "w".
     CPageRecord(CBodyStore& store, const char* pageAddress, const char* mode);
@@ -57,7 +58,7 @@ public:
     // record) or "... 2710" (pages record). Call once.
     bool Save();
 
-private:
+  private:
     static int32_t LookupCallback(void* context, EntryCursor& cursor, const char* key);
     int32_t Lookup(EntryCursor& cursor, const char* key);
     // Steps of the construction after the lookup.

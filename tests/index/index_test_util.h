@@ -25,7 +25,7 @@
 
 // The module folder is a TempDir; g_dataFolder and g_pageStore live in it.
 class IndexContext {
-public:
+  public:
     IndexContext() { m_built = BuildRuntimeContext(m_module.path()); }
     ~IndexContext() { ReleaseRuntimeContext(); }
     IndexContext(const IndexContext&) = delete;
@@ -38,7 +38,7 @@ public:
         return std::string(g_dataFolder) + "/" + std::to_string(bucket) + "_" + pagesKey + ".ini";
     }
 
-private:
+  private:
     RegistrySandbox m_registry;
     TempDir m_module;
     bool m_built = false;
@@ -46,7 +46,8 @@ private:
 
 // count distinct addresses "<prefix><n>" that fall into bucket and whose page
 // keys differ from each other (and from those in avoid).
-inline std::vector<std::string> AddressesInBucket(uint32_t bucket, size_t count, const std::string& prefix,
+inline std::vector<std::string> AddressesInBucket(uint32_t bucket, size_t count,
+                                                  const std::string& prefix,
                                                   std::set<uint32_t>* avoid = nullptr) {
     std::set<uint32_t> local;
     std::set<uint32_t>& keys = avoid ? *avoid : local;
@@ -127,7 +128,8 @@ inline bool HasKey(uint32_t bucket, const std::string& key) {
 // Stores bytes as an entry of a bucket (outside the page records).
 inline void WriteStoredEntry(uint32_t bucket, const std::string& key, const std::string& bytes) {
     CStoreBucket b(*g_pageStore, bucket);
-    ASSERT_TRUE(StatusSucceeded(b.WriteEntry(key.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()))));
+    ASSERT_TRUE(StatusSucceeded(
+        b.WriteEntry(key.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()))));
 }
 
 inline std::string StoredBytes(uint32_t bucket, const std::string& key) {
@@ -135,7 +137,8 @@ inline std::string StoredBytes(uint32_t bucket, const std::string& key) {
     uint8_t* data = nullptr;
     uint32_t size = 0;
     std::string bytes;
-    if (b.ReadEntry(key.c_str(), &data, &size)) bytes.assign(reinterpret_cast<const char*>(data), size);
+    if (b.ReadEntry(key.c_str(), &data, &size))
+        bytes.assign(reinterpret_cast<const char*>(data), size);
     std::free(data);
     return bytes;
 }
@@ -145,5 +148,6 @@ inline std::string PageNameOf(const std::string& pageNameFile, int maskNumber) {
 }
 
 inline bool Finds(const CDictionary& dictionary, const std::string& word, int maskNumber) {
-    return dictionary.FindWord(PageMask::Full(), word.data(), static_cast<int>(word.size())).Test(maskNumber);
+    return dictionary.FindWord(PageMask::Full(), word.data(), static_cast<int>(word.size()))
+        .Test(maskNumber);
 }

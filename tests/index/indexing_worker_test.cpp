@@ -2,6 +2,8 @@
 // indexed by its worker thread and found in the stored dictionary; workers
 // waiting for the store mutex; many workers on one address; a missing page
 // store; and two real processes indexing at the same time.
+#include "browser/indexing_worker.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +14,6 @@
 
 #include "browser/fake_browser.h"
 #include "browser/indexing_handoff.h"
-#include "browser/indexing_worker.h"
 #include "browser/page_capture.h"
 #include "browser/page_job.h"
 #include "index_test_util.h"
@@ -23,7 +24,7 @@
 namespace {
 
 class IndexingWorkerTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(m_context.Built());
         g_indexingHandler = nullptr;  // every job goes to a worker
@@ -35,18 +36,22 @@ protected:
 // A job as capture makes it: the address and a word set of all-ones words.
 CPageJob* MakeJob(const std::string& address, const std::vector<std::string>& words) {
     auto* job = new CPageJob(AnsiToUtf16(address));
-    for (const std::string& w : words) job->m_words.AddWord(PageMask::Full(), w.data(), static_cast<int>(w.size()));
+    for (const std::string& w : words)
+        job->m_words.AddWord(PageMask::Full(), w.data(), static_cast<int>(w.size()));
     return job;
 }
 
-uint32_t BucketOf(const std::string& address) { return BucketHash(address.c_str()) % kPageStoreBuckets; }
+uint32_t BucketOf(const std::string& address) {
+    return BucketHash(address.c_str()) % kPageStoreBuckets;
+}
 
 TEST_F(IndexingWorkerTest, CapturedPageIsFoundOnDisk) {
     FakePage page;
     const std::string address = "http://harbour.example/lights.html";
     page.document.url = AnsiToUtf16(address);
     page.document.title = u"Harbour Lights";
-    page.body.outerHtml = u"<body><p>The keeper's lamp guides ships.</p><script>var hidden;</script></body>";
+    page.body.outerHtml =
+        u"<body><p>The keeper's lamp guides ships.</p><script>var hidden;</script></body>";
 
     CPageCapture capture;
     capture.CapturePage(&page.browser);
@@ -57,7 +62,8 @@ TEST_F(IndexingWorkerTest, CapturedPageIsFoundOnDisk) {
     auto stored = ReadStoredGroup(bucket, "u0");
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->masks.m_size, 1);
-    for (const char* word : {"harbour", "lights", "light", "keeper's", "keeper", "lamp", "guides", "ships", "ship", "http"})
+    for (const char* word : {"harbour", "lights", "light", "keeper's", "keeper", "lamp", "guides",
+                             "ships", "ship", "http"})
         EXPECT_TRUE(Finds(*stored, word, 0)) << word;
     EXPECT_FALSE(stored->FindWord(PageMask::Full(), "hidden", 6).Any());
     EXPECT_EQ(stored->masks.PageName(0, m_context.PageNameFile(bucket, "u0")), address);
@@ -111,8 +117,10 @@ TEST_F(IndexingWorkerTest, WorkerWaitsForTheStoreMutex) {
 TEST_F(IndexingWorkerTest, WithoutAPageStoreTheJobIsOnlyDeleted) {
     static int deleted = 0;
     class CountedJob : public CPageJob {
-    public:
-        CountedJob() : CPageJob(u"http://nowhere.example/") { m_words.AddWord(PageMask::Full(), "lost", 4); }
+      public:
+        CountedJob() : CPageJob(u"http://nowhere.example/") {
+            m_words.AddWord(PageMask::Full(), "lost", 4);
+        }
         ~CountedJob() override { ++deleted; }
     };
     ReleaseRuntimeContext();
@@ -182,7 +190,8 @@ TEST_F(IndexingWorkerTest, TwoProcessesIndexingAtOnceStoreEveryPageOnce) {
                 while (k < addresses.size() && addresses[k] != address) ++k;
                 ASSERT_LT(k, addresses.size()) << address;
                 EXPECT_EQ(PageKeyHash(address.c_str()), entry->pageKey);
-                EXPECT_EQ(dictionary->FindWord(PageMask::Full(), wordOf(k).data(), static_cast<int>(wordOf(k).size())),
+                EXPECT_EQ(dictionary->FindWord(PageMask::Full(), wordOf(k).data(),
+                                               static_cast<int>(wordOf(k).size())),
                           PageMask::Single(entry->maskNumber))
                     << address;
                 EXPECT_TRUE(Finds(*dictionary, "shared", entry->maskNumber)) << address;

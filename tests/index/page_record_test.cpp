@@ -15,7 +15,7 @@
 namespace {
 
 class PageRecordTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(m_context.Built()); }
     IndexContext m_context;
 };
@@ -51,7 +51,8 @@ TEST_F(PageRecordTest, FirstPageOfAnEmptyBucketStartsGroupZero) {
     ASSERT_EQ(pages.size(), 15u);
     EXPECT_EQ(pages[0], 1);
     EXPECT_EQ(le::DecodeFixed32(reinterpret_cast<const uint8_t*>(&pages[1])), 1u);
-    EXPECT_EQ(le::DecodeFixed32(reinterpret_cast<const uint8_t*>(&pages[5])), PageKeyHash(address.c_str()));
+    EXPECT_EQ(le::DecodeFixed32(reinterpret_cast<const uint8_t*>(&pages[5])),
+              PageKeyHash(address.c_str()));
     EXPECT_EQ(le::DecodeFixed16(reinterpret_cast<const uint8_t*>(&pages[9])), 0u);
 
     auto stored = ReadStoredGroup(bucket, "u0");
@@ -74,7 +75,8 @@ TEST_F(PageRecordTest, FirstPageOfAnEmptyBucketStartsGroupZero) {
 // pages keep their place; page-name files map each number to its page.
 TEST_F(PageRecordTest, GrowsToNewGroupsAndRevisitsKeepTheirPlace) {
     const uint32_t bucket = 5;
-    const std::vector<std::string> addresses = AddressesInBucket(bucket, 513, "http://grow.example/p");
+    const std::vector<std::string> addresses =
+        AddressesInBucket(bucket, 513, "http://grow.example/p");
 
     for (size_t i = 0; i < 256; ++i) {
         const IndexedPage page = IndexWords(addresses[i], {"common", LetterWord("own", i)});
@@ -117,8 +119,10 @@ TEST_F(PageRecordTest, GrowsToNewGroupsAndRevisitsKeepTheirPlace) {
         EXPECT_EQ(stored->masks.m_size, g.pages) << g.group;
         const std::string file = m_context.PageNameFile(bucket, g.group);
         for (int n : {0, g.pages - 1}) {
-            EXPECT_EQ(stored->masks.PageName(n, file), addresses[g.first + static_cast<size_t>(n)]) << g.group;
-            EXPECT_EQ(stored->masks.MaskForKey(PageKeyHash(addresses[g.first + static_cast<size_t>(n)].c_str())),
+            EXPECT_EQ(stored->masks.PageName(n, file), addresses[g.first + static_cast<size_t>(n)])
+                << g.group;
+            EXPECT_EQ(stored->masks.MaskForKey(
+                          PageKeyHash(addresses[g.first + static_cast<size_t>(n)].c_str())),
                       PageMask::Single(n));
         }
     }
@@ -143,11 +147,14 @@ TEST_F(PageRecordTest, RevisitedPageLosesWordsItNoLongerHas) {
     const struct {
         const char* word;
         std::vector<int> pages;
-    } expected[] = {{"shared", {0, 1, 2}}, {"old", {2}}, {"kept", {1}}, {"new", {1}}, {"first", {0}}};
+    } expected[] = {
+        {"shared", {0, 1, 2}}, {"old", {2}}, {"kept", {1}}, {"new", {1}}, {"first", {0}}};
     for (const auto& e : expected) {
         PageMask want;
         for (int n : e.pages) want.Set(n);
-        EXPECT_EQ(stored->FindWord(PageMask::Full(), e.word, static_cast<int>(std::string(e.word).size())), want)
+        EXPECT_EQ(stored->FindWord(PageMask::Full(), e.word,
+                                   static_cast<int>(std::string(e.word).size())),
+                  want)
             << e.word;
     }
 }
@@ -181,7 +188,8 @@ TEST_F(PageRecordTest, ForgettingStoredAndUnknownPages) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->masks.m_size, 2);
     EXPECT_EQ(stored->masks.FindByKey(PageKeyHash(a[3].c_str())), -1);
-    EXPECT_EQ(StoredBytes(2, "u0").substr(0, 13), pagesBefore.substr(0, 13));  // same count and keys
+    EXPECT_EQ(StoredBytes(2, "u0").substr(0, 13),
+              pagesBefore.substr(0, 13));  // same count and keys
 
     // The freed number goes to the next new page.
     EXPECT_EQ(IndexWords(a[3], {"cherry"}).mask, PageMask::Single(1));
@@ -239,7 +247,8 @@ struct Damage {
 
 const Damage kDamages[] = {
     {"words cut to its header", "0", [](const std::string& s) { return s.substr(0, 5); }},
-    {"words short by one byte", "0", [](const std::string& s) { return s.substr(0, s.size() - 1); }},
+    {"words short by one byte", "0",
+     [](const std::string& s) { return s.substr(0, s.size() - 1); }},
     {"words with version 9", "0", [](const std::string& s) { return "\x09" + s.substr(1); }},
     {"words with a child past the arrays", "0",
      [](const std::string& s) {
@@ -248,7 +257,8 @@ const Damage kDamages[] = {
          return d;
      }},
     {"words without data", "0", [](const std::string&) { return std::string(); }},
-    {"pages whose numbers are cut", "u0", [](const std::string& s) { return s.substr(0, s.size() - 3); }},
+    {"pages whose numbers are cut", "u0",
+     [](const std::string& s) { return s.substr(0, s.size() - 3); }},
 };
 
 void PrintTo(const Damage& damage, std::ostream* os) { *os << damage.name; }

@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t kBucket = 13;
 
 class RecordDamageTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(m_context.Built());
         m_pages = AddressesInBucket(kBucket, 4, "http://damaged.example/page");
