@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "host/statistics.h"
 #include "index_test_util.h"
 #include "platform/le_coding.h"
+#include "store/named_mutex.h"
+#include "store/store_test_util.h"
 
 namespace {
 
@@ -232,6 +236,35 @@ TEST_F(PageRecordTest, UnreadableAndEmptyPagesRecordsAreRemovedDuringTheLookup) 
     EXPECT_EQ(page.mask, PageMask::Single(0));
     EXPECT_EQ(BucketKeys(bucket), (std::vector<std::string>{"other", "6", "u6"}));
     EXPECT_EQ(StoredBytes(bucket, "other"), "x");
+}
+
+// Without the store mutex a page record touches nothing on disk: no bucket
+// file, no page-name file, nothing saved.
+TEST_F(PageRecordTest, WithoutTheStoreMutexNothingIsWritten) {
+    TempDir lockFolder;  // refused by the lock: open to the group
+    std::filesystem::permissions(lockFolder.path(), std::filesystem::perms::owner_all |
+                                                        std::filesystem::perms::group_read |
+                                                        std::filesystem::perms::group_exec);
+    std::optional<CMclNamedMutex> unusable;
+    {
+        ScopedEnv env("XDG_RUNTIME_DIR", lockFolder.path().c_str());
+        unusable.emplace(false, StoreMutexName().c_str(), nullptr);
+    }
+    g_pageStore->UseMutex(*unusable);
+    const std::string address = "http://locked.example/";
+    const uint32_t bucket = BucketHash(address.c_str()) % kPageStoreBuckets;
+    LogWatch log;
+
+    const IndexedPage page = IndexWords(address, {"unlocked"});
+    g_pageStore->ForgetPage(address.c_str());
+
+    g_pageStore->UseMutex(g_storeMutex);
+    EXPECT_FALSE(page.saved);
+    EXPECT_FALSE(page.mask.Any());
+    EXPECT_FALSE(std::filesystem::exists(m_context.BucketPath(bucket)));
+    EXPECT_TRUE(std::filesystem::is_empty(g_dataFolder));
+    EXPECT_NE(log.Added().find("Store lock unavailable"), std::string::npos);
+    EXPECT_EQ(log.Added().find("Unable to save"), std::string::npos);
 }
 
 // A dictionary that cannot be read whole is never written back half-read:
