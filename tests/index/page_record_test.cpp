@@ -267,6 +267,22 @@ TEST_F(PageRecordTest, WithoutTheStoreMutexNothingIsWritten) {
     EXPECT_EQ(log.Added().find("Unable to save"), std::string::npos);
 }
 
+// A bucket file that cannot be written: the words record is not stored, so
+// the pages record is not written either, and the failure is logged once.
+TEST_F(PageRecordTest, UnwritableBucketLogsTheWordsRecordAndStoresNothing) {
+    const std::string address = "http://unwritable.example/";
+    const uint32_t bucket = BucketHash(address.c_str()) % kPageStoreBuckets;
+    std::filesystem::create_directory(m_context.BucketPath(bucket));  // in the file's way
+    LogWatch log;
+
+    const IndexedPage page = IndexWords(address, {"nowhere"});
+
+    EXPECT_FALSE(page.saved);
+    EXPECT_EQ(page.group, "u0");
+    EXPECT_NE(log.Added().find("<br>Unable to save dictionary u0 2718<br>"), std::string::npos);
+    EXPECT_EQ(log.Added().find("2710"), std::string::npos);
+}
+
 // A dictionary that cannot be read whole is never written back half-read:
 // its records are dropped and the page goes to another dictionary with room,
 // or to a new one. Each damage is tried when the page is already in the
