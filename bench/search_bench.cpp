@@ -78,7 +78,8 @@ std::atomic<int64_t> g_peakHeap{0};
 void NoteHeap(int64_t change) {
     const int64_t live = g_liveHeap.fetch_add(change, std::memory_order_relaxed) + change;
     int64_t peak = g_peakHeap.load(std::memory_order_relaxed);
-    while (live > peak && !g_peakHeap.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    while (live > peak &&
+           !g_peakHeap.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
     }
 }
 int64_t Usable(void* block) { return block ? static_cast<int64_t>(malloc_usable_size(block)) : 0; }
@@ -179,8 +180,9 @@ std::vector<CorpusPage> SplitDocument(const fs::path& path) {
         const size_t next = body.find(kSection, at + 1);
         const size_t idStart = at + kSection.size();
         const std::string id = body.substr(idStart, body.find('"', idStart) - idStart);
-        pages.push_back({address + "#" + id, title,
-                         body.substr(at, next == std::string::npos ? std::string::npos : next - at)});
+        pages.push_back(
+            {address + "#" + id, title,
+             body.substr(at, next == std::string::npos ? std::string::npos : next - at)});
         at = next;
     }
     return pages;
@@ -191,7 +193,8 @@ std::vector<fs::path> CorpusFiles() {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(kCorpusFolder, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec) && it->path().extension() == ".html") files.push_back(it->path());
+        if (it->is_regular_file(ec) && it->path().extension() == ".html")
+            files.push_back(it->path());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -264,16 +267,19 @@ class Fts5Index {
     explicit Fts5Index(const std::string& file) {
         if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK) return;
         Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-        Exec("CREATE VIRTUAL TABLE pages USING fts5(address UNINDEXED, words, "
-             "tokenize = \"ascii tokenchars '.,''_'\")");
+        Exec(
+            "CREATE VIRTUAL TABLE pages USING fts5(address UNINDEXED, words, "
+            "tokenize = \"ascii tokenchars '.,''_'\")");
         Exec("BEGIN");
         sqlite3_prepare_v2(m_db, "INSERT INTO pages(address, words) VALUES (?1, ?2)", -1, &m_insert,
                            nullptr);
         const char* next =
-            "SELECT rowid, address FROM pages WHERE pages MATCH ?1 AND rowid > ?2 AND address <> ?3 "
+            "SELECT rowid, address FROM pages WHERE pages MATCH ?1 AND rowid > ?2 AND address <> "
+            "?3 "
             "ORDER BY rowid LIMIT 1";
         const char* wrap =
-            "SELECT rowid, address FROM pages WHERE pages MATCH ?1 AND rowid <= ?2 AND address <> ?3 "
+            "SELECT rowid, address FROM pages WHERE pages MATCH ?1 AND rowid <= ?2 AND address <> "
+            "?3 "
             "ORDER BY rowid LIMIT 1";
         sqlite3_prepare_v2(m_db, next, -1, &m_next, nullptr);
         sqlite3_prepare_v2(m_db, wrap, -1, &m_wrap, nullptr);
@@ -288,7 +294,8 @@ class Fts5Index {
 
     void Add(const std::string& address, const std::string& words) {
         sqlite3_bind_text(m_insert, 1, address.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(m_insert, 2, words.c_str(), static_cast<int>(words.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_insert, 2, words.c_str(), static_cast<int>(words.size()),
+                          SQLITE_TRANSIENT);
         sqlite3_step(m_insert);
         sqlite3_reset(m_insert);
     }
@@ -349,7 +356,8 @@ Corpus& TheCorpus() {
         Corpus c;
         const std::vector<fs::path> files = CorpusFiles();
         if (files.empty()) {
-            c.problem = std::string("corpus missing: install python3.11-doc (") + kCorpusFolder + ")";
+            c.problem =
+                std::string("corpus missing: install python3.11-doc (") + kCorpusFolder + ")";
             return c;
         }
         std::string pattern = (fs::temp_directory_path() / "pathmere-search-bench-XXXXXX").string();
@@ -388,15 +396,19 @@ Corpus& TheCorpus() {
         for (const auto& entry : fs::recursive_directory_iterator(c.folder, ec)) {
             const uintmax_t size = entry.is_regular_file(ec) ? entry.file_size(ec) : 0;
             const std::string ext = entry.path().extension().string();
-            if (ext == ".dds") buckets += size;
-            else if (ext == ".ini") names += size;
-            else if (ext == ".db") fts += size;
+            if (ext == ".dds")
+                buckets += size;
+            else if (ext == ".ini")
+                names += size;
+            else if (ext == ".db")
+                fts += size;
         }
         if (c.pages > 0)
-            std::fprintf(stderr,
-                         "storage per page: Pathmere %ju bytes (bucket files %ju, page-name files %ju), "
-                         "FTS5 %ju bytes\n",
-                         (buckets + names) / c.pages, buckets / c.pages, names / c.pages, fts / c.pages);
+            std::fprintf(
+                stderr,
+                "storage per page: Pathmere %ju bytes (bucket files %ju, page-name files %ju), "
+                "FTS5 %ju bytes\n",
+                (buckets + names) / c.pages, buckets / c.pages, names / c.pages, fts / c.pages);
         if (c.pages < kWantedPages && c.problem.empty())
             c.problem = "only " + std::to_string(c.pages) + " pages in the corpus";
         std::fprintf(stderr, "search store: %zu pages in %s\n", c.pages, c.folder.c_str());
@@ -446,7 +458,8 @@ void BM_Pathmere_FirstMatch(benchmark::State& state) {
     std::string found;
     state.counters["peak_heap_kb"] = PeakHeapKb([&] { found = PathmereFirst(text); });
     for (auto _ : state) benchmark::DoNotOptimize(PathmereFirst(text));
-    state.SetLabel(text + " -> " + (found.empty() ? "nothing" : found.substr(found.rfind('/') + 1)));
+    state.SetLabel(text + " -> " +
+                   (found.empty() ? "nothing" : found.substr(found.rfind('/') + 1)));
 }
 
 void BM_Pathmere_NothingFound(benchmark::State& state) {
@@ -473,7 +486,8 @@ void BM_Fts5_FirstMatch(benchmark::State& state) {
     std::string found;
     state.counters["peak_heap_kb"] = PeakHeapKb([&] { found = Fts5First(match); });
     for (auto _ : state) benchmark::DoNotOptimize(Fts5First(match));
-    state.SetLabel(text + " -> " + (found.empty() ? "nothing" : found.substr(found.rfind('/') + 1)));
+    state.SetLabel(text + " -> " +
+                   (found.empty() ? "nothing" : found.substr(found.rfind('/') + 1)));
 }
 
 void BM_Fts5_NothingFound(benchmark::State& state) {
@@ -492,7 +506,9 @@ void BM_Fts5_NothingFound(benchmark::State& state) {
 constexpr int kFirstCount = static_cast<int>(std::size(kFirstMatchTexts));
 
 BENCHMARK(BM_Pathmere_FirstMatch)->DenseRange(0, kFirstCount - 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Pathmere_NothingFound)->DenseRange(0, kNothingCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pathmere_NothingFound)
+    ->DenseRange(0, kNothingCount - 1)
+    ->Unit(benchmark::kMillisecond);
 #ifdef PATHMERE_HAVE_SQLITE
 BENCHMARK(BM_Fts5_FirstMatch)->DenseRange(0, kFirstCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fts5_NothingFound)->DenseRange(0, kNothingCount - 1)->Unit(benchmark::kMillisecond);
@@ -508,24 +524,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
             Figures& f = m_figures[run.benchmark_name()];
             f.seconds = run.GetAdjustedRealTime();
+            f.cpuSeconds = run.GetAdjustedCPUTime();
             const auto peak = run.counters.find("peak_heap_kb");
             f.peakKb = peak == run.counters.end() ? -1 : peak->second.value;
-            f.label = run.report_label;
         }
     }
     void PrintRatios() const {
-        std::printf("\nPathmere / FTS5 (same pages, same queries, same run):\n");
+        std::printf("\nPathmere / FTS5 (same pages, same queries, same run; time per search):\n");
         for (const auto& [name, pathmere] : m_figures) {
             if (name.rfind("BM_Pathmere_", 0) != 0) continue;
             std::string other = name;
             other.replace(0, 12, "BM_Fts5_");
             const auto fts = m_figures.find(other);
-            if (fts == m_figures.end() || fts->second.seconds <= 0) continue;
-            std::printf("  %-28s %-36s time x%.0f", name.c_str() + 12, pathmere.label.c_str(),
-                        pathmere.seconds / fts->second.seconds);
+            if (fts == m_figures.end() || fts->second.seconds <= 0 || fts->second.cpuSeconds <= 0)
+                continue;
+            std::printf("  %-26s time x%.0f, cpu x%.0f", name.c_str() + 12,
+                        pathmere.seconds / fts->second.seconds,
+                        pathmere.cpuSeconds / fts->second.cpuSeconds);
             if (pathmere.peakKb >= 0 && fts->second.peakKb > 0)
-                std::printf("   peak heap x%.1f (%.0f kB vs %.0f kB)", pathmere.peakKb / fts->second.peakKb,
-                            pathmere.peakKb, fts->second.peakKb);
+                std::printf(", peak heap x%.0f (%.0f kB vs %.0f kB)",
+                            pathmere.peakKb / fts->second.peakKb, pathmere.peakKb,
+                            fts->second.peakKb);
             std::printf("\n");
         }
     }
@@ -533,8 +552,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   private:
     struct Figures {
         double seconds = 0;
+        double cpuSeconds = 0;
         double peakKb = -1;
-        std::string label;
     };
     std::map<std::string, Figures> m_figures;
 };

@@ -76,8 +76,8 @@ void AppendCheckCells(const CDictionaryMaskTable& masks, const PageMask& carried
     const size_t slash = pageNameFile.find_last_of('/');
     const std::string fileName =
         slash == std::string::npos ? pageNameFile : pageNameFile.substr(slash);
-    AppendFormat(html, "<td>%s %d</td><td>%d</td><td>%d</td>", fileName.c_str(), blank,
-                    dictOnly, indexOnly);
+    AppendFormat(html, "<td>%s %d</td><td>%d</td><td>%d</td>", fileName.c_str(), blank, dictOnly,
+                 indexOnly);
 }
 
 }  // namespace
@@ -85,11 +85,12 @@ void AppendCheckCells(const CDictionaryMaskTable& masks, const PageMask& carried
 void CDictionary::AppendStatistics(const EntryCursor& cursor, std::string& html) const {
     const WordFigures words = CountWords(*this);
     const ArrayFigures slots = CountSlots(*this);
-    const float average =
-        words.words == 0 ? 0.0f
-                         : static_cast<float>(words.pageSum) / static_cast<float>(words.words);
+    const float average = words.words == 0
+                              ? 0.0f
+                              : static_cast<float>(words.pageSum) / static_cast<float>(words.words);
     AppendFormat(html, "<td>%d</td><td>%.2f</td><td>%d</td><td>%d</td><td>%d</td><td>%d</td>",
-                    words.words, static_cast<double>(average), slots.letters, ArrayCount(),
-                    slots.deadLetters, slots.deadArrays);
-    if (g_settings.StatusReport & kCheckCellsBit) AppendCheckCells(masks, words.carried, cursor, html);
+                 words.words, static_cast<double>(average), slots.letters, ArrayCount(),
+                 slots.deadLetters, slots.deadArrays);
+    if (g_settings.StatusReport & kCheckCellsBit)
+        AppendCheckCells(masks, words.carried, cursor, html);
 }

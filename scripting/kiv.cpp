@@ -78,25 +78,37 @@ HRESULT Kiv::GetIDsOfNames(REFIID riid, OLECHAR** names, uint32_t count, LCID, D
 
 HRESULT Kiv::Invoke(DISPID id, REFIID riid, LCID, uint16_t flags, DISPPARAMS* params,
                     VARIANT* result, EXCEPINFO*, uint32_t* argError) {
-    return TypeLibInvoke(IID_IKiv, id, riid, flags, params, result, argError,
-                         [this](DISPID method, CDispatchArgs& args) { return Dispatch(method, args); });
+    return TypeLibInvoke(
+        IID_IKiv, id, riid, flags, params, result, argError,
+        [this](DISPID method, CDispatchArgs& args) { return Dispatch(method, args); });
 }
 
 HRESULT Kiv::Dispatch(DISPID id, CDispatchArgs& args) {
     switch (id) {
-        case kDispIdGetVersion: return get_version(args.RetvalBstr());
-        case kDispIdClearPageCache: return clear_page_cache();
-        case kDispIdGetPageCacheCount: return get_page_cache_count(args.RetvalLong());
-        case kDispIdGetAverageSearchTime: return get_average_search_time(args.RetvalBstr());
-        case kDispIdGetCacheTerms: return get_cache_terms(args.RetvalLong());
-        case kDispIdGetCacheDays: return get_cache_days(args.RetvalLong());
-        case kDispIdSetCacheTerms: return set_cache_terms(args.InLong(0));
-        case kDispIdSetCacheDays: return set_cache_days(args.InLong(0));
-        case kDispIdGetSearchCacheCount: return get_search_cache_count(args.RetvalLong());
+        case kDispIdGetVersion:
+            return get_version(args.RetvalBstr());
+        case kDispIdClearPageCache:
+            return clear_page_cache();
+        case kDispIdGetPageCacheCount:
+            return get_page_cache_count(args.RetvalLong());
+        case kDispIdGetAverageSearchTime:
+            return get_average_search_time(args.RetvalBstr());
+        case kDispIdGetCacheTerms:
+            return get_cache_terms(args.RetvalLong());
+        case kDispIdGetCacheDays:
+            return get_cache_days(args.RetvalLong());
+        case kDispIdSetCacheTerms:
+            return set_cache_terms(args.InLong(0));
+        case kDispIdSetCacheDays:
+            return set_cache_days(args.InLong(0));
+        case kDispIdGetSearchCacheCount:
+            return get_search_cache_count(args.RetvalLong());
         case kDispIdGetSearchCacheTerm:
             return get_search_cache_term(args.InLong(0), args.RetvalBstr());
-        case kDispIdDeleteSearchTerm: return delete_search_term(args.InBstr(0));
-        case kDispIdGetStatus: return GetStatus(args.RetvalBstr());
+        case kDispIdDeleteSearchTerm:
+            return delete_search_term(args.InBstr(0));
+        case kDispIdGetStatus:
+            return GetStatus(args.RetvalBstr());
     }
     return DISP_E_MEMBERNOTFOUND;
 }
@@ -227,7 +239,8 @@ HRESULT Kiv::SetInterfaceSafetyOptions(REFIID riid, uint32_t optionSetMask,
     if (FAILED(hr)) return hr;
     static_cast<IUnknown*>(asked)->Release();
     m_safetyOptions |= optionSetMask & enabledOptions;
-    if (riid == IID_IDispatch && (m_safetyOptions & INTERFACESAFE_FOR_UNTRUSTED_CALLER)) return S_OK;
+    if (riid == IID_IDispatch && (m_safetyOptions & INTERFACESAFE_FOR_UNTRUSTED_CALLER))
+        return S_OK;
     if (IsPersistenceInterface(riid) && (m_safetyOptions & INTERFACESAFE_FOR_UNTRUSTED_DATA))
         return S_OK;
     return E_FAIL;

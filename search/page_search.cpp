@@ -99,7 +99,8 @@ int32_t MatchCallback(void* context, EntryCursor& cursor, const char* key) {
         CMemoryBlobReader reader(pagesData, pagesSize, "r");
         if (!dictionary.ReadPages(reader, false, 0xFFFFFFFFu)) dictionary.masks.Clear();
     }
-    return TakeFirstCandidate(state, dictionary, candidates, cursor, key) ? kEnumStop : kEnumContinue;
+    return TakeFirstCandidate(state, dictionary, candidates, cursor, key) ? kEnumStop
+                                                                          : kEnumContinue;
 }
 
 }  // namespace

@@ -177,8 +177,9 @@ TEST_F(StatisticsTest, CheckCellsCountBlankNamesWordOnlyAndTableOnlyNumbers) {
     // carries (index only).
     Add(d, "w", {0, 1});
     Add(d, "v", {7});
-    EXPECT_EQ(Cells(d), "<td>2</td><td>1.50</td><td>2</td><td>1</td><td>0</td><td>0</td>"
-                        "<td>/5_u3.ini 1</td><td>1</td><td>2</td>");
+    EXPECT_EQ(Cells(d),
+              "<td>2</td><td>1.50</td><td>2</td><td>1</td><td>0</td><td>0</td>"
+              "<td>/5_u3.ini 1</td><td>1</td><td>2</td>");
 }
 
 TEST_F(StatisticsTest, MissingPageNameFileMakesEveryEntryBlank) {
@@ -188,8 +189,9 @@ TEST_F(StatisticsTest, MissingPageNameFileMakesEveryEntryBlank) {
     for (const char* page : {"http://p0/", "http://p1/", "http://p2/"})
         d.masks.AddPage(elsewhere, page);
     Add(d, "w", {0, 1, 2});
-    EXPECT_EQ(Cells(d), "<td>1</td><td>3.00</td><td>1</td><td>1</td><td>0</td><td>0</td>"
-                        "<td>/5_u3.ini 3</td><td>0</td><td>0</td>");
+    EXPECT_EQ(Cells(d),
+              "<td>1</td><td>3.00</td><td>1</td><td>1</td><td>0</td><td>0</td>"
+              "<td>/5_u3.ini 3</td><td>0</td><td>0</td>");
 }
 
 TEST_F(StatisticsTest, StatisticsLeaveTheDictionaryUnchanged) {

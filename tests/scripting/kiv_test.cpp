@@ -10,15 +10,15 @@
 
 #include "com/com_test_util.h"
 #include "host/error_log.h"
-#include "platform/com/class_factory.h"
 #include "host/identifiers.h"
 #include "host/module_lock.h"
 #include "host/settings.h"
 #include "host/statistics.h"
+#include "platform/com/class_factory.h"
 #include "platform/registry.h"
+#include "script_caller.h"
 #include "scripting/status_report.h"
 #include "scripting_support.h"
-#include "script_caller.h"
 #include "store/entry_stream.h"
 #include "support/page_store_fixture.h"
 
@@ -344,7 +344,7 @@ TEST(KivObject, AnswersItsInterfacesWithOneIdentity) {
     static_cast<IUnknown*>(kiv)->Release();
     static_cast<IUnknown*>(dispatch)->Release();
 
-    const IID refused[] = {IID_ITrove, IID_IClassFactory, IID_IPersistStreamInit,
+    const IID refused[] = {IID_ITrove,          IID_IClassFactory,       IID_IPersistStreamInit,
                            IID_IPersistStorage, IID_IPersistPropertyBag, IID_NULL};
     for (const IID& iid : refused) {
         void* asked = reinterpret_cast<void*>(1);
@@ -455,7 +455,8 @@ TEST_F(KivSafety, OptionsPerInterface) {
         {"IKiv", &IID_IKiv, E_FAIL, 0, 0},
         {"IUnknown", &IID_IUnknown, E_FAIL, 0, 0},
         {"IObjectSafety", &IID_IObjectSafety, E_FAIL, 0, 0},
-        {"IPersistStreamInit (not answered)", &IID_IPersistStreamInit, E_NOINTERFACE, 0xEEEE, 0xEEEE},
+        {"IPersistStreamInit (not answered)", &IID_IPersistStreamInit, E_NOINTERFACE, 0xEEEE,
+         0xEEEE},
         {"IPersistStorage (not answered)", &IID_IPersistStorage, E_NOINTERFACE, 0xEEEE, 0xEEEE},
         {"IPersistPropertyBag (not answered)", &IID_IPersistPropertyBag, E_NOINTERFACE, 0xEEEE,
          0xEEEE},

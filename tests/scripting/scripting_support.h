@@ -64,8 +64,8 @@ inline int RunTestAlone() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command = std::string(kAloneVariable) + "=1 '" + self +
-                                "' --gtest_filter='" + filter + "' >/dev/null 2>&1";
+    const std::string command = std::string(kAloneVariable) + "=1 '" + self + "' --gtest_filter='" +
+                                filter + "' >/dev/null 2>&1";
     return std::system(command.c_str());
 }
 

@@ -38,9 +38,8 @@ std::vector<StoredPage> ThreePages() {
     for (char first : std::string("abc"))
         for (char second : seconds) words.push_back(std::string{first, second});
     for (char single = 'd'; single <= 't'; ++single) words.push_back(std::string(1, single));
-    std::vector<StoredPage> pages = {{"http://one.example/", {}},
-                                     {"http://two.example/", {}},
-                                     {"http://three.example/", {}}};
+    std::vector<StoredPage> pages = {
+        {"http://one.example/", {}}, {"http://two.example/", {}}, {"http://three.example/", {}}};
     for (size_t i = 0; i < words.size(); ++i) pages[i % 3].words.push_back(words[i]);
     return pages;
 }
@@ -98,14 +97,15 @@ TEST_F(StatusReportTest, Bit16AddsTheCheckColumns) {
     PutDictionary(4, 0, ThreePages());
     PutDictionary(9, 2, {{"http://nine.example/", {"alpha", "beta"}}});
     g_settings.StatusReport = 18;
-    EXPECT_EQ(Report(),
-              std::string(kTableHead) + kCheckHead + "</tr>" +
-                  "<tr><td>3</td><td>137</td><td>1.00</td><td>140</td><td>4</td><td>0</td><td>0</td>"
-                  "<td>/4_u0.ini 0</td><td>0</td><td>0</td></tr>"
-                  "<tr><td>1</td><td>2</td><td>1.00</td><td>9</td><td>8</td><td>0</td><td>0</td>"
-                  "<td>/9_u2.ini 0</td><td>0</td><td>0</td></tr>"
-                  "</table>" +
-                  "<br>Total storage 0Mb, per page 0.27kb<br>");
+    EXPECT_EQ(
+        Report(),
+        std::string(kTableHead) + kCheckHead + "</tr>" +
+            "<tr><td>3</td><td>137</td><td>1.00</td><td>140</td><td>4</td><td>0</td><td>0</td>"
+            "<td>/4_u0.ini 0</td><td>0</td><td>0</td></tr>"
+            "<tr><td>1</td><td>2</td><td>1.00</td><td>9</td><td>8</td><td>0</td><td>0</td>"
+            "<td>/9_u2.ini 0</td><td>0</td><td>0</td></tr>"
+            "</table>" +
+            "<br>Total storage 0Mb, per page 0.27kb<br>");
     EXPECT_EQ(g_storageBytes, 35 + 989 + 15 + 76);  // 1115 bytes over 4 pages
     EXPECT_EQ(g_storedPages, 4);
 }
@@ -114,8 +114,9 @@ TEST_F(StatusReportTest, RowsFollowTheWalkOrderWithBucketZerosFirstEntryLast) {
     PutDictionary(0, 0, {{"http://a/", {"x"}}}, /*pagesFirst=*/true);  // u0 at ordinal 0
     PutDictionary(3, 0, {{"http://b/", {"x"}}, {"http://c/", {"x"}}});
     PutDictionary(0, 1, {{"http://d/", {"x"}}, {"http://e/", {"x"}}, {"http://f/", {"x"}}});
-    PutDictionary(16, 0, {{"http://g/", {"x"}}, {"http://h/", {"x"}}, {"http://i/", {"x"}},
-                          {"http://j/", {"x"}}});
+    PutDictionary(
+        16, 0,
+        {{"http://g/", {"x"}}, {"http://h/", {"x"}}, {"http://i/", {"x"}}, {"http://j/", {"x"}}});
     g_settings.StatusReport = 2;
     const std::string report = Report();
     std::vector<char> firstCells;
@@ -135,8 +136,9 @@ TEST_F(StatusReportTest, UnreadablePagesRecordIsLoggedDeletedAndStillCounted) {
     const std::string expected = std::string(kTableHead) + "</tr>" + kThreePagesRow + "</table>";
     std::string report = Report();
     EXPECT_EQ(report, expected + "<br>Total storage 0Mb, per page 0.34kb<br>");
-    EXPECT_EQ(log.Added(), "<br>failed to load dictionary file 314<br>"
-                           "<br>failed to load dictionary file 314<br>");
+    EXPECT_EQ(log.Added(),
+              "<br>failed to load dictionary file 314<br>"
+              "<br>failed to load dictionary file 314<br>");
     EXPECT_EQ(g_storageBytes, 35 + 989 + 9);
     EXPECT_FALSE(HasEntry(2, "u5"));
     EXPECT_FALSE(HasEntry(2, "u6"));
@@ -150,10 +152,11 @@ TEST_F(StatusReportTest, UnreadableWordsRecordStillGivesItsRow) {
     PutDictionary(7, 1, {{"http://a/", {"word"}}, {"http://b/", {"word"}}});
     PutRawEntry(7, "1", std::string("\x01\x09\x00\x00\x00\x00", 6));  // 9 arrays, 1 present
     g_settings.StatusReport = 2;
-    EXPECT_EQ(Report(),
-              std::string(kTableHead) + "</tr>" +
-                  "<tr><td>2</td><td>0</td><td>0.00</td><td>0</td><td>1</td><td>0</td><td>1</td></tr>"
-                  "</table><br>Total storage 0Mb, per page 0.02kb<br>");  // 31 bytes / 2
+    EXPECT_EQ(
+        Report(),
+        std::string(kTableHead) + "</tr>" +
+            "<tr><td>2</td><td>0</td><td>0.00</td><td>0</td><td>1</td><td>0</td><td>1</td></tr>"
+            "</table><br>Total storage 0Mb, per page 0.02kb<br>");  // 31 bytes / 2
     EXPECT_TRUE(HasEntry(7, "1")) << "the report deletes only pages records";
 }
 

@@ -30,7 +30,7 @@ TEST(SplitSearchText, RunsOfWordCharactersAsTyped) {
         {"x  y\tz", {"x", "y", "z"}},
         {"APPLE apple APPLE", {"APPLE", "apple", "APPLE"}},
         {"abc123def", {"abc", "def"}},
-        {"caf\xE9", {"caf"}},                    // 0xE9 is not a word character
+        {"caf\xE9", {"caf"}},                   // 0xE9 is not a word character
         {"\x80\xA2-\xA3x", {"\x80\xA2", "x"}},  // 0x80..0xA2 are, 0xA3 is not
         {"end.", {"end."}},
     };
@@ -47,7 +47,8 @@ class PageSearchTest : public ::testing::Test {
         }
         state.foundAddress.clear();
         state.FindNextPage();
-        if (!state.foundAddress.empty()) state.currentAddress = state.foundAddress;  // the browser goes there
+        if (!state.foundAddress.empty())
+            state.currentAddress = state.foundAddress;  // the browser goes there
         return state.foundAddress;
     }
     // Every page that a series of searches for text finds, until one finds
@@ -70,15 +71,16 @@ TEST_F(PageSearchTest, TextWithoutWordCharactersStepsThroughEveryKnownPage) {
     PutDictionary(2, 0, {{"http://b2/one", {"alpha"}}, {"http://b2/two", {"beta"}}});
     PutDictionary(9, 0, {{"http://b9/one", {"gamma"}}});
     state.currentAddress = "http://b2/one";
-    EXPECT_EQ(Circle("2004"), (std::vector<std::string>{"http://b2/two", "http://b9/one",
-                                                          "http://b2/one"}));
+    EXPECT_EQ(Circle("2004"),
+              (std::vector<std::string>{"http://b2/two", "http://b9/one", "http://b2/one"}));
 }
 
 TEST_F(PageSearchTest, WordsMatchWholeIgnoringCaseAndKeepTheirPunctuation) {
-    PutDictionary(1, 0, {{"http://comma/", {"hello,", "world"}},
-                         {"http://plain/", {"hello", "world"}},
-                         {"http://fruit/", {"apple", "pie"}},
-                         {"http://longer/", {"applesauce"}}});
+    PutDictionary(1, 0,
+                  {{"http://comma/", {"hello,", "world"}},
+                   {"http://plain/", {"hello", "world"}},
+                   {"http://fruit/", {"apple", "pie"}},
+                   {"http://longer/", {"applesauce"}}});
     struct Case {
         const char* text;
         std::vector<std::string> pages;

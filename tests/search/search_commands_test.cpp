@@ -43,8 +43,8 @@ class SearchBrowser : public FakeBrowser {
     HRESULT Navigate(BSTR url, int32_t flags, BSTR target, BSTR postData, BSTR headers) override {
         FakeBrowser::Navigate(url, flags, target, postData, headers);
         navigations.push_back({BstrToAnsi(url), flags, std::u16string(BstrView(target)),
-                               std::u16string(BstrView(postData)), std::u16string(BstrView(headers)),
-                               target && postData && headers});
+                               std::u16string(BstrView(postData)),
+                               std::u16string(BstrView(headers)), target && postData && headers});
         location = BstrToAnsi(url);
         return S_OK;
     }
@@ -104,7 +104,8 @@ struct LondonPages {
         second = AddressInBucket(3, "http://example.org/bridge-b");
         third = AddressInBucket(11, "http://example.org/bridge-c");
         other = AddressInBucket(5, "http://example.org/city");
-        PutDictionary(3, 0, {{first, {"london", "bridge"}}, {second, {"bridge", "london", "tower"}}});
+        PutDictionary(3, 0,
+                      {{first, {"london", "bridge"}}, {second, {"bridge", "london", "tower"}}});
         PutDictionary(5, 0, {{other, {"london"}}});
         PutDictionary(11, 0, {{third, {"London", "Bridge"}}});
     }
@@ -214,8 +215,8 @@ TEST_F(SearchCommandsTest, EmptyOrUnreadableBoxOnlyStopsTheBrowser) {
     EXPECT_EQ(state.searchText, "");
     EXPECT_EQ(g_termCache.Count(), 0);
     EXPECT_TRUE(RecordedTerms().empty());
-    EXPECT_EQ(browser.log, (std::vector<std::string>{"get_LocationURL", "Stop", "get_LocationURL",
-                                                      "Stop"}));
+    EXPECT_EQ(browser.log,
+              (std::vector<std::string>{"get_LocationURL", "Stop", "get_LocationURL", "Stop"}));
 }
 
 TEST_F(SearchCommandsTest, WithoutABrowserNothingHappens) {

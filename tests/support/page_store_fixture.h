@@ -111,11 +111,13 @@ inline std::vector<int> PutDictionary(uint32_t bucket, int group,
     dictionary.WritePages(table, PageMask::Full());
     const std::string wordsKey = std::to_string(group);
     const std::string pagesKey = "u" + wordsKey;
-    if (pagesFirst) storeBucket.WriteEntry(pagesKey.c_str(), table.bytes.data(),
+    if (pagesFirst)
+        storeBucket.WriteEntry(pagesKey.c_str(), table.bytes.data(),
                                static_cast<uint32_t>(table.bytes.size()));
     storeBucket.WriteEntry(wordsKey.c_str(), words.bytes.data(),
                            static_cast<uint32_t>(words.bytes.size()));
-    if (!pagesFirst) storeBucket.WriteEntry(pagesKey.c_str(), table.bytes.data(),
+    if (!pagesFirst)
+        storeBucket.WriteEntry(pagesKey.c_str(), table.bytes.data(),
                                static_cast<uint32_t>(table.bytes.size()));
     return numbers;
 }
