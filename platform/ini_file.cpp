@@ -1,10 +1,11 @@
 // Profile strings over whole files; see ini_file.h.
 #include "platform/ini_file.h"
 
+#include <cerrno>
 #include <string_view>
 #include <vector>
 
-#include "platform/whole_file.h"
+#include "platform/atomic_file.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ std::string GetProfileString(const std::string& file, const std::string& section
     if (room == 0) return std::string();
     std::string answer = defaultValue;
     std::string content;
-    if (ReadWholeFile(file, &content, kMaxIniBytes) == FileReadResult::kOk) {
+    if (ReadWholeFile(file, &content, kMaxIniBytes) == 0) {
         const std::vector<Line> lines = SplitLines(content);
         size_t begin = 0, end = 0;
         if (FindSection(lines, Trim(section), &begin, &end)) {
@@ -114,8 +115,8 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
         return false;
 
     std::string content;
-    const FileReadResult read = ReadWholeFile(file, &content, kMaxIniBytes);
-    if (read == FileReadResult::kFailed) return false;  // never replace what could not be read
+    const int read = ReadWholeFile(file, &content, kMaxIniBytes);
+    if (read != 0 && read != ENOENT) return false;  // never replace what could not be read
 
     const std::vector<Line> lines = SplitLines(content);
     const std::string newLine = std::string(k) + "=" + value;
@@ -134,7 +135,7 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
         header.push_back(']');
         emit(header);
         emit(newLine);
-        return ReplaceWholeFile(file, out);
+        return ReplaceFileContents(file, file + ".tmp", out) == 0;
     }
     constexpr size_t kNone = static_cast<size_t>(-1);
     size_t replace = kNone, insertAfter = begin - 1;  // default: right after the header
@@ -153,5 +154,5 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
         emit(lines[i].text);
         if (replace == kNone && i == insertAfter) emit(newLine);
     }
-    return ReplaceWholeFile(file, out);
+    return ReplaceFileContents(file, file + ".tmp", out) == 0;
 }
