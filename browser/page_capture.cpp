@@ -1,0 +1,103 @@
+// CPageCapture: CapturePage and the word steps (see page_capture.h).
+#include "browser/page_capture.h"
+
+#include <string>
+
+#include "browser/browser_interfaces.h"
+#include "browser/indexing_worker.h"
+#include "host/statistics.h"
+#include "platform/bstr_text.h"
+#include "platform/code_page.h"
+
+namespace {
+
+// Holds one interface reference obtained from an out parameter and releases
+// it at the end of the scope. A failed call's out value is not taken over:
+// only references that were obtained are released.
+template <class T>
+class CReference {
+  public:
+    CReference() = default;
+    ~CReference() {
+        if (m_pointer) m_pointer->Release();
+    }
+    CReference(const CReference&) = delete;
+    CReference& operator=(const CReference&) = delete;
+
+    T** Receive() { return &m_pointer; }
+    void** ReceiveVoid() { return reinterpret_cast<void**>(&m_pointer); }
+    // True when the call succeeded and gave an interface.
+    bool Obtained(HRESULT hr) {
+        if (FAILED(hr)) m_pointer = nullptr;
+        return m_pointer != nullptr;
+    }
+    T* operator->() const { return m_pointer; }
+
+  private:
+    T* m_pointer = nullptr;
+};
+
+// The same for a string out parameter.
+bool ObtainedText(HRESULT hr, CBstr& text) {
+    if (FAILED(hr)) {
+        (void)text.Detach();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+CPageCapture::CPageCapture() : m_allOnes(PageMask::Full()) {}
+
+CPageCapture::~CPageCapture() = default;
+
+void CPageCapture::CapturePage(IWebBrowser2* browser) {
+    const double start = MillisecondsNow();
+    ReadDocument(browser);
+    m_job.reset();  // only when the hand-off did not happen
+    ++g_captureCount;
+    g_captureTimeMs += MillisecondsNow() - start;
+}
+
+void CPageCapture::ReadDocument(IWebBrowser2* browser) {
+    if (!browser) return;
+    CReference<IUnknown> document;
+    if (!document.Obtained(browser->get_Document(document.Receive()))) return;
+    CReference<IHTMLDocument2> html;
+    if (!html.Obtained(document->QueryInterface(IID_IHTMLDocument2, html.ReceiveVoid()))) return;
+    CBstr url;
+    if (!ObtainedText(html->get_URL(url.Receive()), url) || url.IsEmpty()) return;
+
+    m_job = std::make_unique<CPageJob>(url.View());
+    const std::string address = Utf16ToAnsi(url.View());
+    SplitWords(address.data(), address.size());
+
+    CBstr title;
+    if (ObtainedText(html->get_title(title.Receive()), title)) {
+        const std::string text = Utf16ToAnsi(title.View());
+        SplitWords(text.data(), text.size());
+    }
+
+    CReference<IHTMLElement> body;
+    if (body.Obtained(html->get_body(body.Receive()))) {
+        CBstr outer;
+        if (ObtainedText(body->get_outerHTML(outer.Receive()), outer) && !outer.IsEmpty())
+            StripHtml(outer.View());
+    }
+
+    StartIndexing(m_job.release());
+}
+
+void CPageCapture::StripHtml(std::u16string_view html) { ::StripHtml(html, *this); }
+
+void CPageCapture::SplitWords(const char* text, size_t length) {
+    ::SplitWords(text, length, *this);
+}
+
+bool CPageCapture::AddPageWord(const char* word, int length) {
+    if (!m_job || length == 0) return true;
+    return AddPageWordForms(word, length, [this](const char* w, int n) {
+        return m_job->m_words.AddWord(m_allOnes, w, n);
+    });
+}
