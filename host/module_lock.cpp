@@ -1,4 +1,4 @@
-// The module lock count.
+// The process-wide module lock count (see module_lock.h).
 #include "host/module_lock.h"
 
 #include <atomic>
@@ -9,8 +9,8 @@ std::atomic<int32_t> g_moduleLockCount{0};
 
 }  // namespace
 
-void ModuleLockAdd() { g_moduleLockCount.fetch_add(1, std::memory_order_relaxed); }
+int32_t ModuleLockAdd() { return g_moduleLockCount.fetch_add(1) + 1; }
 
-void ModuleLockRelease() { g_moduleLockCount.fetch_sub(1, std::memory_order_acq_rel); }
+int32_t ModuleLockRelease() { return g_moduleLockCount.fetch_sub(1) - 1; }
 
-int32_t ModuleLockCount() { return g_moduleLockCount.load(std::memory_order_acquire); }
+int32_t ModuleLockCount() { return g_moduleLockCount.load(); }

@@ -1,13 +1,14 @@
-// The module lock count: how many things keep the module in use. Each live
-// Trove or Kiv object adds 1 while it exists, each class object held by a
-// client adds 1, and IClassFactory::LockServer adds or removes 1.
-// DllCanUnloadNow answers S_OK only when the count is 0 (and no indexing
-// worker runs). Atomic; safe for concurrent use from any thread.
+// The module lock count: how many objects, held class objects and LockServer
+// calls keep the module loaded. Each live Trove or Kiv object adds 1 while it
+// exists; DllCanUnloadNow answers S_OK only while the count is 0. Atomic:
+// safe for concurrent use from any thread.
 #pragma once
 
 #include <cstdint>
 
-void ModuleLockAdd();
-// REQUIRES: a matching ModuleLockAdd.
-void ModuleLockRelease();
+// Adds one count; returns the count after the change.
+int32_t ModuleLockAdd();
+// Removes one count; returns the count after the change.
+int32_t ModuleLockRelease();
+// The count now.
 int32_t ModuleLockCount();
