@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "band/band_fakes.h"
+#include "support/band_fakes.h"
 #include "band/band_test_support.h"
 #include "host/identifiers.h"
 #include "host/module_lock.h"
