@@ -54,6 +54,7 @@ class BandWindowTest : public BandTest {
     }
     void TearDown() override {
         m_band.Toolbar().SetBrowser(nullptr);
+        EXPECT_EQ(m_browser.Held(), 0);
         BandTest::TearDown();
     }
 
@@ -67,6 +68,7 @@ class BandWindowTest : public BandTest {
     }
 
     CRecordingFocusOwner m_owner;
+    CFakeBrowser m_browser;  // outlives the band, which may hold it
     CBandWindow m_band;
     HWND m_toolbar = nullptr;
     HWND m_edit = nullptr;
@@ -204,7 +206,7 @@ TEST_F(BandWindowTest, BackspaceAndDeleteDoNotComplete) {
 }
 
 TEST_F(BandWindowTest, ReturnPostsTheSearchCommandToTheToolbarAndRunsIt) {
-    CFakeBrowser browser;
+    CFakeBrowser& browser = m_browser;
     browser.m_location = "http://start.example/";
     m_band.Toolbar().SetBrowser(&browser);
     SetWindowText(m_edit, "cat food");
@@ -246,7 +248,7 @@ TEST_F(BandWindowTest, FocusOnTheEditBoxIsReported) {
 }
 
 TEST_F(BandWindowTest, ButtonsAndPrivateMessagesRunTheirCommands) {
-    CFakeBrowser browser;
+    CFakeBrowser& browser = m_browser;
     m_band.Toolbar().SetBrowser(&browser);
     SetWindowText(m_edit, "cat food");
 
