@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "band/band_test_support.h"
 #include "browser/indexing_worker.h"
 #include "browser/trove.h"
 #include "host/statistics.h"
 #include "platform/com/interface_ptr.h"
 #include "support/band_fakes.h"
-#include "band/band_test_support.h"
 
 namespace {
 
@@ -27,8 +27,10 @@ class RoundTripTest : public BandTest {
   protected:
     void SetUp() override {
         BandTest::SetUp();
-        m_browser.AddPage(kPages[0], {"Tabby cats", "<body><p>A tabby purrs on the mat.</p></body>"});
-        m_browser.AddPage(kPages[1], {"More cats", "<body><b>Tabby</b> kittens &amp; whiskers</body>"});
+        m_browser.AddPage(kPages[0],
+                          {"Tabby cats", "<body><p>A tabby purrs on the mat.</p></body>"});
+        m_browser.AddPage(kPages[1],
+                          {"More cats", "<body><b>Tabby</b> kittens &amp; whiskers</body>"});
         m_browser.AddPage(kPages[2], {"Tabby", "<body><script>var tabby = 1;</script>mat</body>"});
         m_browser.AddPage("http://elsewhere.example/", {"Dogs", "<body>no cats here</body>"});
     }
@@ -70,8 +72,10 @@ class RoundTripTest : public BandTest {
 TEST_F(RoundTripTest, CapturedPagesAreFoundByTheToolbarOneAfterAnother) {
     // The helper object: the browser is its site.
     CInterfacePtr<IUnknown> helper = NewTrove();
-    CInterfacePtr<IObjectWithSite> helperSite = QueryFor<IObjectWithSite>(helper.Get(), IID_IObjectWithSite);
-    helperSite->SetSite(static_cast<IWebBrowser2*>(&m_browser));  // no window: E_FAIL, events connected
+    CInterfacePtr<IObjectWithSite> helperSite =
+        QueryFor<IObjectWithSite>(helper.Get(), IID_IObjectWithSite);
+    helperSite->SetSite(
+        static_cast<IWebBrowser2*>(&m_browser));  // no window: E_FAIL, events connected
     ASSERT_EQ(m_browser.m_sinks.size(), 1u);
 
     const int32_t captures = g_captureCount;
@@ -86,7 +90,7 @@ TEST_F(RoundTripTest, CapturedPagesAreFoundByTheToolbarOneAfterAnother) {
         QueryFor<IObjectWithSite>(toolbarObject.Get(), IID_IObjectWithSite);
     ASSERT_EQ(toolbarSite->SetSite(static_cast<IOleWindow*>(&bandSite)), S_OK);
     Trove& toolbar = *TroveOf(toolbarObject.Get());
-    SetWindowText(toolbar.Band().Toolbar().Edit().Window(), "tabby mat");
+    SetWindowText(toolbar.Band().Toolbar().Edit().Window(), "mat tabby");
 
     // Pages 1 and 3 hold both words (page 3: "tabby" in its title, "mat" in
     // its body; the script's text is not indexed). Page 2 has no "mat".
@@ -94,7 +98,8 @@ TEST_F(RoundTripTest, CapturedPagesAreFoundByTheToolbarOneAfterAnother) {
     found.push_back(Search(toolbar, kCommandNextPage));
     // Return in the edit box runs the same command.
     MSG enter = KeyDown(toolbar.Band().Toolbar().Edit().Window(), VK_RETURN);
-    CInterfacePtr<IInputObject> input = QueryFor<IInputObject>(toolbarObject.Get(), IID_IInputObject);
+    CInterfacePtr<IInputObject> input =
+        QueryFor<IInputObject>(toolbarObject.Get(), IID_IInputObject);
     EXPECT_EQ(input->TranslateAcceleratorIO(&enter), S_OK);
     const size_t before = m_browser.m_navigations.size();
     PumpWaitingMessages();
@@ -108,6 +113,8 @@ TEST_F(RoundTripTest, CapturedPagesAreFoundByTheToolbarOneAfterAnother) {
     EXPECT_EQ(Search(toolbar, kCommandNextPage), found[0]);
 
     // Another text restarts the search: "tabby" alone is on all three pages.
+    // (Setting the text completes it like typing does; "tabby" begins no
+    // remembered term, so it stays as it is.)
     SetWindowText(toolbar.Band().Toolbar().Edit().Window(), "tabby");
     std::set<std::string> all;
     for (int i = 0; i < 3; ++i) all.insert(Search(toolbar, kCommandNextPage));

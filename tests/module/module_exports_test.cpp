@@ -6,16 +6,19 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "browser/band_interfaces.h"
 #include "host/identifiers.h"
+#include "host/runtime_context.h"
 #include "module/module_test_support.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/interface_ptr.h"
 #include "platform/com/object_with_site.h"
 #include "platform/window/edit_control.h"
+#include "store/named_mutex.h"
 #include "support/band_fakes.h"
 
 namespace {
@@ -146,6 +149,36 @@ TEST_F(ModuleExportsTest, ModuleStaysLoadedWhileAnythingItMadeIsInUse) {
         trove.Reset();
         CHILD_CHECK(m.canUnloadNow() == S_OK);
         m.destroyWindow(host);
+        return 0;
+    });
+}
+
+// Indexing workers run module code on their own threads: while one runs, the
+// module must not be unloaded, even when no object is left.
+TEST_F(ModuleExportsTest, ModuleStaysLoadedWhileAnIndexingWorkerRuns) {
+    ExpectScenarioPasses([](ModuleExports& m) {
+        CFakeBrowser browser;
+        browser.AddPage("http://held.example/", {"Held", "<body>waiting for the store</body>"});
+        {
+            // This program's own handle on the store mutex (the same named
+            // mutex the module opens) keeps the worker waiting.
+            std::unique_ptr<CMclAutoLock> store = std::make_unique<CMclAutoLock>(g_storeMutex);
+            CHILD_CHECK(store->Held());
+            CInterfacePtr<IClassFactory> trove = ClassObject(m, CLSID_Trove);
+            void* object = nullptr;
+            CHILD_CHECK(trove->CreateInstance(nullptr, IID_IObjectWithSite, &object) == S_OK);
+            CInterfacePtr<IObjectWithSite> helper(static_cast<IObjectWithSite*>(object));
+            helper->SetSite(static_cast<IWebBrowser2*>(&browser));  // the helper role
+            CBstr url(BstrFromUtf8("http://held.example/"));
+            browser.Navigate(url.Get(), 0, nullptr, nullptr, nullptr);  // DocumentComplete
+            browser.Quit();
+            helper.Reset();
+            trove.Reset();
+            CHILD_CHECK(browser.Held() == 0);
+            CHILD_CHECK(m.canUnloadNow() == S_FALSE);
+        }
+        m.waitForIndexing();
+        CHILD_CHECK(m.canUnloadNow() == S_OK);
         return 0;
     });
 }
