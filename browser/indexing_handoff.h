@@ -1,7 +1,8 @@
-// The replaceable receiver of StartIndexing: a process-wide handler that takes
-// each captured job. The indexing worker installs itself here; tests install
-// a handler that keeps the jobs to inspect them. With no handler installed,
-// StartIndexing deletes the job (the page is not indexed).
+// The test seam of StartIndexing: a process-wide handler that, when one is
+// installed, receives each captured job instead of an indexing worker. Tests
+// of page capture install a handler that keeps the jobs to inspect them; in
+// the module it stays null and every job goes to a worker thread
+// (browser/indexing_worker.h).
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,6 @@ class CPageJob;
 // Receives the job and its ownership.
 using IndexingHandler = void (*)(CPageJob* job);
 
-// Set it while no capture runs (at start-up, or in a test's set-up); read
-// once per StartIndexing.
+// Set it while no capture runs (in a test's set-up); read once per
+// StartIndexing. Defined in indexing_worker.cpp.
 extern std::atomic<IndexingHandler> g_indexingHandler;

@@ -235,8 +235,8 @@ TEST_F(PageCaptureTest, WordsWithoutACurrentJobAreIgnored) {
     EXPECT_EQ(capture.CurrentJob(), nullptr);
 }
 
-// With no worker installed the job is deleted, through its virtual
-// destructor, exactly once.
+// With no handler installed the job goes to an indexing worker, which
+// deletes it through its virtual destructor, exactly once.
 TEST(IndexingHandoff, WithoutAHandlerTheJobIsDeleted) {
     static int deleted = 0;
     class CountedJob : public CPageJob {
@@ -247,6 +247,7 @@ TEST(IndexingHandoff, WithoutAHandlerTheJobIsDeleted) {
     g_indexingHandler = nullptr;
     deleted = 0;
     StartIndexing(new CountedJob);
+    WaitForIndexWorkers();
     EXPECT_EQ(deleted, 1);
     StartIndexing(nullptr);
     EXPECT_EQ(deleted, 1);

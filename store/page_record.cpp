@@ -1,0 +1,221 @@
+// CPageRecord: finding or making a page's dictionary in its bucket, saving
+// both records, and CBodyStore::ForgetPage. See page_record.h.
+#include "store/page_record.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/error_log.h"
+#include "host/statistics.h"
+#include "store/body_store.h"
+#include "store/memory_blob_reader.h"
+#include "store/store_bucket.h"
+#include "store/store_hash.h"
+
+namespace {
+
+// ReadHead's limit: version, page count and 256 page keys of a pages record.
+constexpr uint32_t kPageKeysHead = 1 + 4 + 4 * CDictionaryMaskTable::kCapacity;
+constexpr uint32_t kNoPageKey = 0xFFFFFFFFu;
+
+// The decimal number after the "u" of a pages record key: digits up to the
+// first non-digit, none giving 0; a number past INT32_MAX counts as INT32_MAX.
+int32_t GroupNumberOf(const char* key) {
+    int64_t n = 0;
+    for (const char* p = key + 1; *p >= '0' && *p <= '9'; ++p) {
+        n = n * 10 + (*p - '0');
+        if (n > INT32_MAX) return INT32_MAX;
+    }
+    return static_cast<int32_t>(n);
+}
+
+std::string GroupKey(int32_t number) {
+    char key[16];
+    std::snprintf(key, sizeof key, "u%d", number);
+    return key;
+}
+
+}  // namespace
+
+std::string WordsKeyOf(const std::string& pagesKey) {
+    return pagesKey.empty() || pagesKey.front() != 'u' ? pagesKey : pagesKey.substr(1);
+}
+
+CPageRecord::CPageRecord(CBodyStore& store, const char* pageAddress, const char* mode)
+    : CEntryStream(store, pageAddress ? pageAddress : "", mode),
+      m_pageAddress(Name()),
+      m_pageKey(PageKeyHash(m_pageAddress.c_str())),
+      m_dictionary(std::make_unique<CDictionary>()) {
+    const double t0 = MillisecondsNow();
+    m_bucket = std::make_unique<CStoreBucket>(store, store.BucketOf(m_pageAddress.c_str()));
+    if (!m_bucket->HoldsLock()) return;  // nothing on disk without the store mutex
+
+    m_bucket->Enumerate(&CPageRecord::LookupCallback, this, -1, kEnumNoLimit, 2);
+    if (!m_droppedWords.empty()) {
+        for (const std::string& key : m_droppedWords) m_bucket->RemoveKey(key.c_str());
+        m_bucket->Save();
+    }
+    const double t1 = MillisecondsNow();
+
+    if (!m_foundGroup.empty()) {
+        SetName(m_foundGroup);  // the lookup loaded the dictionary and the mask
+    } else if (!TakeCandidate()) {
+        StartNewGroup();
+    }
+    const double t2 = MillisecondsNow();
+    g_findTimeMs += t1 - t0;  // under the store mutex, so page records do not race
+    g_loadTimeMs += t2 - t1;
+}
+
+CPageRecord::~CPageRecord() {
+    m_dictionary.reset();
+    m_bucket.reset();  // closes the file and releases the store mutex
+}
+
+uint32_t CPageRecord::BucketNumber() const { return m_bucket->Number(); }
+
+EntryCursor CPageRecord::CursorOnBucket() const {
+    EntryCursor cursor;
+    cursor.bucketNumber = m_bucket->Number();
+    cursor.bucket = m_bucket.get();
+    return cursor;
+}
+
+std::string CPageRecord::PageNameFile() const {
+    return CursorOnBucket().PageNameFileOfPagesRecord(Name().c_str());
+}
+
+int32_t CPageRecord::LookupCallback(void* context, EntryCursor& cursor, const char* key) {
+    return static_cast<CPageRecord*>(context)->Lookup(cursor, key);
+}
+
+// One entry of the bucket, in directory order: a pages record u<N> is checked
+// by its page keys alone; the one that holds the page is loaded whole and
+// stops the walk.
+int32_t CPageRecord::Lookup(EntryCursor& cursor, const char* key) {
+    if (key[0] != 'u') return kEnumContinue;
+    const int32_t number = GroupNumberOf(key);
+    if (number > m_highestGroup) m_highestGroup = number;
+
+    int position = -1;
+    {
+        uint8_t* head = nullptr;
+        uint32_t headSize = 0;
+        cursor.ReadHead(&head, &headSize, kPageKeysHead);
+        CMemoryBlobReader reader(head, headSize, "r");
+        m_dictionary->Reset();
+        if (!m_dictionary->ReadPageKeys(reader, m_pageKey, &position)) return kEnumDelete;
+    }
+    if (position == -1) {
+        if (m_dictionary->masks.IsEmpty()) return kEnumDelete;
+        if (m_dictionary->masks.HasRoom()) m_candidateGroups.emplace_back(key);
+        return kEnumContinue;
+    }
+
+    // The page's old words lose its bit, so that its new words are added
+    // afresh. A dictionary that cannot be read whole is not written back over
+    // its other pages' words: the group is dropped (both records) and the
+    // page looks on for another dictionary.
+    bool whole = ReadGroupPages(key, true, m_pageKey);
+    if (whole) {
+        m_pageMask = m_dictionary->masks.MaskForKey(m_pageKey);
+        whole = ReadGroupWords(key, AndNot(PageMask::Full(), m_pageMask));
+    }
+    if (!whole) {
+        m_pageMask = PageMask();
+        m_droppedWords.push_back(WordsKeyOf(key));
+        return kEnumDelete;
+    }
+    m_foundGroup = key;
+    return kEnumStop;
+}
+
+bool CPageRecord::ReadGroupPages(const std::string& pagesKey, bool expire, uint32_t keepKey) {
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (StoreKeyRecord* record = m_bucket->FindKey(pagesKey.c_str()))
+        m_bucket->ReadKeyRecord(*record, &data, &size, 0);
+    CMemoryBlobReader reader(data, size, "r");
+    return m_dictionary->ReadPages(reader, expire, keepKey);
+}
+
+bool CPageRecord::ReadGroupWords(const std::string& pagesKey, const PageMask& filter) {
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    const std::string wordsKey = WordsKeyOf(pagesKey);
+    if (StoreKeyRecord* record = m_bucket->FindKey(wordsKey.c_str()))
+        m_bucket->ReadKeyRecord(*record, &data, &size, 0);
+    CMemoryBlobReader reader(data, size, "r");
+    return m_dictionary->ReadWords(reader, filter);
+}
+
+void CPageRecord::DropGroup(const std::string& pagesKey) {
+    m_bucket->RemoveKey(pagesKey.c_str());
+    m_bucket->RemoveKey(WordsKeyOf(pagesKey).c_str());
+    m_bucket->Save();
+}
+
+// The last dictionary with room takes the page; one whose records cannot be
+// read whole is dropped and the one before it is tried.
+bool CPageRecord::TakeCandidate() {
+    while (!m_candidateGroups.empty()) {
+        const std::string key = m_candidateGroups.back();
+        m_candidateGroups.pop_back();
+        if (!ReadGroupPages(key, true, kNoPageKey) || !ReadGroupWords(key, PageMask::Full())) {
+            DropGroup(key);
+            continue;
+        }
+        if (!m_dictionary->masks.HasRoom()) continue;  // cannot happen: reading only drops pages
+        SetName(key);
+        m_pageMask = m_dictionary->masks.AddPage(PageNameFile(), m_pageAddress.c_str());
+        return true;
+    }
+    return false;
+}
+
+void CPageRecord::StartNewGroup() {
+    m_dictionary = std::make_unique<CDictionary>();
+    int32_t number = m_highestGroup + 1;
+    if (m_highestGroup == INT32_MAX) {
+        // Only a damaged directory gets here: take the lowest unused number.
+        number = 0;
+        while (m_bucket->FindKey(GroupKey(number).c_str()) && number < INT32_MAX) ++number;
+    }
+    SetName(GroupKey(number));
+    m_pageMask = m_dictionary->masks.AddPage(PageNameFile(), m_pageAddress.c_str());
+}
+
+bool CPageRecord::Save() {
+    bool stored = false;
+    if (IsWriteMode() && m_dictionary && m_bucket->HoldsLock()) {
+        const double start = MillisecondsNow();
+        const std::string wordsKey = WordsKeyOf(Name());
+        RewindWrite();
+        if (!m_dictionary->WriteWords(*this, PageMask::Full()) ||
+            !StatusSucceeded(m_bucket->WriteEntry(wordsKey.c_str(), Buffer(), Position()))) {
+            // The pages record is not written over words that were not stored:
+            // its mask numbers would name pages for other pages' words.
+            LogError("Unable to save dictionary %s %d", Name().c_str(), 2718);
+        } else {
+            RewindWrite();
+            if (m_dictionary->WritePages(*this, PageMask::Full()) &&
+                StatusSucceeded(m_bucket->WriteEntry(Name().c_str(), Buffer(), Position()))) {
+                stored = true;
+            } else {
+                LogError("Unable to save dictionary %s %d", Name().c_str(), 2710);
+            }
+        }
+        RewindWrite();
+        g_saveTimeMs += MillisecondsNow() - start;
+    }
+    m_dictionary.reset();
+    return stored;
+}
+
+void CBodyStore::ForgetPage(const char* pageAddress) {
+    CPageRecord record(*this, pageAddress, "w");
+    if (CDictionary* dictionary = record.Dictionary())
+        dictionary->masks.RemovePage(record.PageAddress().c_str(), true);
+    record.Save();
+}

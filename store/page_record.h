@@ -1,0 +1,92 @@
+// CPageRecord: the page store's view of one page. It opens the page's bucket
+// (taking the store mutex until it is destroyed), finds the dictionary that
+// holds the page, or else one with room, or else starts a new one, and gives
+// the caller that dictionary and the page's PageMask. The caller adds the
+// page's words (the indexing worker) or removes the page (ForgetPage);
+// Save() writes the words record <N>, then the pages record u<N>, back into
+// the bucket. docs/indexing.md tells the whole road of a page.
+//
+// During the walk a pages record whose page keys cannot be read, or that
+// holds no pages, is removed from the bucket's directory. A dictionary whose
+// records cannot be read whole is never chosen and never written back: both
+// of its records (u<N> and <N>) are removed and the page goes to another
+// dictionary with room, or to a new one.
+//
+// When the store mutex cannot be taken the record touches nothing on disk:
+// its dictionary stays empty, its mask empty, and Save() stores nothing.
+//
+// Lives on one thread, from construction to destruction; holds the store
+// mutex for its whole life (re-entrant, so the owner may open other buckets).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dictionary/dictionary.h"
+#include "dictionary/page_mask.h"
+#include "store/entry_stream.h"
+#include "store/store_enumeration.h"
+
+class CBodyStore;
+class CStoreBucket;
+
+class CPageRecord : public CEntryStream {
+  public:
+    // Finds or makes the page's dictionary in store (the page store).
+    // pageAddress: the page's 8-bit address (null counts as ""); mode: "w".
+    CPageRecord(CBodyStore& store, const char* pageAddress, const char* mode);
+    // Releases the dictionary if Save() did not, then the bucket and with it
+    // the store mutex. Writes nothing.
+    ~CPageRecord() override;
+
+    // The page's dictionary (owned by the record), or null after Save().
+    CDictionary* Dictionary() { return m_dictionary.get(); }
+    // The single bit of the page's mask number; empty until it has one.
+    const PageMask& Mask() const { return m_pageMask; }
+    // The key of the dictionary's pages record ("u<N>"), once one is chosen.
+    const std::string& Group() const { return Name(); }
+    const std::string& PageAddress() const { return m_pageAddress; }
+    uint32_t BucketNumber() const;
+    // "<store folder>/<bucket>_<pages record key>.ini".
+    std::string PageNameFile() const;
+
+    // Writes the words record, then the pages record (mode "w" only), and
+    // releases the dictionary in every case. True when both were stored.
+    // Failures are logged as "Unable to save dictionary <group> 2718" (words
+    // record) or "... 2710" (pages record). Call once.
+    bool Save();
+
+  private:
+    static int32_t LookupCallback(void* context, EntryCursor& cursor, const char* key);
+    int32_t Lookup(EntryCursor& cursor, const char* key);
+    // Steps of the construction after the lookup.
+    bool TakeCandidate();
+    void StartNewGroup();
+    // Reads the whole pages record / words record of a group (pages record
+    // key) from the bucket into the dictionary. False when it cannot be read
+    // whole (also when the entry has no data).
+    bool ReadGroupPages(const std::string& pagesKey, bool expire, uint32_t keepKey);
+    bool ReadGroupWords(const std::string& pagesKey, const PageMask& filter);
+    // Forgets a group whose records cannot be read: drops both keys from the
+    // directory and saves it.
+    void DropGroup(const std::string& pagesKey);
+    EntryCursor CursorOnBucket() const;
+
+    const std::string m_pageAddress;
+    uint32_t m_pageKey;
+    std::unique_ptr<CStoreBucket> m_bucket;
+    PageMask m_pageMask;
+    std::unique_ptr<CDictionary> m_dictionary;
+    std::string m_foundGroup;
+    // Pages records with room, in directory order; the last one is the
+    // candidate, the earlier ones stand in when it cannot be read whole.
+    std::vector<std::string> m_candidateGroups;
+    // Words records of groups the lookup dropped, removed after the walk.
+    std::vector<std::string> m_droppedWords;
+    int32_t m_highestGroup = -1;
+};
+
+// The words record key of a pages record key: the key without its "u".
+std::string WordsKeyOf(const std::string& pagesKey);
