@@ -1,6 +1,7 @@
 // The page search: the next stored page after the search position that holds
 // every search word. Walks the page store circularly with ForEach while the
 // store mutex is held for the whole search.
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -31,6 +32,12 @@ std::vector<std::string> SplitSearchText(const std::string& text) {
 }
 
 namespace {
+
+// Adds to a signed 32-bit counter, staying at the largest value instead of
+// wrapping into negative figures after a very long session.
+void AddToCounter(int32_t& counter, int32_t amount) {
+    counter = counter > INT32_MAX - amount ? INT32_MAX : counter + amount;
+}
 
 // Turns the candidates of one dictionary into the first page whose address is
 // known and differs from the current address. Returns true when found.
@@ -69,7 +76,7 @@ int32_t MatchCallback(void* context, EntryCursor& cursor, const char* key) {
         CMemoryBlobReader reader(data, size, "r");
         if (!dictionary.ReadWords(reader, PageMask::Full())) return kEnumDelete;
     }
-    g_pagesChecked += 256;
+    AddToCounter(g_pagesChecked, 256);
     state.allWords = 1;
 
     PageMask candidates = RangeMask(state.position.maskNumber, cursor.phase);
@@ -92,7 +99,8 @@ int32_t MatchCallback(void* context, EntryCursor& cursor, const char* key) {
         CMemoryBlobReader reader(pagesData, pagesSize, "r");
         if (!dictionary.ReadPages(reader, false, 0xFFFFFFFFu)) dictionary.masks.Clear();
     }
-    return TakeFirstCandidate(state, dictionary, candidates, cursor, key) ? kEnumStop : kEnumContinue;
+    return TakeFirstCandidate(state, dictionary, candidates, cursor, key) ? kEnumStop
+                                                                          : kEnumContinue;
 }
 
 }  // namespace
@@ -100,7 +108,7 @@ int32_t MatchCallback(void* context, EntryCursor& cursor, const char* key) {
 void CSearchState::FindNextPage() {
     CMclAutoLock lock(g_storeMutex);
     double start = MillisecondsNow();
-    ++g_searchCount;
+    AddToCounter(g_searchCount, 1);
     allWords = 0;
     searchWords = SplitSearchText(searchText);
     if (lock.Held() && g_pageStore != nullptr)

@@ -5,7 +5,9 @@
 #include "host/runtime_context.h"
 #include "host/settings.h"
 #include "platform/le_coding.h"
+#include "store/body_store.h"
 #include "store/entry_stream.h"
+#include "store/named_mutex.h"
 
 namespace {
 
@@ -56,10 +58,15 @@ void CSearchTermCache::Save(bool merge) {
 }
 
 void CSearchTermCache::SaveLocked(bool merge) {
-    if (merge) MergeLocked();
-    TrimLocked(g_settings.SearchTerms);
     CBodyStore* store = Store();
     if (store == nullptr) return;
+    // The store mutex is held from the merge to the write, so that no other
+    // process can store its terms in between and have them overwritten by a
+    // list that never saw them. The mutex is re-entrant: the streams below
+    // take it again.
+    CMclAutoLock storeLock(store->Mutex());
+    if (merge) MergeLocked();
+    TrimLocked(g_settings.SearchTerms);
     CEntryStream stream(*store, kRecordKey, "w");
     for (int i = 0; i < m_terms.Count(); ++i) {
         const CSearchTerm* term = TermLocked(i);

@@ -8,8 +8,10 @@
 //
 // Locking: every public operation runs under the cache's own lock, held for
 // the whole operation including the record I/O. The record itself is guarded
-// by the store mutex inside CEntryStream. Lock order: the cache's lock, then
-// the store mutex, then the error log's lock.
+// by the store mutex inside CEntryStream; a save holds the store mutex from
+// its merge to its write, so two processes saving at once lose no terms.
+// Lock order: the cache's lock, then the store mutex, then the error log's
+// lock.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,260 @@
+// Kiv: the status page's scripting object (see kiv.h).
+#include "scripting/kiv.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "host/identifiers.h"
+#include "host/module_lock.h"
+#include "host/runtime_context.h"
+#include "host/settings.h"
+#include "host/type_library.h"
+#include "platform/bstr_text.h"
+#include "scripting/status_report.h"
+#include "store/body_store.h"
+
+namespace {
+
+constexpr const char* kOutOfRange = "outofrange";
+
+// Hands 8-bit text to the caller as a new BSTR.
+HRESULT ReturnText(const std::string& text, BSTR* out) {
+    if (!out) return E_POINTER;
+    *out = BstrFromAnsi(text);
+    return S_OK;
+}
+
+bool IsPersistenceInterface(REFIID riid) {
+    return riid == IID_IPersistStreamInit || riid == IID_IPersistStorage ||
+           riid == IID_IPersistPropertyBag;
+}
+
+}  // namespace
+
+Kiv::Kiv() { ModuleLockAdd(); }
+
+Kiv::~Kiv() {
+    if (m_site) m_site->Release();
+    ModuleLockRelease();
+}
+
+// --- IUnknown ---
+
+HRESULT Kiv::QueryInterface(REFIID riid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IKiv || riid == IID_IDispatch)
+        *object = static_cast<IKiv*>(this);
+    else if (riid == IID_IObjectWithSite)
+        *object = static_cast<IObjectWithSite*>(this);
+    else if (riid == IID_IObjectSafety)
+        *object = static_cast<IObjectSafety*>(this);
+    else
+        return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+ULONG Kiv::AddRef() { return m_references.fetch_add(1) + 1; }
+
+ULONG Kiv::Release() {
+    const ULONG left = m_references.fetch_sub(1) - 1;
+    if (left == 0) delete this;
+    return left;
+}
+
+// --- IDispatch ---
+
+HRESULT Kiv::GetTypeInfoCount(uint32_t* count) { return TypeLibGetTypeInfoCount(count); }
+
+HRESULT Kiv::GetTypeInfo(uint32_t index, LCID, ITypeInfo** info) {
+    return TypeLibGetTypeInfo(IID_IKiv, index, info);
+}
+
+HRESULT Kiv::GetIDsOfNames(REFIID riid, OLECHAR** names, uint32_t count, LCID, DISPID* ids) {
+    return TypeLibGetIDsOfNames(IID_IKiv, riid, names, count, ids);
+}
+
+HRESULT Kiv::Invoke(DISPID id, REFIID riid, LCID, uint16_t flags, DISPPARAMS* params,
+                    VARIANT* result, EXCEPINFO*, uint32_t* argError) {
+    return TypeLibInvoke(
+        IID_IKiv, id, riid, flags, params, result, argError,
+        [this](DISPID method, CDispatchArgs& args) { return Dispatch(method, args); });
+}
+
+HRESULT Kiv::Dispatch(DISPID id, CDispatchArgs& args) {
+    switch (id) {
+        case kDispIdGetVersion:
+            return get_version(args.RetvalBstr());
+        case kDispIdClearPageCache:
+            return clear_page_cache();
+        case kDispIdGetPageCacheCount:
+            return get_page_cache_count(args.RetvalLong());
+        case kDispIdGetAverageSearchTime:
+            return get_average_search_time(args.RetvalBstr());
+        case kDispIdGetCacheTerms:
+            return get_cache_terms(args.RetvalLong());
+        case kDispIdGetCacheDays:
+            return get_cache_days(args.RetvalLong());
+        case kDispIdSetCacheTerms:
+            return set_cache_terms(args.InLong(0));
+        case kDispIdSetCacheDays:
+            return set_cache_days(args.InLong(0));
+        case kDispIdGetSearchCacheCount:
+            return get_search_cache_count(args.RetvalLong());
+        case kDispIdGetSearchCacheTerm:
+            return get_search_cache_term(args.InLong(0), args.RetvalBstr());
+        case kDispIdDeleteSearchTerm:
+            return delete_search_term(args.InBstr(0));
+        case kDispIdGetStatus:
+            return GetStatus(args.RetvalBstr());
+    }
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+// --- IKiv ---
+
+HRESULT Kiv::get_version(BSTR* version) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", 1.0);
+    return ReturnText(text, version);
+}
+
+HRESULT Kiv::clear_page_cache() {
+    if (g_pageStore) g_pageStore->Clear();
+    return S_OK;
+}
+
+HRESULT Kiv::get_page_cache_count(int32_t* count) {
+    if (!count) return E_POINTER;
+    *count = PageCount();
+    return S_OK;
+}
+
+HRESULT Kiv::get_average_search_time(BSTR* search_time) {
+    return ReturnText(TimingText(), search_time);
+}
+
+HRESULT Kiv::get_cache_terms(int32_t* terms) {
+    if (!terms) return E_POINTER;
+    LoadSettings();
+    *terms = g_settings.SearchTerms;
+    return S_OK;
+}
+
+HRESULT Kiv::get_cache_days(int32_t* days) {
+    if (!days) return E_POINTER;
+    LoadSettings();
+    *days = g_settings.PageExpirySeconds / kSecondsPerDay;  // truncated toward zero
+    return S_OK;
+}
+
+HRESULT Kiv::set_cache_terms(int32_t terms) {
+    g_settings.SearchTerms = terms;
+    SaveSettings();
+    return S_OK;
+}
+
+HRESULT Kiv::set_cache_days(int32_t days) {
+    // days x 86400 must fit the signed 32-bit setting: a larger number of
+    // days would wrap to a wrong (even negative) expiry.
+    const int32_t kept = std::clamp(days, -kMaxCacheDays, kMaxCacheDays);
+    g_settings.PageExpirySeconds = kept * kSecondsPerDay;
+    SaveSettings();
+    return S_OK;
+}
+
+HRESULT Kiv::get_search_cache_count(int32_t* count) {
+    if (!count) return E_POINTER;
+    m_terms.Merge();
+    *count = m_terms.Count();
+    return S_OK;
+}
+
+HRESULT Kiv::get_search_cache_term(int32_t term, BSTR* pTerm) {
+    std::string text;
+    if (!m_terms.TermAt(term, text)) text = kOutOfRange;
+    return ReturnText(text, pTerm);
+}
+
+HRESULT Kiv::delete_search_term(BSTR term) {
+    const std::string text = BstrToAnsi(term);  // a missing string is the empty text
+    g_termCache.Merge();
+    g_termCache.RemoveTerm(text);
+    g_termCache.Save(false);
+    g_termCache.ClearTerms();
+    return S_OK;
+}
+
+HRESULT Kiv::GetStatus(BSTR* status) {
+    if (!status) return E_POINTER;
+    BuildStatusReport(m_statusText);
+    return ReturnText(m_statusText, status);
+}
+
+// --- IObjectWithSite ---
+
+HRESULT Kiv::SetSite(IUnknown* site) {
+    if (site) site->AddRef();
+    if (m_site) m_site->Release();
+    m_site = site;
+    return S_OK;
+}
+
+HRESULT Kiv::GetSite(REFIID riid, void** site) {
+    if (!site) return E_POINTER;
+    if (m_site) return m_site->QueryInterface(riid, site);
+    *site = nullptr;
+    return E_FAIL;
+}
+
+// --- IObjectSafety ---
+
+HRESULT Kiv::GetInterfaceSafetyOptions(REFIID riid, uint32_t* supportedOptions,
+                                       uint32_t* enabledOptions) {
+    void* asked = nullptr;
+    const HRESULT hr = QueryInterface(riid, &asked);
+    if (FAILED(hr)) return hr;
+    static_cast<IUnknown*>(asked)->Release();
+    if (!supportedOptions || !enabledOptions) return S_OK;
+    if (riid == IID_IDispatch) {
+        *supportedOptions = INTERFACESAFE_FOR_UNTRUSTED_CALLER;
+    } else if (IsPersistenceInterface(riid)) {
+        *supportedOptions = INTERFACESAFE_FOR_UNTRUSTED_DATA;
+    } else {
+        *supportedOptions = 0;
+        *enabledOptions = 0;
+        return E_FAIL;
+    }
+    *enabledOptions = m_safetyOptions & *supportedOptions;
+    return S_OK;
+}
+
+HRESULT Kiv::SetInterfaceSafetyOptions(REFIID riid, uint32_t optionSetMask,
+                                       uint32_t enabledOptions) {
+    if (optionSetMask == 0 || enabledOptions == 0) return E_FAIL;
+    void* asked = nullptr;
+    const HRESULT hr = QueryInterface(riid, &asked);
+    if (FAILED(hr)) return hr;
+    static_cast<IUnknown*>(asked)->Release();
+    m_safetyOptions |= optionSetMask & enabledOptions;
+    if (riid == IID_IDispatch && (m_safetyOptions & INTERFACESAFE_FOR_UNTRUSTED_CALLER))
+        return S_OK;
+    if (IsPersistenceInterface(riid) && (m_safetyOptions & INTERFACESAFE_FOR_UNTRUSTED_DATA))
+        return S_OK;
+    return E_FAIL;
+}
+
+// --- creation ---
+
+HRESULT CreateKivInstance(REFIID riid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    Kiv* kiv = new (std::nothrow) Kiv();
+    if (!kiv) return E_OUTOFMEMORY;
+    kiv->AddRef();
+    const HRESULT hr = kiv->QueryInterface(riid, object);
+    kiv->Release();
+    return hr;
+}

@@ -1,0 +1,175 @@
+// The status report, the page count and the timing text (see status_report.h).
+#include "scripting/status_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "dictionary/dictionary.h"
+#include "host/error_log.h"
+#include "host/runtime_context.h"
+#include "host/settings.h"
+#include "host/statistics.h"
+#include "platform/append_format.h"
+#include "store/body_store.h"
+#include "store/memory_blob_reader.h"
+#include "store/store_bucket.h"
+
+namespace {
+
+constexpr uint32_t kNoKeyToKeep = 0xFFFFFFFFu;
+
+bool HasBit(int32_t bit) { return (g_settings.StatusReport & bit) != 0; }
+
+// A walk's total as the signed 32-bit figure it is kept in; a total past the
+// range stays at the largest figure instead of wrapping to a negative one.
+int32_t Saturated(int64_t total) {
+    return static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
+}
+
+// A figure of the timing text; a division by zero gives 0 (see TimingText).
+double Shown(double value) { return std::isfinite(value) ? value : 0.0; }
+
+// The walk of both callers: every entry of the page store, bucket 0 from
+// ordinal 1 on, the other buckets, bucket 0's ordinal 0 last.
+void WalkPageStore(EntryCallback callback, void* context) {
+    if (g_pageStore == nullptr) return;
+    g_pageStore->ForEach(callback, context, StorePosition{0, 0, 0, 2}, false);
+}
+
+// Reads the visited pages record into dictionary. Its size in bytes goes to
+// *size (0 without data).
+bool ReadVisitedPages(EntryCursor& cursor, CDictionary& dictionary, uint32_t* size) {
+    uint8_t* data = nullptr;
+    *size = 0;
+    if (!cursor.ReadData(&data, size)) {
+        std::free(data);
+        data = nullptr;
+        *size = 0;
+    }
+    CMemoryBlobReader reader(data, *size, "r");
+    return dictionary.ReadPages(reader, false, kNoKeyToKeep);
+}
+
+}  // namespace
+
+int32_t StatusRowCallback(void* context, EntryCursor& cursor, const char* key) {
+    auto& walk = *static_cast<StatusWalk*>(context);
+    if (key[0] != 'u') return kEnumContinue;
+
+    CDictionary dictionary;
+    uint32_t pagesSize = 0;
+    const bool pagesRead = ReadVisitedPages(cursor, dictionary, &pagesSize);
+    walk.storageBytes += pagesSize;
+    if (!pagesRead) {
+        LogError("failed to load dictionary file %d", 314);
+        return kEnumDelete;
+    }
+
+    uint8_t* words = nullptr;
+    uint32_t wordsSize = 0;
+    // The sibling words record: the key without its "u" (a bare "u" has none).
+    if (key[1] == '\0' || !cursor.bucket->ReadEntry(key + 1, &words, &wordsSize)) {
+        std::free(words);
+        words = nullptr;
+        wordsSize = 0;
+    }
+    walk.storageBytes += wordsSize;
+    walk.storedPages += dictionary.masks.m_size;
+    {
+        // An unreadable words record still gives a row, with the cells of
+        // the empty dictionary that the failed read leaves.
+        CMemoryBlobReader reader(words, wordsSize, "r");
+        dictionary.ReadWords(reader, PageMask::Full());
+    }
+
+    AppendFormat(*walk.html, "<tr><td>%d</td>", dictionary.masks.m_size);
+    dictionary.AppendStatistics(cursor, *walk.html);
+    *walk.html += "</tr>";
+    return kEnumContinue;
+}
+
+int32_t PageCountCallback(void* context, EntryCursor& cursor, const char* key) {
+    auto& count = *static_cast<int64_t*>(context);
+    if (key[0] != 'u') return kEnumContinue;
+    CDictionary dictionary;
+    uint32_t size = 0;
+    if (!ReadVisitedPages(cursor, dictionary, &size)) {
+        LogError("failed to load dictionary file %d", 353);
+        return kEnumDelete;
+    }
+    count += dictionary.masks.m_size;
+    return kEnumContinue;
+}
+
+void AppendStorageLine(std::string& html, int32_t storageBytes, int32_t storedPages) {
+    const int32_t megabytes = storageBytes / 1024 / 1024;
+    const double kbPerPage =
+        static_cast<double>(storageBytes) / static_cast<double>(storedPages) * 0.0009765625;
+    AppendFormat(html, "<br>Total storage %dMb, per page %.2fkb<br>", megabytes, Shown(kbPerPage));
+}
+
+std::string& BuildStatusReport(std::string& status) {
+    status.clear();
+    StatusWalk walk;
+    walk.html = &status;
+    if (HasBit(status_bits::kTable)) {
+        status +=
+            "<table><tr><th>Pages</th><th>Words</th><th>Average Frequency</th><th>Letters</th>"
+            "<th>Arrays</th><th>Dead letters</th><th>Dead arrays</th>";
+        if (HasBit(status_bits::kCheckColumns))
+            status += "<th>blank</th><th>dict only</th><th>index only</th>";
+        status += "</tr>";
+        WalkPageStore(&StatusRowCallback, &walk);
+        status += "</table>";
+    }
+    g_storageBytes = Saturated(walk.storageBytes);
+    g_storedPages = Saturated(walk.storedPages);
+
+    if (g_storedPages != 0 && HasBit(status_bits::kTable)) {
+        AppendStorageLine(status, g_storageBytes, g_storedPages);
+    }
+    if (HasBit(status_bits::kErrorLog)) {
+        const std::string log = g_errorLog.Text();
+        if (!log.empty()) {
+            status += "<h3>Errors Logged</h3>";
+            status += log;
+        }
+    }
+    return status;
+}
+
+int32_t PageCount() {
+    if (!HasBit(status_bits::kErrorLog)) return g_storedPages;
+    int64_t count = 0;
+    WalkPageStore(&PageCountCallback, &count);
+    g_storedPages = Saturated(count);
+    return g_storedPages;
+}
+
+std::string TimingText() {
+    const int32_t searches = g_searchCount;
+    const int32_t pagesChecked = g_pagesChecked;
+    const double searchMs = g_searchTimeMs;
+    const int32_t captures = g_captureCount;
+    if (searches == 0 || pagesChecked == 0) return "No Searches carried out";
+
+    const double secondsPerSearch = Shown(searchMs / searches * 0.001);
+    const double pagesPerSecond = Shown(pagesChecked / (searchMs * 0.001));
+    std::string text;
+    if (!HasBit(status_bits::kErrorLog)) {
+        AppendFormat(text, "%.2f seconds, %.0f pages checked/second", secondsPerSearch,
+                     pagesPerSecond);
+    } else if (HasBit(status_bits::kTable)) {
+        AppendFormat(text,
+                     "%.2f seconds, %.0f pages checked/second<br> %.4f process time per page<br>"
+                     "%.4f find dictionary time per page<br>%.4f load dictionary time per page<br>"
+                     "%.4f save dictionary time per page",
+                     secondsPerSearch, pagesPerSecond, Shown(g_captureTimeMs / captures * 0.001),
+                     Shown(g_findTimeMs / captures * 0.001), Shown(g_loadTimeMs / captures * 0.001),
+                     Shown(g_saveTimeMs / captures * 0.001));
+    } else {
+        AppendFormat(text, "%.2f seconds<br>", secondsPerSearch);
+    }
+    return text;
+}
