@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "support/band_fakes.h"
 #include "band/band_test_support.h"
+#include "support/band_fakes.h"
 
 namespace {
 
