@@ -1,0 +1,245 @@
+// Trove: identity and aggregation, SetSite in both roles, the band and
+// input-object methods, and the browser event handler.
+#include "browser/trove.h"
+
+#include <new>
+
+#include "host/identifiers.h"
+#include "host/module_lock.h"
+#include "host/type_library.h"
+#include "platform/com/interface_ptr.h"
+
+// --- identity and lifetime ---------------------------------------------------
+
+HRESULT Trove::CreateInstance(IUnknown* outer, REFIID riid, void** object) {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    if (outer != nullptr && riid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
+    Trove* trove = new (std::nothrow) Trove(outer);
+    if (trove == nullptr) return E_OUTOFMEMORY;
+    // Hold the object while it is asked; a refused interface destroys it.
+    trove->m_inner.AddRef();
+    const HRESULT hr = trove->m_inner.QueryInterface(riid, object);
+    trove->m_inner.Release();
+    return hr;
+}
+
+Trove::Trove(IUnknown* outer) : m_inner(*this), m_outer(outer != nullptr ? outer : &m_inner) {
+    ModuleLockAdd();
+    m_band.Toolbar().Edit().SetOwner(this);
+}
+
+Trove::~Trove() {
+    if (m_focusSite != nullptr) m_focusSite->Release();
+    if (m_browser != nullptr) m_browser->Release();
+    // m_band, destroyed after this body, destroys the windows.
+    m_band.Toolbar().Edit().SetOwner(nullptr);
+    ModuleLockRelease();
+}
+
+HRESULT Trove::CInnerUnknown::QueryInterface(REFIID riid, void** object) {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    Trove& t = m_owner;
+    if (riid == IID_IUnknown) {
+        *object = static_cast<IUnknown*>(this);
+    } else if (riid == IID_ITrove || riid == IID_IDispatch) {
+        *object = static_cast<ITrove*>(&t);
+    } else if (riid == IID_IOleWindow || riid == IID_IDockingWindow || riid == IID_IDeskBand) {
+        *object = static_cast<IDeskBand*>(&t);
+    } else if (riid == IID_IObjectWithSite) {
+        *object = static_cast<IObjectWithSite*>(&t);
+    } else if (riid == IID_IInputObject) {
+        *object = static_cast<IInputObject*>(&t);
+    } else {
+        return E_NOINTERFACE;
+    }
+    static_cast<IUnknown*>(*object)->AddRef();
+    return S_OK;
+}
+
+ULONG Trove::CInnerUnknown::AddRef() { return ++m_owner.m_references; }
+
+ULONG Trove::CInnerUnknown::Release() {
+    const ULONG left = --m_owner.m_references;
+    if (left == 0) delete &m_owner;
+    return left;
+}
+
+HRESULT Trove::QueryInterface(REFIID riid, void** object) {
+    return m_outer->QueryInterface(riid, object);
+}
+ULONG Trove::AddRef() { return m_outer->AddRef(); }
+ULONG Trove::Release() { return m_outer->Release(); }
+
+// --- IOleWindow, IDockingWindow, IDeskBand -----------------------------------
+
+HRESULT Trove::GetWindow(HWND* window) {
+    if (window == nullptr) return E_INVALIDARG;
+    *window = m_band.Toolbar().Window();
+    return S_OK;
+}
+
+HRESULT Trove::ContextSensitiveHelp(BOOL) { return S_OK; }
+
+HRESULT Trove::ShowDW(BOOL show) {
+    if (m_band.Toolbar().HasWindow())
+        ShowWindow(m_band.Toolbar().Window(), show ? SW_SHOW : SW_HIDE);
+    return S_OK;
+}
+
+HRESULT Trove::CloseDW(DWORD) { return ShowDW(0); }
+
+HRESULT Trove::ResizeBorderDW(const RECT*, IUnknown*, BOOL) { return E_NOTIMPL; }
+
+HRESULT Trove::GetBandInfo(DWORD, DWORD, DESKBANDINFO* info) {
+    if (info == nullptr) return S_OK;
+    if (info->dwMask & DBIM_MINSIZE) info->ptMinSize = {kBandMinWidth, kBandMinHeight};
+    if (info->dwMask & DBIM_MAXSIZE) info->ptMaxSize = {0, -1};
+    if (info->dwMask & DBIM_INTEGRAL) info->ptIntegral = {1, 1};
+    if (info->dwMask & DBIM_ACTUAL) info->ptActual = {kBandMinWidth, kBandMinHeight};
+    if (info->dwMask & DBIM_TITLE) {
+        static_assert(sizeof kBandTitle / sizeof kBandTitle[0] <= kBandTitleChars);
+        for (size_t i = 0; i < sizeof kBandTitle / sizeof kBandTitle[0]; ++i) {
+            info->wszTitle[i] = kBandTitle[i];
+        }
+    }
+    if (info->dwMask & DBIM_BKCOLOR) info->dwMask &= ~DBIM_BKCOLOR;  // the host's background
+    if (info->dwMask & DBIM_MODEFLAGS) info->dwModeFlags = DBIMF_VARIABLEHEIGHT;
+    return S_OK;
+}
+
+// --- IObjectWithSite ---------------------------------------------------------
+
+HRESULT Trove::SetSite(IUnknown* site) {
+    // 1. Leave the previous band site.
+    if (m_focusSite != nullptr) {
+        m_band.Toolbar().SetBrowser(nullptr);
+        m_focusSite->Release();
+        m_focusSite = nullptr;
+    }
+    // 2. No new site: the browser and the event connection stay.
+    if (site == nullptr) return S_OK;
+    // 3.
+    m_hostWindow = nullptr;
+    // 4. The browser, once: its events.
+    if (m_browser == nullptr) {
+        if (CInterfacePtr<IWebBrowser2> browser = QueryFor<IWebBrowser2>(site, IID_IWebBrowser2)) {
+            m_browser = browser.Detach();
+            if (!ConnectEvents()) return E_FAIL;
+        }
+    }
+    // 5, 6. The host window.
+    if (CInterfacePtr<IOleWindow> window = QueryFor<IOleWindow>(site, IID_IOleWindow)) {
+        HWND host = nullptr;
+        if (SUCCEEDED(window->GetWindow(&host))) m_hostWindow = host;
+    }
+    if (m_hostWindow == nullptr || !IsWindow(m_hostWindow)) return E_FAIL;
+    // 7. The band window over the host's client area, made once and moved
+    // to the new host when sited again.
+    if (!m_band.Create(m_hostWindow)) return E_FAIL;
+    // 8. The focus site.
+    m_focusSite = QueryFor<IInputObjectSite>(site, IID_IInputObjectSite).Detach();
+    if (m_focusSite == nullptr) return E_FAIL;
+    // 9. The browser the toolbar navigates.
+    CInterfacePtr<IServiceProvider> services;
+    {
+        CInterfacePtr<IOleCommandTarget> target =
+            QueryFor<IOleCommandTarget>(site, IID_IOleCommandTarget);
+        if (!target) return S_OK;
+        services = QueryFor<IServiceProvider>(target.Get(), IID_IServiceProvider);
+    }
+    if (!services) return S_OK;
+    void* browser = nullptr;
+    if (FAILED(services->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2, &browser))) {
+        browser = nullptr;
+    }
+    services.Reset();
+    CInterfacePtr<IWebBrowser2> navigator(static_cast<IWebBrowser2*>(browser));
+    m_band.Toolbar().SetBrowser(navigator.Get());
+    return S_OK;
+}
+
+HRESULT Trove::GetSite(REFIID riid, void** site) {
+    if (site == nullptr) return E_POINTER;
+    *site = nullptr;
+    if (m_focusSite == nullptr) return E_FAIL;
+    return m_focusSite->QueryInterface(riid, site);
+}
+
+bool Trove::ConnectEvents() {
+    CInterfacePtr<IBrowserEventConnection> connection =
+        QueryFor<IBrowserEventConnection>(m_browser, IID_IBrowserEventConnection);
+    if (!connection) return false;
+    uint32_t cookie = 0;
+    const HRESULT hr = connection->Advise(static_cast<ITrove*>(this), &cookie);
+    if (FAILED(hr) || cookie == 0) return false;
+    m_adviseCookie = cookie;
+    return true;
+}
+
+void Trove::DisconnectEvents() {
+    if (m_browser == nullptr || m_adviseCookie == 0) return;
+    const uint32_t cookie = m_adviseCookie;
+    m_adviseCookie = 0;
+    CInterfacePtr<IBrowserEventConnection> connection =
+        QueryFor<IBrowserEventConnection>(m_browser, IID_IBrowserEventConnection);
+    if (connection) connection->Unadvise(cookie);
+}
+
+// --- IInputObject ------------------------------------------------------------
+
+HRESULT Trove::UIActivateIO(BOOL activate, MSG*) {
+    if (activate && m_band.Toolbar().Edit().HasWindow()) SetFocus(m_band.Toolbar().Edit().Window());
+    return S_OK;
+}
+
+HRESULT Trove::HasFocusIO() {
+    const HWND focus = GetFocus();
+    if (focus == nullptr) return S_FALSE;
+    return focus == m_band.Toolbar().Window() || focus == m_band.Toolbar().Edit().Window()
+               ? S_OK
+               : S_FALSE;
+}
+
+HRESULT Trove::TranslateAcceleratorIO(MSG* message) {
+    return m_band.Toolbar().Edit().TranslateAcceleratorIO(message);
+}
+
+void Trove::NotifyFocus(bool hasFocus) {
+    if (m_focusSite == nullptr) return;
+    CInterfacePtr<IUnknown> self = QueryFor<IUnknown>(this->m_outer, IID_IUnknown);
+    m_focusSite->OnFocusChangeIS(self.Get(), hasFocus ? 1 : 0);
+}
+
+// --- IDispatch ---------------------------------------------------------------
+
+HRESULT Trove::GetTypeInfoCount(uint32_t* count) { return TypeLibGetTypeInfoCount(count); }
+
+HRESULT Trove::GetTypeInfo(uint32_t index, LCID, ITypeInfo** info) {
+    return TypeLibGetTypeInfo(IID_ITrove, index, info);
+}
+
+HRESULT Trove::GetIDsOfNames(REFIID riid, OLECHAR** names, uint32_t count, LCID, DISPID* ids) {
+    return TypeLibGetIDsOfNames(IID_ITrove, riid, names, count, ids);
+}
+
+HRESULT Trove::Invoke(DISPID id, REFIID, LCID, uint16_t, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                      uint32_t*) {
+    if (params == nullptr) return E_INVALIDARG;
+    // Disconnecting may drop the browser's reference to this object; keep it
+    // alive until the handler is done.
+    AddRef();
+    switch (id) {
+        case DISPID_DOCUMENTCOMPLETE:
+            m_capture.CapturePage(m_browser);
+            break;
+        case DISPID_ONQUIT:
+            DisconnectEvents();
+            break;
+        default:
+            break;
+    }
+    Release();
+    return S_OK;
+}

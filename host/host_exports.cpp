@@ -1,0 +1,135 @@
+// The exports for host programs: the module's context and settings, waiting
+// for indexing, the window layer for the calling thread, and the toolbar's
+// search state. Only libpathmere.so contains this file.
+#include "host/host_exports.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "browser/indexing_worker.h"
+#include "browser/toolbar_window.h"
+#include "host/error_log.h"
+#include "host/runtime_context.h"
+#include "host/settings.h"
+#include "platform/window/window_layer.h"
+
+namespace {
+
+// The private class of host windows, registered on first need.
+const char* HostWindowClass() {
+    static std::mutex lock;
+    static std::string name;
+    std::lock_guard<std::mutex> guard(lock);
+    WNDCLASS existing{};
+    if (!name.empty() && GetClassInfo(nullptr, name.c_str(), &existing)) return name.c_str();
+    std::string made = MakeUniqueClassName("Pathmere.Host");
+    WNDCLASS info{};
+    info.lpfnWndProc = DefWindowProc;
+    info.lpszClassName = made.c_str();
+    if (RegisterClass(&info) == 0) return nullptr;
+    name = std::move(made);
+    return name.c_str();
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* PathmereDataFolder() { return g_dataFolder; }
+
+void PathmereSetStatusReport(int32_t bits) { g_settings.StatusReport = bits; }
+
+size_t PathmereCopyErrorLog(char* buffer, size_t capacity) {
+    const std::string text = g_errorLog.Text();
+    if (buffer != nullptr && capacity > 0) {
+        const size_t count = std::min(text.size(), capacity - 1);
+        std::memcpy(buffer, text.data(), count);
+        buffer[count] = '\0';
+    }
+    return text.size();
+}
+
+void PathmereWaitForIndexing() { WaitForIndexWorkers(); }
+
+HWND PathmereCreateHostWindow(int width, int height) {
+    const char* className = HostWindowClass();
+    if (className == nullptr) return nullptr;
+    return CreateWindowEx(0, className, "", WS_VISIBLE, 0, 0, width, height, nullptr, nullptr,
+                          nullptr, nullptr);
+}
+
+BOOL PathmereDestroyWindow(HWND window) { return DestroyWindow(window); }
+
+BOOL PathmereMoveWindow(HWND window, int x, int y, int width, int height) {
+    return MoveWindow(window, x, y, width, height, 1);
+}
+
+HWND PathmereFindWindowEx(HWND parent, HWND childAfter, const char* className,
+                          const char* windowName) {
+    return FindWindowEx(parent, childAfter, className, windowName);
+}
+
+LRESULT PathmereSendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return SendMessage(window, message, wParam, lParam);
+}
+
+BOOL PathmerePostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A null window would post to the calling thread itself; hosts address windows.
+    if (window == nullptr) return 0;
+    return PostMessage(window, message, wParam, lParam);
+}
+
+int PathmerePumpMessages() { return PumpWaitingMessages(); }
+
+int64_t PathmereMillisecondsUntilNextTimer() { return MillisecondsUntilNextTimer(); }
+
+BOOL PathmereSetWindowText(HWND window, const char* text) {
+    return SetWindowText(window, text != nullptr ? text : "");
+}
+
+int PathmereGetWindowText(HWND window, char* buffer, int size) {
+    if (buffer == nullptr || size <= 0) return 0;
+    return GetWindowText(window, buffer, size);
+}
+
+int PathmereGetWindowTextLength(HWND window) { return GetWindowTextLength(window); }
+
+HWND PathmereSetFocus(HWND window) { return SetFocus(window); }
+
+HWND PathmereGetFocus() { return GetFocus(); }
+
+BOOL PathmereClickToolbarButton(HWND toolbar, int commandId) {
+    return ClickToolbarButton(toolbar, commandId);
+}
+
+int PathmereGetSearchState(HWND toolbar, PathmereSearchState* state) {
+    CToolbarWindow* owner = CToolbarWindow::FromWindow(toolbar);
+    if (owner == nullptr || state == nullptr) return 0;
+    const CSearchState& search = owner->State();
+    state->bucketNumber = search.position.bucketNumber;
+    state->ordinal = search.position.ordinal;
+    state->maskNumber = search.position.maskNumber;
+    state->phase = search.position.phase;
+    state->searchText = search.searchText.c_str();
+    state->foundAddress = search.foundAddress.c_str();
+    state->currentAddress = search.currentAddress.c_str();
+    return 1;
+}
+
+int PathmereSetSearchState(HWND toolbar, const PathmereSearchState* state) {
+    CToolbarWindow* owner = CToolbarWindow::FromWindow(toolbar);
+    if (owner == nullptr || state == nullptr) return 0;
+    CSearchState& search = owner->State();
+    search.position.bucketNumber = state->bucketNumber;
+    search.position.ordinal = state->ordinal;
+    search.position.maskNumber = state->maskNumber;
+    search.position.phase = state->phase;
+    search.searchText = state->searchText != nullptr ? state->searchText : "";
+    search.foundAddress = state->foundAddress != nullptr ? state->foundAddress : "";
+    search.currentAddress = state->currentAddress != nullptr ? state->currentAddress : "";
+    return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,99 @@
+// The C entry points of libpathmere.so, for the programs that load it with
+// dlopen (pathmere, pathmere-host) and look them up by name: the four entry
+// points of an in-process server, and the functions a host needs to play the
+// browser and the band site, since the module's window layer, registry and
+// context live inside the module and cannot be reached otherwise.
+//
+// Threads: the window functions act on the calling thread's windows and
+// queue, as the window layer's do (platform/window/); call them on the
+// thread that created the windows, the one that sites the Trove. The others
+// may be called from any thread. Descriptions: docs/registration.md.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/com/com_base.h"
+#include "platform/window/window_types.h"
+
+#define PATHMERE_EXPORT __attribute__((visibility("default")))
+
+// The search state of one toolbar window, as PathmereGetSearchState gives it
+// and PathmereSetSearchState takes it. Texts are 8-bit (the module's code
+// page), zero-terminated; what Get gives stays valid until the toolbar's
+// state changes.
+struct PathmereSearchState {
+    uint32_t bucketNumber;
+    int32_t ordinal;
+    int32_t maskNumber;
+    int32_t phase;
+    const char* searchText;
+    const char* foundAddress;
+    const char* currentAddress;
+};
+
+extern "C" {
+
+// --- the in-process server ---------------------------------------------------
+
+// S_OK when no object, held class object or server lock keeps the module in
+// use and no indexing worker runs; else S_FALSE.
+PATHMERE_EXPORT HRESULT DllCanUnloadNow();
+// The class object of Trove or Kiv asked for riid. CLASS_E_CLASSNOTAVAILABLE
+// for any other class, and for every class when the module refused the host.
+PATHMERE_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object);
+// Writes the registration entries and the native-messaging host manifests.
+PATHMERE_EXPORT HRESULT DllRegisterServer();
+// Removes them.
+PATHMERE_EXPORT HRESULT DllUnregisterServer();
+
+// 1 when the module's load handler accepted this process (and built the
+// context), else 0.
+PATHMERE_EXPORT int PathmereModuleAccepted();
+
+// --- the module's context ------------------------------------------------------
+
+// g_dataFolder ("" when the module refused the host).
+PATHMERE_EXPORT const char* PathmereDataFolder();
+// Sets g_settings.StatusReport for this process (not saved).
+PATHMERE_EXPORT void PathmereSetStatusReport(int32_t bits);
+// Copies the error log into buffer (at most capacity − 1 bytes and a zero);
+// returns the log's whole length.
+PATHMERE_EXPORT size_t PathmereCopyErrorLog(char* buffer, size_t capacity);
+// Returns when no indexing worker runs any more.
+PATHMERE_EXPORT void PathmereWaitForIndexing();
+
+// --- windows, for the calling thread ------------------------------------------
+
+// A visible top-level window of a private class with default processing: the
+// host window a band site gives the band. Null on failure.
+PATHMERE_EXPORT HWND PathmereCreateHostWindow(int width, int height);
+PATHMERE_EXPORT BOOL PathmereDestroyWindow(HWND window);
+PATHMERE_EXPORT BOOL PathmereMoveWindow(HWND window, int x, int y, int width, int height);
+PATHMERE_EXPORT HWND PathmereFindWindowEx(HWND parent, HWND childAfter, const char* className,
+                                          const char* windowName);
+PATHMERE_EXPORT LRESULT PathmereSendMessage(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam);
+PATHMERE_EXPORT BOOL PathmerePostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Dispatches every queued message and due timer; returns how many.
+PATHMERE_EXPORT int PathmerePumpMessages();
+// Milliseconds until the next timer is due (0: now), −1 without timers.
+PATHMERE_EXPORT int64_t PathmereMillisecondsUntilNextTimer();
+PATHMERE_EXPORT BOOL PathmereSetWindowText(HWND window, const char* text);
+PATHMERE_EXPORT int PathmereGetWindowText(HWND window, char* buffer, int size);
+PATHMERE_EXPORT int PathmereGetWindowTextLength(HWND window);
+PATHMERE_EXPORT HWND PathmereSetFocus(HWND window);
+PATHMERE_EXPORT HWND PathmereGetFocus();
+// Presses and releases a toolbar button, as a click does.
+PATHMERE_EXPORT BOOL PathmereClickToolbarButton(HWND toolbar, int commandId);
+
+// --- the toolbar's search state -------------------------------------------------
+
+// 1 and the state of the toolbar window (the window Trove's GetWindow
+// gives), or 0 for any other window or a null state.
+PATHMERE_EXPORT int PathmereGetSearchState(HWND toolbar, PathmereSearchState* state);
+// Replaces the toolbar's search text, position and addresses (null texts
+// count as empty); 1, or 0 as above.
+PATHMERE_EXPORT int PathmereSetSearchState(HWND toolbar, const PathmereSearchState* state);
+
+}  // extern "C"
