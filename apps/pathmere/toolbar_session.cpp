@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "browser/browser_interfaces.h"
+#include "browser/search_edit.h"
 #include "host/identifiers.h"
 #include "platform/window/window_messages.h"
 
@@ -56,7 +57,7 @@ bool CToolbarSession::Open(const std::u16string& location, std::string* error) {
         *error = "the toolbar band has no toolbar window";
         return false;
     }
-    m_edit = m_module.FindChildWindow(m_toolbar, "EDITTROVE");
+    m_edit = m_module.FindChildWindow(m_toolbar, kSearchEditClassName);
     if (!m_edit) {
         *error = "the toolbar has no search box";
         return false;
@@ -88,7 +89,7 @@ bool CToolbarSession::Run(const std::string& text, bool forget, std::u16string* 
     found->clear();
     if (!SetSearchText(text, error)) return false;
     size_t navigations = m_browser->Navigations().size();
-    m_module.SendMessage(m_toolbar, forget ? kToolbarForgetAndNextPage : kToolbarNextPage, 0, 0);
+    m_module.SendMessage(m_toolbar, forget ? kMessageForgetAndNextPage : kMessageNextPage, 0, 0);
     m_module.PumpMessages();
     if (m_browser->Navigations().size() > navigations) *found = m_browser->Navigations().back();
     return true;

@@ -15,12 +15,8 @@
 #include "apps/pathmere/com_ptr.h"
 #include "apps/pathmere/host_browser.h"
 #include "apps/pathmere/module.h"
-#include "apps/pathmere/pending_band_interfaces.h"
+#include "browser/band_interfaces.h"
 #include "platform/com/object_with_site.h"
-
-// The toolbar's private commands.
-constexpr UINT kToolbarNextPage = 0x800;
-constexpr UINT kToolbarForgetAndNextPage = 0x801;
 
 class CToolbarSession {
   public:
