@@ -15,6 +15,8 @@
 // page by page, so it does not sit in memory. Skips with a message when the
 // corpus is missing.
 #include <benchmark/benchmark.h>
+
+#include "html_corpus.h"
 #include <malloc.h>
 
 #include <algorithm>
@@ -40,37 +42,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kCorpusFolder = "/usr/share/doc/python3.11/html";
+using bench_corpus::Between;
+using bench_corpus::ReadFileText;
 
 const std::vector<fs::path>& CorpusFiles() {
-    static const std::vector<fs::path> files = [] {
-        std::vector<fs::path> out;
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(kCorpusFolder, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file(ec) && it->path().extension() == ".html")
-                out.push_back(it->path());
-        std::sort(out.begin(), out.end());
-        return out;
-    }();
+    static const std::vector<fs::path> files = bench_corpus::HtmlFiles();
     return files;
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The text between the first <title> and </title>, and everything from the
-// first "<body" on, as a document would give them.
-std::string Between(const std::string& html, const std::string& open, const std::string& close) {
-    const size_t start = html.find(open);
-    if (start == std::string::npos) return {};
-    const size_t from = start + open.size();
-    const size_t end = html.find(close, from);
-    return html.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
 // The browser of one page: the browser, its document and the body element in
@@ -79,7 +56,7 @@ std::string Between(const std::string& html, const std::string& open, const std:
 class CorpusPage : public IWebBrowser2, public IHTMLDocument2, public IHTMLElement {
   public:
     explicit CorpusPage(const fs::path& path) : m_address("file://" + path.string()) {
-        const std::string html = ReadText(path);
+        const std::string html = ReadFileText(path);
         m_title = Between(html, "<title>", "</title>");
         const size_t body = html.find("<body");
         m_body = body == std::string::npos ? std::string() : html.substr(body);

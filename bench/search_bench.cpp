@@ -26,6 +26,8 @@
 // the run prints each Pathmere figure as a ratio to its FTS5 counterpart.
 // Skips with a message when the corpus is missing.
 #include <benchmark/benchmark.h>
+
+#include "html_corpus.h"
 #include <malloc.h>
 
 #include <algorithm>
@@ -140,23 +142,10 @@ double PeakHeapKb(Fn&& fn) {
 
 // --- corpus ----------------------------------------------------------------
 
-const char* const kCorpusFolder = "/usr/share/doc/python3.11/html";
+using bench_corpus::Between;
+using bench_corpus::kCorpusFolder;
+using bench_corpus::ReadFileText;
 constexpr size_t kWantedPages = 5000;
-
-std::string ReadFileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Between(const std::string& text, const std::string& open, const std::string& close) {
-    const size_t start = text.find(open);
-    if (start == std::string::npos) return {};
-    const size_t from = start + open.size();
-    const size_t end = text.find(close, from);
-    return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
-}
 
 // One page as the browser would show it: address, title, body HTML (UTF-8).
 struct CorpusPage {
@@ -188,16 +177,7 @@ std::vector<CorpusPage> SplitDocument(const fs::path& path) {
     return pages;
 }
 
-std::vector<fs::path> CorpusFiles() {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(kCorpusFolder, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec) && it->path().extension() == ".html")
-            files.push_back(it->path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
+std::vector<fs::path> CorpusFiles() { return bench_corpus::HtmlFiles(); }
 
 // The browser showing one corpus page: browser, document and body element in
 // one object that answers the calls capture makes. Lives on the stack for
