@@ -47,6 +47,7 @@ TEST(CliUsage, WrongUseIsOneLineAndStatusTwo) {
         {"import"},    // nothing to import
         {"next", ""},  // empty search text
         {"forget", ""},
+        {"next", " ", "\t"},                    // blanks only
         {"all"},  // no words
         {"all", ""},
         {"next"},             // no words and no earlier search
