@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
@@ -17,6 +19,7 @@
 
 #include "dictionary/dictionary.h"
 #include "store/blob_stream.h"
+#include "store/memory_blob_reader.h"
 
 namespace {
 
@@ -227,6 +230,24 @@ void BM_ReadWords(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.bytes.size()));
 }
 BENCHMARK(BM_ReadWords)->Unit(benchmark::kMillisecond);
+
+// The same record through the stream the store hands out (CMemoryBlobReader
+// over a heap copy of the entry, as CStoreBucket::ReadEntry gives it); the
+// copy is part of each round, as it is of each read of a stored record.
+void BM_ReadWords_MemoryBlobReader(benchmark::State& state) {
+    const auto d = BuildDictionary();
+    StringWriter out;
+    d->WriteWords(out, PageMask::Full());
+    for (auto _ : state) {
+        CDictionary back;
+        auto* data = static_cast<uint8_t*>(std::malloc(out.bytes.size()));
+        std::memcpy(data, out.bytes.data(), out.bytes.size());
+        CMemoryBlobReader in(data, static_cast<uint32_t>(out.bytes.size()));
+        benchmark::DoNotOptimize(back.ReadWords(in, PageMask::Full()));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.bytes.size()));
+}
+BENCHMARK(BM_ReadWords_MemoryBlobReader)->Unit(benchmark::kMillisecond);
 
 // Memory of the letter arrays of the corpus dictionary: not timed, reported
 // as counters (bytes per array, packed and inline).

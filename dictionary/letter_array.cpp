@@ -39,12 +39,10 @@ void CDictionaryLetterArray::Release() {
     m_filled = 0;
 }
 
-int CDictionaryLetterArray::FilledCount() const { return std::popcount(m_filled); }
-
 CDictionaryLetter* CDictionaryLetterArray::SlotByCode(int code) {
     const uint64_t bit = CodeBit(code);
     if (!(m_filled & bit)) return nullptr;
-    return m_slots + std::popcount(m_filled & (bit - 1));
+    return m_slots + CountBits(m_filled & (bit - 1));
 }
 
 const CDictionaryLetter* CDictionaryLetterArray::SlotByCode(int code) const {
@@ -54,7 +52,7 @@ const CDictionaryLetter* CDictionaryLetterArray::SlotByCode(int code) const {
 CDictionaryLetter* CDictionaryLetterArray::InsertSlot(int code) {
     const uint64_t bit = CodeBit(code);
     const int count = FilledCount();
-    const int rank = std::popcount(m_filled & (bit - 1));
+    const int rank = CountBits(m_filled & (bit - 1));
     void* grown = std::realloc(m_slots, static_cast<size_t>(count + 1) * sizeof(CDictionaryLetter));
     if (!grown) throw std::bad_alloc();
     m_slots = static_cast<CDictionaryLetter*>(grown);
@@ -122,16 +120,32 @@ void CDictionaryLetterArray::SetChild(uint8_t b, int32_t index) {
     PlaceSlot(fresh);
 }
 
+int CDictionaryLetterArray::CodeForPlacing(uint8_t letter) {
+    if (letter == CDictionaryLetter::kEmptyLetter) {
+        LogError("corrupted letter %c %d", letter, 56);
+        return 0;
+    }
+    const int code = letters::LetterCode(letter);
+    if (code == 0) LogError("corrupted letter %c %d", letter, 61);
+    return code;
+}
+
+void CDictionaryLetterArray::AdoptSlots(const void* slots, int count, uint64_t filled) {
+    CDictionaryLetter* block = nullptr;
+    if (count > 0) {
+        const size_t bytes = static_cast<size_t>(count) * sizeof(CDictionaryLetter);
+        block = static_cast<CDictionaryLetter*>(std::malloc(bytes));
+        if (!block) throw std::bad_alloc();
+        std::memcpy(block, slots, bytes);
+    }
+    std::free(m_slots);
+    m_slots = block;
+    m_filled = filled;
+}
+
 bool CDictionaryLetterArray::PlaceSlot(const CDictionaryLetter& record) {
-    if (record.letter == CDictionaryLetter::kEmptyLetter) {
-        LogError("corrupted letter %c %d", record.letter, 56);
-        return false;
-    }
-    const int code = letters::LetterCode(record.letter);
-    if (code == 0) {
-        LogError("corrupted letter %c %d", record.letter, 61);
-        return false;
-    }
+    const int code = CodeForPlacing(record.letter);
+    if (code == 0) return false;
     CDictionaryLetter* slot = SlotByCode(code);
     if (!slot) slot = InsertSlot(code);
     *slot = record;

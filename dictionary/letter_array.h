@@ -12,6 +12,7 @@
 // An array belongs to one CDictionary and is used by one thread; no lock.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -20,6 +21,9 @@
 #include "dictionary/page_mask.h"
 
 class CBlobStream;
+namespace records {
+class RecordReader;
+}
 
 struct CDictionaryLetter {
     static constexpr uint8_t kEmptyLetter = 255;
@@ -76,7 +80,7 @@ public:
     bool PlaceSlot(const CDictionaryLetter& record);
 
     // Number of filled slots, and the filled slots in letter-code order.
-    int FilledCount() const;
+    int FilledCount() const { return CountBits(m_filled); }
     const CDictionaryLetter* FilledSlots() const { return m_slots; }
     // The first filled position after `after` (-1..69), or kSlotCount.
     int NextFilledPosition(int after) const;
@@ -91,11 +95,33 @@ public:
     // filter. A child must be -1, or above ownIndex and below arrayCount.
     // Fails on a short read, a bad child or a bad mask code.
     bool ReadBlock(CBlobStream& in, const PageMask& filter, uint32_t arrayCount, uint32_t ownIndex);
+    // The same through a record reader (the in-place form ReadWords uses).
+    bool ReadBlock(records::RecordReader& in, const PageMask& filter, uint32_t arrayCount, uint32_t ownIndex);
 
 private:
+    // The number of set bits of v. Inline even where the target has no
+    // population-count instruction (std::popcount then calls into libgcc,
+    // which showed up as a tenth of reading a words record).
+    static constexpr int CountBits(uint64_t v) {
+#if defined(__POPCNT__)
+        return std::popcount(v);
+#else
+        v = v - ((v >> 1) & 0x5555555555555555u);
+        v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+        v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+        return static_cast<int>((v * 0x0101010101010101u) >> 56);
+#endif
+    }
+
     CDictionaryLetter* SlotByCode(int code);
     const CDictionaryLetter* SlotByCode(int code) const;
     CDictionaryLetter* InsertSlot(int code);
+    // The letter code a slot record is placed at, or 0 when the letter is
+    // refused (logged as PlaceSlot says).
+    static int CodeForPlacing(uint8_t letter);
+    // Replaces the slot block with a copy of `count` packed slots (the bytes
+    // of CDictionaryLetter records in code order) whose codes are `filled`.
+    void AdoptSlots(const void* slots, int count, uint64_t filled);
     void Release();
 
     uint64_t m_present = 0;

@@ -2,6 +2,7 @@
 // order (letter, child, coded mask), then a 0 byte. Dead letters are not
 // written. See docs/formats-dictionary.md.
 #include <cstdint>
+#include <cstring>
 
 #include "dictionary/letter_array.h"
 #include "dictionary/mask_code.h"
@@ -21,24 +22,63 @@ void CDictionaryLetterArray::AppendBlock(std::string& out, const PageMask& filte
 
 bool CDictionaryLetterArray::ReadBlock(CBlobStream& in, const PageMask& filter, uint32_t arrayCount,
                                        uint32_t ownIndex) {
+    records::RecordReader reader(in);
+    return ReadBlock(reader, filter, arrayCount, ownIndex);
+}
+
+bool CDictionaryLetterArray::ReadBlock(records::RecordReader& in, const PageMask& filter, uint32_t arrayCount,
+                                       uint32_t ownIndex) {
+    // The slots are gathered in letter-code order on the stack (placed as
+    // PlaceSlot places them) and the heap block is made once at the end.
+    alignas(CDictionaryLetter) unsigned char storage[64 * sizeof(CDictionaryLetter)];
+    uint64_t filled = m_filled;
+    int count = filled ? FilledCount() : 0;
+    if (count > 0) std::memcpy(storage, m_slots, static_cast<size_t>(count) * sizeof(CDictionaryLetter));
+
     uint64_t remembered = 0;
+    bool ok = true;
     for (;;) {
         uint8_t letter = 0;
-        if (!records::ReadU8(in, &letter)) return false;
+        if (!in.ReadU8(&letter)) {
+            ok = false;
+            break;
+        }
         if (letter == 0) break;
         CDictionaryLetter item;
         item.letter = letter;
-        if (!records::ReadI32(in, &item.child)) return false;
+        if (!in.ReadI32(&item.child)) {
+            ok = false;
+            break;
+        }
         // Children always lie after their parent: a record whose children
         // point back could make the tree a cycle, so it is refused.
         if (item.child != -1 &&
             (item.child < 0 || static_cast<uint32_t>(item.child) >= arrayCount ||
-             static_cast<uint32_t>(item.child) <= ownIndex))
-            return false;
-        if (!ReadMaskCode(in, filter, &item.pages)) return false;
-        PlaceSlot(item);  // a refused item is logged and skipped
+             static_cast<uint32_t>(item.child) <= ownIndex)) {
+            ok = false;
+            break;
+        }
+        if (!ReadMaskCode(in, filter, &item.pages)) {
+            ok = false;
+            break;
+        }
         remembered |= letters::LetterBit(letter);
+        const int code = CodeForPlacing(letter);  // a refused item is logged and skipped
+        if (code == 0) continue;
+        const uint64_t bit = uint64_t{1} << (code - 1);
+        // Letters come in code order, so a new slot usually goes last.
+        const int rank = (filled & ~(bit - 1)) == 0 ? count : CountBits(filled & (bit - 1));
+        if (!(filled & bit)) {
+            if (rank < count)
+                std::memmove(storage + static_cast<size_t>(rank + 1) * sizeof(CDictionaryLetter),
+                             storage + static_cast<size_t>(rank) * sizeof(CDictionaryLetter),
+                             static_cast<size_t>(count - rank) * sizeof(CDictionaryLetter));
+            filled |= bit;
+            ++count;
+        }
+        std::memcpy(storage + static_cast<size_t>(rank) * sizeof(CDictionaryLetter), &item, sizeof item);
     }
-    m_present = remembered;
-    return true;
+    AdoptSlots(storage, count, filled);
+    if (ok) m_present = remembered;
+    return ok;
 }

@@ -10,6 +10,9 @@
 #include "dictionary/page_mask.h"
 
 class CBlobStream;
+namespace records {
+class RecordReader;
+}
 
 // Appends the code of mask to out (1 to 256 bytes).
 void AppendMaskCode(const PageMask& mask, std::string& out);
@@ -17,3 +20,5 @@ void AppendMaskCode(const PageMask& mask, std::string& out);
 // Reads one code from the stream and stores it ANDed with filter in *out.
 // Fails on a short read or a byte that runs past number 255.
 bool ReadMaskCode(CBlobStream& in, const PageMask& filter, PageMask* out);
+// The same through a record reader (the in-place form the records use).
+bool ReadMaskCode(records::RecordReader& in, const PageMask& filter, PageMask* out);

@@ -35,16 +35,29 @@ bool CDictionary::WritePages(CBlobStream& out, const PageMask& /*filter: the rec
 bool CDictionary::ReadPageKeys(CBlobStream& in, uint32_t pageKey, int* outPosition) {
     if (outPosition) *outPosition = -1;
     masks.Clear();
-    if (!records::ReadU8(in, &version) || version > kPagesVersion) return false;
+    records::RecordReader reader(in);
+    if (!reader.ReadU8(&version) || version > kPagesVersion) return false;
     int32_t count = 0;
-    if (!records::ReadI32(in, &count) || count < 0 || count > CDictionaryMaskTable::kCapacity) return false;
+    if (!reader.ReadI32(&count) || count < 0 || count > CDictionaryMaskTable::kCapacity) return false;
     if (count == 0) return true;
-    std::vector<uint8_t> keys(static_cast<size_t>(count) * 4);
-    if (!records::ReadBytes(in, keys.data(), static_cast<uint32_t>(keys.size()))) return false;
+    const uint32_t keyBytes = static_cast<uint32_t>(count) * 4;
+    // The keys are one block: decoded in place when the stream has its bytes
+    // in memory, else read as one item.
+    uint32_t available = 0;
+    const uint8_t* keys = reader.Peek(&available);
+    std::vector<uint8_t> copy;
+    if (!keys) {
+        copy.resize(keyBytes);
+        if (!reader.ReadBytes(copy.data(), keyBytes)) return false;
+        keys = copy.data();
+    } else {
+        if (available < keyBytes) return false;
+        reader.Consume(keyBytes);
+    }
     masks.entries.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         auto entry = std::make_unique<CDictionaryMask>();
-        entry->pageKey = le::DecodeFixed32(&keys[static_cast<size_t>(i) * 4]);
+        entry->pageKey = le::DecodeFixed32(keys + static_cast<size_t>(i) * 4);
         if (outPosition && entry->pageKey == pageKey) *outPosition = i;  // the last match wins
         masks.entries.push_back(std::move(entry));
     }
@@ -55,13 +68,14 @@ bool CDictionary::ReadPageKeys(CBlobStream& in, uint32_t pageKey, int* outPositi
 bool CDictionary::ReadPages(CBlobStream& in, bool expire, uint32_t keepKey) {
     Reset();
     if (!ReadPageKeys(in)) return false;
+    records::RecordReader reader(in);  // after ReadPageKeys has moved the stream past the keys
     masks.now = CDictionaryMaskTable::CurrentTime();
     const int32_t count = masks.m_size;
     int32_t i = 0;  // position of the entry the next pair belongs to
     for (int32_t k = 0; k < count; ++k) {
         uint16_t number = 0;
         int32_t time = 0;
-        if (!records::ReadU16(in, &number) || !records::ReadI32(in, &time)) return false;
+        if (!reader.ReadU16(&number) || !reader.ReadI32(&time)) return false;
         CDictionaryMask& entry = *masks.entries[static_cast<size_t>(i)];
         entry.maskNumber = number;
         entry.time = time;

@@ -36,15 +36,18 @@ bool CDictionary::ReadWords(CBlobStream& in, const PageMask& filter) {
 
 bool CDictionary::ReadWordsInto(CBlobStream& in, const PageMask& filter) {
     Reset();
-    if (!records::ReadU8(in, &version) || version > kWordsVersion) return false;
+    records::RecordReader reader(in);
+    if (!reader.ReadU8(&version) || version > kWordsVersion) return false;
     const PageMask f = AndNot(filter, masks.removed);
     uint32_t arrayCount = 0;
-    if (!records::ReadU32(in, &arrayCount)) return false;
+    if (!reader.ReadU32(&arrayCount)) return false;
     // Every block takes at least one byte, so the arrays appended are bounded
-    // by the record's length, not by the count it claims.
+    // by the record's length, not by the count it claims; room for them all
+    // is made ahead only when the bytes left can hold that many blocks.
+    if (arrayCount <= reader.Remaining() && reader.Remaining() != UINT32_MAX) m_arrays.reserve(arrayCount);
     for (uint32_t i = 0; i < arrayCount; ++i) {
         if (i > 0) AppendArray();
-        if (!m_arrays[i].ReadBlock(in, f, arrayCount, i)) return false;
+        if (!m_arrays[i].ReadBlock(reader, f, arrayCount, i)) return false;
     }
     return ChildrenFormTree();
 }

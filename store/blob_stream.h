@@ -21,6 +21,14 @@ public:
     // returns 1.
     virtual uint32_t Read(void* buffer, uint32_t itemSize, uint32_t itemCount) { return 1; }
     virtual uint32_t Write(const void* buffer, uint32_t itemSize, uint32_t itemCount) { return 1; }
+    // A view of the bytes not read yet, without consuming them: true with
+    // *data / *size set when the stream holds them in memory (valid until the
+    // next call that moves or frees the stream); false when the stream has no
+    // such view (read it item by item then). The base has none.
+    virtual bool RemainingBytes(const uint8_t** data, uint32_t* size) { return false; }
+    // Moves past n bytes of the view, as a read of them would; false (and no
+    // move) when fewer than n remain or there is no view.
+    virtual bool Skip(uint32_t n) { return false; }
     virtual ~CBlobStream() = default;
 
     bool IsWriteMode() const { return m_mode.find('w') != std::string::npos; }

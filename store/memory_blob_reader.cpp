@@ -23,3 +23,15 @@ uint32_t CMemoryBlobReader::Read(void* buffer, uint32_t itemSize, uint32_t itemC
     }
     return itemCount;
 }
+
+bool CMemoryBlobReader::RemainingBytes(const uint8_t** data, uint32_t* size) {
+    *data = m_buffer ? m_buffer + m_position : nullptr;
+    *size = m_length - m_position;
+    return true;
+}
+
+bool CMemoryBlobReader::Skip(uint32_t n) {
+    if (n > m_length - m_position) return false;
+    m_position += n;
+    return true;
+}
