@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-bool ParseArguments(int argc, char** argv, int first, const std::vector<OptionSpec>& specs,
+bool ParseArguments(int argc, char** argv, int first, const std::vector<OptionDef>& known,
                     Arguments* out, std::string* error) {
     bool operandsOnly = false;
     for (int i = first; i < argc; ++i) {
@@ -34,14 +34,14 @@ bool ParseArguments(int argc, char** argv, int first, const std::vector<OptionSp
             name.resize(equals);
             hasValue = true;
         }
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : specs)
-            if (name == s.name) spec = &s;
-        if (!spec) {
+        const OptionDef* option = nullptr;
+        for (const OptionDef& s : known)
+            if (name == s.name) option = &s;
+        if (!option) {
             *error = "unknown option --" + name;
             return false;
         }
-        if (!spec->takesValue) {
+        if (!option->takesValue) {
             if (hasValue) {
                 *error = "option --" + name + " takes no value";
                 return false;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct OptionSpec {
+struct OptionDef {
     const char* name;  // without the leading "--"
     bool takesValue;
 };
@@ -29,7 +29,7 @@ struct Arguments {
 // Parses argv[first .. argc). "--help" and "-h" are always accepted as the
 // flag "help". False with a one-line reason for an unknown option, a missing
 // value, or a value given to a flag.
-bool ParseArguments(int argc, char** argv, int first, const std::vector<OptionSpec>& specs,
+bool ParseArguments(int argc, char** argv, int first, const std::vector<OptionDef>& known,
                     Arguments* out, std::string* error);
 
 // A whole number in [low, high] (decimal, or hexadecimal after "0x"). False

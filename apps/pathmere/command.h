@@ -53,7 +53,7 @@ struct Command {
     const char* name;
     const char* summary;  // one line for the command list
     const char* help;     // the whole --help text
-    std::vector<OptionSpec> options;
+    std::vector<OptionDef> options;
     int (*run)(CCommandContext& context);
 };
 

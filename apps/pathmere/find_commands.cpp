@@ -26,8 +26,16 @@ std::string JoinOperands(const std::vector<std::string>& operands) {
 // The text as the toolbar's edit box holds it: the module's 8-bit code page.
 std::string ToolbarText(const std::string& utf8) { return Utf16ToAnsi(Utf8ToUtf16(utf8)); }
 
+// A text of blanks only is as empty as the empty text.
+bool IsBlankText(const std::string& text) {
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
 int RunStep(CCommandContext& context, bool forget) {
     const Arguments& args = context.Args();
+    std::string typed = JoinOperands(args.operands);
+    if (!args.operands.empty() && IsBlankText(typed))
+        return context.Fail(kExitUsage, "the search text is empty");
     CModule* module = context.Module();
     if (!module) return kExitFailure;
 
@@ -45,8 +53,6 @@ int RunStep(CCommandContext& context, bool forget) {
                                 "give the words to search for (no earlier search to go on with)");
         text = saved.searchText;
     } else {
-        std::string typed = JoinOperands(args.operands);
-        if (typed.empty()) return context.Fail(kExitUsage, "the search text is empty");
         text = ToolbarText(typed);
     }
     // Another text starts a new search, from a browser that shows no page.
@@ -102,7 +108,7 @@ int RunAll(CCommandContext& context) {
     const Arguments& args = context.Args();
     std::string typed = JoinOperands(args.operands);
     if (args.operands.empty()) return context.Fail(kExitUsage, "give the words to search for");
-    if (typed.empty()) return context.Fail(kExitUsage, "the search text is empty");
+    if (IsBlankText(typed)) return context.Fail(kExitUsage, "the search text is empty");
     CModule* module = context.Module();
     if (!module) return kExitFailure;
     std::string text = ToolbarText(typed);

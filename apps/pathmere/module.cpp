@@ -73,7 +73,14 @@ bool CModule::Load(const std::string& modulePath, std::string* error) {
         return false;
     }
     if (e.moduleAccepted() != 1) {
-        *error = "the module " + modulePath + " did not start in this process (see its error log)";
+        // Start-up logs why it could not build the module's context.
+        std::string log = ErrorLog();
+        for (size_t at = log.find("<br><br>"); at != std::string::npos; at = log.find("<br><br>"))
+            log.replace(at, 8, "; ");
+        for (size_t at = log.find("<br>"); at != std::string::npos; at = log.find("<br>"))
+            log.erase(at, 4);
+        *error = "the module " + modulePath + " did not start in this process" +
+                 (log.empty() ? std::string() : ": " + log);
         m_library.Close();
         return false;
     }

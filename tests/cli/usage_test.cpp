@@ -47,7 +47,8 @@ TEST(CliUsage, WrongUseIsOneLineAndStatusTwo) {
         {"import"},    // nothing to import
         {"next", ""},  // empty search text
         {"forget", ""},
-        {"all"},  // no words
+        {"next", " ", "\t"},  // blanks only
+        {"all"},              // no words
         {"all", ""},
         {"next"},             // no words and no earlier search
         {"terms", "delete"},  // no term
@@ -87,6 +88,21 @@ TEST(CliUsage, MissingModuleIsOneLineAndStatusThree) {
         ASSERT_EQ(run.ErrLines().size(), 1u) << run.err;
         EXPECT_NE(run.err.find("cannot load the module"), std::string::npos) << run.err;
     }
+}
+
+// A module whose folder path is too long for its buffers refuses to start
+// and says why; the command line passes that on in its one line.
+TEST(CliUsage, ModuleThatDoesNotStart) {
+    CliSandbox box;
+    std::string folder = box.Root() + "/" + std::string(120, 'a') + "/" + std::string(120, 'b');
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(box.ModuleFolder() + "/libpathmere.so", folder + "/libpathmere.so");
+    CliRun run = box.Run({"--module", folder, "settings"});
+    EXPECT_EQ(run.status, 3);
+    ASSERT_EQ(run.ErrLines().size(), 1u) << run.err;
+    EXPECT_NE(run.err.find("did not start in this process: Module folder path too long"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST(CliUsage, ModuleFoundBesideTheProgramOrThroughTheOption) {
