@@ -26,6 +26,10 @@ class CDynamicLibrary {
     // made by the library (objects, threads) is still in use.
     void Close();
 
+    // Keeps the library loaded for the rest of the process: this object
+    // forgets it and will not unload it.
+    void KeepLoaded() { m_handle = nullptr; }
+
     bool IsOpen() const { return m_handle != nullptr; }
     // The loader's message for the last failure.
     const std::string& Error() const { return m_error; }

@@ -15,7 +15,7 @@
 
 #include "host/host_exports.h"
 #include "platform/child_process.h"
-#include "platform/module_loader.h"
+#include "platform/dynamic_library.h"
 #include "support/temp_dir.h"
 
 // In a child: fails the scenario with the line of the check.
@@ -53,12 +53,12 @@ struct ModuleExports {
     // Loads the module at path and looks every entry point up; false when
     // the module or any entry point is missing.
     bool Load(const std::string& path) {
-        void* module = LoadSharedModule(path);
-        if (module == nullptr) return false;
+        platform::CDynamicLibrary module;
+        if (!module.Open(path)) return false;
         bool all = true;
         auto find = [&](auto& pointer, const char* name) {
             pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(
-                SharedModuleSymbol(module, name));
+                module.Symbol(name));
             if (pointer == nullptr) {
                 std::fprintf(stderr, "missing export %s\n", name);
                 all = false;
@@ -84,6 +84,7 @@ struct ModuleExports {
         find(setSearchState, "PathmereSetSearchState");
         find(copyErrorLog, "PathmereCopyErrorLog");
         find(waitForIndexing, "PathmereWaitForIndexing");
+        module.KeepLoaded();  // the module stays loaded for the rest of the process
         return all;
     }
 };

@@ -12,7 +12,7 @@
 #include "host/error_log.h"
 #include "host/runtime_context.h"
 #include "platform/child_process.h"
-#include "platform/module_loader.h"
+#include "platform/dynamic_library.h"
 #include "store/body_store.h"
 #include "support/temp_dir.h"
 
@@ -83,9 +83,10 @@ TEST(RuntimeContext, StoreMutexNameIsMadeFromTheScriptingClassId) {
 // code whether its load handler accepted the process (0 accepted, 1 refused,
 // 2 not loadable).
 int LoadModuleAndReport(const std::string& modulePath) {
-    void* module = LoadSharedModule(modulePath);
+    platform::CDynamicLibrary module;
+    if (!module.Open(modulePath)) return 2;
     using AcceptedFn = int (*)();
-    auto accepted = reinterpret_cast<AcceptedFn>(SharedModuleSymbol(module, "PathmereModuleAccepted"));
+    auto accepted = reinterpret_cast<AcceptedFn>(module.Symbol("PathmereModuleAccepted"));
     if (accepted == nullptr) return 2;
     return accepted() == 1 ? 0 : 1;
 }
