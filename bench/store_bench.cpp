@@ -52,16 +52,21 @@ void BM_WriteEntry(benchmark::State& state) {
     Report(state, size);
 }
 
+// Reads the measured entry whole and drops it.
+void ReadTarget(CStoreBucket& bucket) {
+    uint8_t* data = nullptr;
+    uint32_t got = 0;
+    bucket.ReadEntry("target", &data, &got);
+    benchmark::DoNotOptimize(data);
+    std::free(data);
+}
+
 void BM_ReadEntry(benchmark::State& state) {
     const auto size = static_cast<uint32_t>(state.range(0));
     BenchStore s(size);
     for (auto _ : state) {
         CStoreBucket bucket(s.store, 0u);
-        uint8_t* data = nullptr;
-        uint32_t got = 0;
-        bucket.ReadEntry("target", &data, &got);
-        benchmark::DoNotOptimize(data);
-        std::free(data);
+        ReadTarget(bucket);
     }
     Report(state, size);
 }
@@ -82,11 +87,7 @@ void BM_ReadEntrySameBucket(benchmark::State& state) {
     BenchStore s(size);
     CStoreBucket bucket(s.store, 0u);
     for (auto _ : state) {
-        uint8_t* data = nullptr;
-        uint32_t got = 0;
-        bucket.ReadEntry("target", &data, &got);
-        benchmark::DoNotOptimize(data);
-        std::free(data);
+        ReadTarget(bucket);
     }
     Report(state, size);
 }
