@@ -5,13 +5,13 @@
 // packed letter arrays against arrays of 70 inline slots, measured in the
 // same run.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -31,8 +31,9 @@ struct Word {
 bool IsTextDocument(const std::filesystem::path& p) {
     const std::string name = p.filename().string();
     const std::string ext = p.extension().string();
-    return ext == ".html" || ext == ".htm" || ext == ".txt" || ext == ".md" || ext == ".rst" || name == "copyright" ||
-           name.rfind("README", 0) == 0 || p.parent_path() == "/usr/share/common-licenses";
+    return ext == ".html" || ext == ".htm" || ext == ".txt" || ext == ".md" || ext == ".rst" ||
+           name == "copyright" || name.rfind("README", 0) == 0 ||
+           p.parent_path() == "/usr/share/common-licenses";
 }
 
 // Up to ~12 MB of documents, in path order so that runs are comparable.
@@ -44,7 +45,8 @@ const std::vector<Word>& Corpus() {
             for (auto it = std::filesystem::recursive_directory_iterator(
                      root, std::filesystem::directory_options::skip_permission_denied, ec);
                  !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-                if (it->is_regular_file(ec) && IsTextDocument(it->path())) files.push_back(it->path());
+                if (it->is_regular_file(ec) && IsTextDocument(it->path()))
+                    files.push_back(it->path());
         }
         std::sort(files.begin(), files.end());
         std::vector<Word> out;
@@ -75,7 +77,8 @@ const std::vector<Word>& Corpus() {
 
 std::unique_ptr<CDictionary> BuildDictionary() {
     auto d = std::make_unique<CDictionary>();
-    for (const Word& w : Corpus()) d->AddWord(PageMask::Single(w.page), w.text.data(), static_cast<int>(w.text.size()));
+    for (const Word& w : Corpus())
+        d->AddWord(PageMask::Single(w.page), w.text.data(), static_cast<int>(w.text.size()));
     return d;
 }
 
@@ -125,7 +128,7 @@ struct InlineDictionary {
 };
 
 class StringWriter : public CBlobStream {
-public:
+  public:
     StringWriter() : CBlobStream("", "w", nullptr) {}
     uint32_t Write(const void* p, uint32_t size, uint32_t count) override {
         bytes.append(static_cast<const char*>(p), size_t{size} * count);
@@ -135,7 +138,7 @@ public:
 };
 
 class StringReader : public CBlobStream {
-public:
+  public:
     explicit StringReader(const std::string& b) : CBlobStream("", "r", nullptr), m_bytes(b) {
         m_length = static_cast<uint32_t>(b.size());
     }
@@ -147,7 +150,7 @@ public:
         return count;
     }
 
-private:
+  private:
     const std::string& m_bytes;
 };
 
@@ -179,7 +182,8 @@ void BM_FindWords(benchmark::State& state) {
     const auto d = BuildDictionary();
     for (auto _ : state)
         for (const Word& w : corpus)
-            benchmark::DoNotOptimize(d->FindWord(PageMask::Full(), w.text.data(), static_cast<int>(w.text.size())));
+            benchmark::DoNotOptimize(
+                d->FindWord(PageMask::Full(), w.text.data(), static_cast<int>(w.text.size())));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * corpus.size()));
 }
 BENCHMARK(BM_FindWords)->Unit(benchmark::kMillisecond);
@@ -261,7 +265,9 @@ void BM_LetterArrayMemory(benchmark::State& state) {
         maxFilled = std::max(maxFilled, n);
         single += n == 1;
         // The heap chunk of the slot block: usable size plus the chunk header.
-        if (a.FilledSlots()) heap += malloc_usable_size(const_cast<CDictionaryLetter*>(a.FilledSlots())) + sizeof(size_t);
+        if (a.FilledSlots())
+            heap += malloc_usable_size(const_cast<CDictionaryLetter*>(a.FilledSlots())) +
+                    sizeof(size_t);
     }
     for (auto _ : state) benchmark::DoNotOptimize(filled);
     const double arrays = d->ArrayCount();
@@ -270,10 +276,15 @@ void BM_LetterArrayMemory(benchmark::State& state) {
     state.counters["slots_per_array"] = static_cast<double>(filled) / arrays;
     state.counters["one_slot_arrays_pct"] = 100.0 * static_cast<double>(single) / arrays;
     state.counters["packed_payload_B"] =
-        (static_cast<double>(sizeof(CDictionaryLetterArray)) * arrays + static_cast<double>(filled * sizeof(CDictionaryLetter))) / arrays;
-    state.counters["packed_heap_B"] = (static_cast<double>(sizeof(CDictionaryLetterArray)) * arrays + static_cast<double>(heap)) / arrays;
+        (static_cast<double>(sizeof(CDictionaryLetterArray)) * arrays +
+         static_cast<double>(filled * sizeof(CDictionaryLetter))) /
+        arrays;
+    state.counters["packed_heap_B"] =
+        (static_cast<double>(sizeof(CDictionaryLetterArray)) * arrays + static_cast<double>(heap)) /
+        arrays;
     state.counters["inline_B"] = static_cast<double>(sizeof(InlineArray));
-    state.counters["inline_over_packed"] = sizeof(InlineArray) / state.counters["packed_heap_B"].value;
+    state.counters["inline_over_packed"] =
+        sizeof(InlineArray) / state.counters["packed_heap_B"].value;
 }
 BENCHMARK(BM_LetterArrayMemory)->Iterations(1);
 

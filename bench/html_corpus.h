@@ -21,7 +21,8 @@ inline std::vector<std::filesystem::path> HtmlFiles() {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(kCorpusFolder, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec) && it->path().extension() == ".html") files.push_back(it->path());
+        if (it->is_regular_file(ec) && it->path().extension() == ".html")
+            files.push_back(it->path());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -35,7 +36,8 @@ inline std::string ReadFileText(const std::filesystem::path& path) {
 
 // The text between the first open and the next close after it ("" when open
 // is missing; the rest of the text when close is).
-inline std::string Between(const std::string& text, const std::string& open, const std::string& close) {
+inline std::string Between(const std::string& text, const std::string& open,
+                           const std::string& close) {
     const size_t start = text.find(open);
     if (start == std::string::npos) return {};
     const size_t from = start + open.size();

@@ -15,8 +15,6 @@
 // page by page, so it does not sit in memory. Skips with a message when the
 // corpus is missing.
 #include <benchmark/benchmark.h>
-
-#include "html_corpus.h"
 #include <malloc.h>
 
 #include <algorithm>
@@ -34,6 +32,7 @@
 #include "browser/page_capture.h"
 #include "host/runtime_context.h"
 #include "host/statistics.h"
+#include "html_corpus.h"
 #include "platform/bstr_text.h"
 #include "store/body_store.h"
 #include "store/named_mutex.h"

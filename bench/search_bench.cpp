@@ -26,8 +26,6 @@
 // the run prints each Pathmere figure as a ratio to its FTS5 counterpart.
 // Skips with a message when the corpus is missing.
 #include <benchmark/benchmark.h>
-
-#include "html_corpus.h"
 #include <malloc.h>
 
 #include <algorithm>
@@ -48,6 +46,7 @@
 #include "browser/page_capture.h"
 #include "browser/page_job.h"
 #include "host/runtime_context.h"
+#include "html_corpus.h"
 #include "platform/bstr_text.h"
 #include "platform/text_codec.h"
 #include "search/search_state.h"

@@ -15,7 +15,9 @@ void CDictionary::Reset() {
 
 int CDictionary::ArrayCount() const { return static_cast<int>(m_arrays.size()); }
 
-const CDictionaryLetterArray& CDictionary::Array(int index) const { return m_arrays[static_cast<size_t>(index)]; }
+const CDictionaryLetterArray& CDictionary::Array(int index) const {
+    return m_arrays[static_cast<size_t>(index)];
+}
 
 int32_t CDictionary::AppendArray() {
     m_arrays.emplace_back();
@@ -94,7 +96,8 @@ void CDictionaryWordIterator::Clear() {
     m_prefix.clear();
 }
 
-PageMask CDictionaryWordIterator::Start(const CDictionary& dictionary, const PageMask& filter, std::string& out) {
+PageMask CDictionaryWordIterator::Start(const CDictionary& dictionary, const PageMask& filter,
+                                        std::string& out) {
     Clear();
     m_dictionary = &dictionary;
     m_filter = filter;

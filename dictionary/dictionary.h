@@ -21,7 +21,7 @@ class CBlobStream;
 class EntryCursor;
 
 class CDictionary {
-public:
+  public:
     CDictionary();
     ~CDictionary();
     CDictionary(const CDictionary&) = delete;
@@ -52,7 +52,7 @@ public:
     uint8_t version = 0;
     CDictionaryMaskTable masks;
 
-private:
+  private:
     int32_t AppendArray();
     bool ReadWordsInto(CBlobStream& in, const PageMask& filter);
     bool ChildrenFormTree() const;
@@ -63,7 +63,7 @@ private:
 // Depth-first pre-order walk over the words of a dictionary whose mask meets
 // a filter. The dictionary must not change during a walk.
 class CDictionaryWordIterator {
-public:
+  public:
     CDictionaryWordIterator();
     ~CDictionaryWordIterator();
     CDictionaryWordIterator(const CDictionaryWordIterator&) = delete;
@@ -73,7 +73,7 @@ public:
     PageMask Start(const CDictionary& dictionary, const PageMask& filter, std::string& out);
     PageMask Next(std::string& out);
 
-private:
+  private:
     // One array on the current path. Its prefix is the first prefixLength
     // bytes of m_prefix (one shared buffer instead of a copy per entry).
     struct Entry {

@@ -57,7 +57,8 @@ CDictionaryLetter* CDictionaryLetterArray::InsertSlot(int code) {
     if (!grown) throw std::bad_alloc();
     m_slots = static_cast<CDictionaryLetter*>(grown);
     if (rank < count)
-        std::memmove(m_slots + rank + 1, m_slots + rank, static_cast<size_t>(count - rank) * sizeof(CDictionaryLetter));
+        std::memmove(m_slots + rank + 1, m_slots + rank,
+                     static_cast<size_t>(count - rank) * sizeof(CDictionaryLetter));
     m_filled |= bit;
     return m_slots + rank;
 }

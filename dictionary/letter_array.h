@@ -39,7 +39,7 @@ struct CDictionaryLetter {
 static_assert(std::is_trivially_copyable_v<CDictionaryLetter>);
 
 class CDictionaryLetterArray {
-public:
+  public:
     static constexpr int kSlotCount = 70;
 
     CDictionaryLetterArray() = default;
@@ -85,7 +85,9 @@ public:
     // The first filled position after `after` (-1..69), or kSlotCount.
     int NextFilledPosition(int after) const;
     // Heap bytes held by this array's slot block.
-    size_t SlotBlockBytes() const { return static_cast<size_t>(FilledCount()) * sizeof(CDictionaryLetter); }
+    size_t SlotBlockBytes() const {
+        return static_cast<size_t>(FilledCount()) * sizeof(CDictionaryLetter);
+    }
 
     // Words-record block of this array (format in docs/formats-dictionary.md):
     // appends the block, each mask ANDed with the filter, dead letters left
@@ -96,9 +98,10 @@ public:
     // Fails on a short read, a bad child or a bad mask code.
     bool ReadBlock(CBlobStream& in, const PageMask& filter, uint32_t arrayCount, uint32_t ownIndex);
     // The same through a record reader (the in-place form ReadWords uses).
-    bool ReadBlock(records::RecordReader& in, const PageMask& filter, uint32_t arrayCount, uint32_t ownIndex);
+    bool ReadBlock(records::RecordReader& in, const PageMask& filter, uint32_t arrayCount,
+                   uint32_t ownIndex);
 
-private:
+  private:
     // The number of set bits of v. Inline even where the target has no
     // population-count instruction (std::popcount then calls into libgcc,
     // which showed up as a tenth of reading a words record).
@@ -125,6 +128,6 @@ private:
     void Release();
 
     uint64_t m_present = 0;
-    uint64_t m_filled = 0;                  // bit c - 1: slot c is stored in m_slots
+    uint64_t m_filled = 0;                 // bit c - 1: slot c is stored in m_slots
     CDictionaryLetter* m_slots = nullptr;  // popcount(m_filled) slots, code order
 };

@@ -26,14 +26,15 @@ bool CDictionaryLetterArray::ReadBlock(CBlobStream& in, const PageMask& filter, 
     return ReadBlock(reader, filter, arrayCount, ownIndex);
 }
 
-bool CDictionaryLetterArray::ReadBlock(records::RecordReader& in, const PageMask& filter, uint32_t arrayCount,
-                                       uint32_t ownIndex) {
+bool CDictionaryLetterArray::ReadBlock(records::RecordReader& in, const PageMask& filter,
+                                       uint32_t arrayCount, uint32_t ownIndex) {
     // The slots are gathered in letter-code order on the stack (placed as
     // PlaceSlot places them) and the heap block is made once at the end.
     alignas(CDictionaryLetter) unsigned char storage[64 * sizeof(CDictionaryLetter)];
     uint64_t filled = m_filled;
     int count = filled ? FilledCount() : 0;
-    if (count > 0) std::memcpy(storage, m_slots, static_cast<size_t>(count) * sizeof(CDictionaryLetter));
+    if (count > 0)
+        std::memcpy(storage, m_slots, static_cast<size_t>(count) * sizeof(CDictionaryLetter));
 
     uint64_t remembered = 0;
     bool ok = true;
@@ -76,7 +77,8 @@ bool CDictionaryLetterArray::ReadBlock(records::RecordReader& in, const PageMask
             filled |= bit;
             ++count;
         }
-        std::memcpy(storage + static_cast<size_t>(rank) * sizeof(CDictionaryLetter), &item, sizeof item);
+        std::memcpy(storage + static_cast<size_t>(rank) * sizeof(CDictionaryLetter), &item,
+                    sizeof item);
     }
     AdoptSlots(storage, count, filled);
     if (ok) m_present = remembered;

@@ -8,8 +8,10 @@ static_assert(LetterCode('.') == 1 && LetterCode(',') == 2);
 static_assert(LetterCode('A') == 3 && LetterCode('a') == 3 && LetterCode('z') == 28);
 static_assert(LetterCode('\'') == 29 && LetterCode(0x80) == 29);
 static_assert(LetterCode(0x81) == 30 && LetterCode(0xA2) == 63 && LetterCode(0xA3) == 0);
-static_assert(LetterCode('_') == 64 && LetterBit('_') == (uint64_t{1} << 63) && LetterBit('.') == 1);
-static_assert(LetterCode('0') == 0 && LetterCode('9') == 0 && LetterCode(' ') == 0 && LetterCode(0xFF) == 0);
+static_assert(LetterCode('_') == 64 && LetterBit('_') == (uint64_t{1} << 63) &&
+              LetterBit('.') == 1);
+static_assert(LetterCode('0') == 0 && LetterCode('9') == 0 && LetterCode(' ') == 0 &&
+              LetterCode(0xFF) == 0);
 
 constexpr int CountWordCharacters() {
     int n = 0;

@@ -36,6 +36,8 @@ constexpr uint64_t LetterBit(uint8_t b) {
     return c > 0 ? (uint64_t{1} << (c - 1)) : 0;
 }
 // Plain ASCII lower-casing: only 'A'..'Z' change.
-constexpr uint8_t FoldCase(uint8_t b) { return (b >= 'A' && b <= 'Z') ? static_cast<uint8_t>(b + 32) : b; }
+constexpr uint8_t FoldCase(uint8_t b) {
+    return (b >= 'A' && b <= 'Z') ? static_cast<uint8_t>(b + 32) : b;
+}
 
 }  // namespace letters

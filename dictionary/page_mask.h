@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class PageMask {
-public:
+  public:
     static constexpr int kBits = 256;
     static constexpr int kWords = 8;
 
@@ -98,6 +98,6 @@ public:
 
     constexpr uint32_t Word(int i) const { return m_words[i]; }
 
-private:
+  private:
     uint32_t m_words[kWords];
 };

@@ -25,8 +25,9 @@ std::string NumberKey(int maskNumber) {
 }  // namespace
 
 int32_t CDictionaryMaskTable::CurrentTime() {
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(seconds)));
 }
 
@@ -80,7 +81,8 @@ PageMask CDictionaryMaskTable::AddPage(const std::string& pageNameFile, const ch
 
 bool CDictionaryMaskTable::IsExpired(const CDictionaryMask& entry, bool force) const {
     if (force) return true;
-    const auto age = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(entry.time));
+    const auto age =
+        static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(entry.time));
     return age > g_settings.PageExpirySeconds;
 }
 
@@ -102,7 +104,8 @@ void CDictionaryMaskTable::RemoveAt(int position) {
 
 std::string CDictionaryMaskTable::PageName(int maskNumber, const std::string& pageNameFile) const {
     if (!FindByNumber(maskNumber)) return std::string();
-    return GetProfileString(pageNameFile, kPageNameSection, NumberKey(maskNumber), "", kPageNameRoom);
+    return GetProfileString(pageNameFile, kPageNameSection, NumberKey(maskNumber), "",
+                            kPageNameRoom);
 }
 
 void CDictionaryMaskTable::Clear() {

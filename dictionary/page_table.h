@@ -12,19 +12,19 @@
 #include "dictionary/page_mask.h"
 
 struct CDictionaryMask {
-    int32_t time = 0;           // creation time, seconds since 1970 UTC
-    uint16_t maskNumber = 0;    // 0..255
+    int32_t time = 0;         // creation time, seconds since 1970 UTC
+    uint16_t maskNumber = 0;  // 0..255
     uint32_t pageKey = 0xFFFFFFFFu;
 };
 
 class CDictionaryMaskTable {
-public:
+  public:
     static constexpr int kCapacity = 256;
 
     bool HasRoom() const { return m_size < kCapacity; }
     bool IsEmpty() const { return m_size == 0; }
-    int FindByKey(uint32_t pageKey) const;               // position or -1
-    CDictionaryMask* FindByNumber(int maskNumber);       // or null
+    int FindByKey(uint32_t pageKey) const;          // position or -1
+    CDictionaryMask* FindByNumber(int maskNumber);  // or null
     const CDictionaryMask* FindByNumber(int maskNumber) const;
     PageMask MaskForKey(uint32_t pageKey) const;
     // Gives the page the lowest free mask number and records its name in the

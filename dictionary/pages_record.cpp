@@ -13,7 +13,8 @@ constexpr uint8_t kPagesVersion = 1;
 
 }  // namespace
 
-bool CDictionary::WritePages(CBlobStream& out, const PageMask& /*filter: the record holds no masks*/) {
+bool CDictionary::WritePages(CBlobStream& out,
+                             const PageMask& /*filter: the record holds no masks*/) {
     bool ok = true;
     std::string bytes;
     bytes.push_back(static_cast<char>(kPagesVersion));
@@ -38,7 +39,8 @@ bool CDictionary::ReadPageKeys(CBlobStream& in, uint32_t pageKey, int* outPositi
     records::RecordReader reader(in);
     if (!reader.ReadU8(&version) || version > kPagesVersion) return false;
     int32_t count = 0;
-    if (!reader.ReadI32(&count) || count < 0 || count > CDictionaryMaskTable::kCapacity) return false;
+    if (!reader.ReadI32(&count) || count < 0 || count > CDictionaryMaskTable::kCapacity)
+        return false;
     if (count == 0) return true;
     const uint32_t keyBytes = static_cast<uint32_t>(count) * 4;
     // The keys are one block: decoded in place when the stream has its bytes

@@ -14,7 +14,9 @@
 namespace records {
 
 // Reads exactly n bytes (n > 0) as one item; false on a short read.
-inline bool ReadBytes(CBlobStream& in, void* buffer, uint32_t n) { return in.Read(buffer, n, 1) == 1; }
+inline bool ReadBytes(CBlobStream& in, void* buffer, uint32_t n) {
+    return in.Read(buffer, n, 1) == 1;
+}
 
 inline bool ReadU8(CBlobStream& in, uint8_t* out) { return ReadBytes(in, out, 1); }
 
@@ -47,8 +49,10 @@ inline bool ReadI32(CBlobStream& in, int32_t* out) {
 // when the reader goes away; otherwise each read goes to the stream. The
 // stream must not be read otherwise while a reader lives. One thread.
 class RecordReader {
-public:
-    explicit RecordReader(CBlobStream& in) : m_in(in) { m_view = in.RemainingBytes(&m_data, &m_size); }
+  public:
+    explicit RecordReader(CBlobStream& in) : m_in(in) {
+        m_view = in.RemainingBytes(&m_data, &m_size);
+    }
     ~RecordReader() {
         if (m_view && m_used > 0) m_in.Skip(m_used);
     }
@@ -102,7 +106,7 @@ public:
     }
     void Consume(uint32_t n) { m_used += n; }  // n <= the size Peek gave
 
-private:
+  private:
     CBlobStream& m_in;
     const uint8_t* m_data = nullptr;
     uint32_t m_size = 0;

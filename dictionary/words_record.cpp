@@ -44,7 +44,8 @@ bool CDictionary::ReadWordsInto(CBlobStream& in, const PageMask& filter) {
     // Every block takes at least one byte, so the arrays appended are bounded
     // by the record's length, not by the count it claims; room for them all
     // is made ahead only when the bytes left can hold that many blocks.
-    if (arrayCount <= reader.Remaining() && reader.Remaining() != UINT32_MAX) m_arrays.reserve(arrayCount);
+    if (arrayCount <= reader.Remaining() && reader.Remaining() != UINT32_MAX)
+        m_arrays.reserve(arrayCount);
     for (uint32_t i = 0; i < arrayCount; ++i) {
         if (i > 0) AppendArray();
         if (!m_arrays[i].ReadBlock(reader, f, arrayCount, i)) return false;

@@ -10,14 +10,14 @@
 #include <string>
 
 class CErrorLog {
-public:
+  public:
     // Appends "<br>" message "<br>". Safe for concurrent use.
     void Append(const char* message);
     // A copy of the whole text, taken under the lock.
     std::string Text() const;
     bool IsEmpty() const;
 
-private:
+  private:
     mutable std::mutex m_lock;
     std::string m_text;
 };

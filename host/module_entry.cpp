@@ -19,7 +19,8 @@ bool g_moduleAccepted = false;
 
 __attribute__((constructor)) void OnProcessAttach() {
     if (IsRefusedHost(HostExecutablePath())) return;  // refused silently: no context, no data
-    std::string folder = ModuleFolderOf(ModuleFilePath(reinterpret_cast<const void*>(&OnProcessAttach)));
+    std::string folder =
+        ModuleFolderOf(ModuleFilePath(reinterpret_cast<const void*>(&OnProcessAttach)));
     g_moduleAccepted = BuildRuntimeContext(folder);
 }
 

@@ -24,7 +24,7 @@ bool KillChildProcess(int pid);
 // the writing side calls CloseReadEnd() and the reading side CloseWriteEnd(),
 // so that a reader sees the end when the writer dies. Not copyable.
 class CProcessPipe {
-public:
+  public:
     CProcessPipe();
     ~CProcessPipe();
     CProcessPipe(const CProcessPipe&) = delete;
@@ -37,7 +37,7 @@ public:
     void CloseReadEnd();
     void CloseWriteEnd();
 
-private:
+  private:
     int m_read = -1;
     int m_write = -1;
 };

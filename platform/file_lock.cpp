@@ -81,7 +81,8 @@ LockFileOpening OpenLockFileIn(const std::string& folder, const std::string& loc
     // Create, or open what another process created; retry if it vanished
     // between the two calls.
     for (int attempt = 0; attempt < 4 && fd < 0; ++attempt) {
-        fd = ::openat(dir, file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd =
+            ::openat(dir, file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             result.existed = false;
             break;

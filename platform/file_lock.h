@@ -16,9 +16,9 @@
 namespace platform {
 
 struct LockFileOpening {
-    int descriptor = -1;  // -1 when the file could not be opened
-    int error = 0;        // errno value when descriptor is -1
-    bool existed = false; // the lock file was there already
+    int descriptor = -1;   // -1 when the file could not be opened
+    int error = 0;         // errno value when descriptor is -1
+    bool existed = false;  // the lock file was there already
 };
 
 // $XDG_RUNTIME_DIR when it is an absolute path, else /tmp/pathmere-<uid>.

@@ -13,7 +13,8 @@ constexpr size_t kMaxIniBytes = 64 * 1024 * 1024;
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -69,7 +70,8 @@ std::vector<Line> SplitLines(const std::string& content) {
 
 // Index of the first line of the section's body and one past its end, or
 // false when the file has no such section.
-bool FindSection(const std::vector<Line>& lines, std::string_view section, size_t* begin, size_t* end) {
+bool FindSection(const std::vector<Line>& lines, std::string_view section, size_t* begin,
+                 size_t* end) {
     for (size_t i = 0; i < lines.size(); ++i) {
         if (!lines[i].isSection || !SameName(lines[i].name, section)) continue;
         size_t j = i + 1;
@@ -85,8 +87,8 @@ bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::s
 
 }  // namespace
 
-std::string GetProfileString(const std::string& file, const std::string& section, const std::string& key,
-                             const std::string& defaultValue, size_t room) {
+std::string GetProfileString(const std::string& file, const std::string& section,
+                             const std::string& key, const std::string& defaultValue, size_t room) {
     if (room == 0) return std::string();
     std::string answer = defaultValue;
     std::string content;
@@ -109,9 +111,9 @@ std::string GetProfileString(const std::string& file, const std::string& section
 bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value) {
     const std::string_view s = Trim(section), k = Trim(key);
-    if (s.empty() || k.empty() || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
-        s.find(']') != std::string_view::npos || k.find('=') != std::string_view::npos || k.front() == '[' ||
-        k.front() == ';')
+    if (s.empty() || k.empty() || HasLineBreak(section) || HasLineBreak(key) ||
+        HasLineBreak(value) || s.find(']') != std::string_view::npos ||
+        k.find('=') != std::string_view::npos || k.front() == '[' || k.front() == ';')
         return false;
 
     std::string content;

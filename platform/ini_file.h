@@ -16,8 +16,8 @@
 
 // The value of key in section, or defaultValue when the file, section or key
 // is missing; the answer is cut to room - 1 characters (room 0 gives "").
-std::string GetProfileString(const std::string& file, const std::string& section, const std::string& key,
-                             const std::string& defaultValue, size_t room);
+std::string GetProfileString(const std::string& file, const std::string& section,
+                             const std::string& key, const std::string& defaultValue, size_t room);
 
 // Sets key in section to value, replacing an existing value and creating the
 // section, the key and the file as needed. Fails, writing nothing, when the

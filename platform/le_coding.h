@@ -31,7 +31,9 @@ inline uint32_t DecodeFixed32(const uint8_t* src) {
            (static_cast<uint32_t>(src[2]) << 16) | (static_cast<uint32_t>(src[3]) << 24);
 }
 
-inline int32_t DecodeSigned32(const uint8_t* src) { return static_cast<int32_t>(DecodeFixed32(src)); }
+inline int32_t DecodeSigned32(const uint8_t* src) {
+    return static_cast<int32_t>(DecodeFixed32(src));
+}
 
 inline void PutFixed16(std::string* dst, uint16_t v) {
     uint8_t buf[2];

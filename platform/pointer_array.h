@@ -10,7 +10,7 @@
 #include <cstdint>
 
 class CPointerArray {
-public:
+  public:
     static constexpr int kMaxCount = 0xFFFF;
 
     CPointerArray() = default;
@@ -36,7 +36,7 @@ public:
     // Frees the block (not the elements); count 0.
     void Free();
 
-private:
+  private:
     void** m_data = nullptr;
     uint16_t m_count = 0;
     size_t m_room = 0;  // pointers the block can hold

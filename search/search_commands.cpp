@@ -17,7 +17,8 @@ void NavigateTo(IWebBrowser2* browser, const std::string& address) {
 
 }  // namespace
 
-void GoToNextPage(CSearchState& state, IWebBrowser2* browser, ISearchTextSource& source, bool forget) {
+void GoToNextPage(CSearchState& state, IWebBrowser2* browser, ISearchTextSource& source,
+                  bool forget) {
     if (browser == nullptr) return;
     BSTR location = nullptr;
     if (FAILED(browser->get_LocationURL(&location))) location = nullptr;

@@ -11,13 +11,13 @@ class IWebBrowser2;
 
 // Where the commands read the search text from (the toolbar's edit box).
 class ISearchTextSource {
-public:
+  public:
     // The text length in characters; 0 for an empty box.
     virtual int TextLength() = 0;
     // The whole text as 8-bit text; false when it cannot be read.
     virtual bool ReadText(std::string& text) = 0;
 
-protected:
+  protected:
     ~ISearchTextSource() = default;
 };
 
@@ -25,7 +25,8 @@ protected:
 // stops it, and (for a non-empty text) remembers the term, restarts the search
 // when the text changed or forgets the page found last, searches and navigates
 // to the page found.
-void GoToNextPage(CSearchState& state, IWebBrowser2* browser, ISearchTextSource& source, bool forget);
+void GoToNextPage(CSearchState& state, IWebBrowser2* browser, ISearchTextSource& source,
+                  bool forget);
 
 // Sends the browser to the status page (g_statusPageUrl); nothing without a
 // browser.

@@ -11,7 +11,7 @@
 #include "store/store_enumeration.h"
 
 class CSearchState {
-public:
+  public:
     // Finds the next stored page after the search position that holds every
     // word of the search text and differs from the current address. Holds the
     // store mutex for the whole search. Writes foundAddress and position only

@@ -28,7 +28,7 @@ struct CSearchTerm {
 };
 
 class CSearchTermCache {
-public:
+  public:
     static constexpr const char* kRecordKey = "__SEARCHTERMS__";
 
     // A cache on g_termStore (looked up at each use), or on the given store.
@@ -61,7 +61,7 @@ public:
     // The text of the term at index, or false when out of range.
     bool TermAt(int index, std::string& text);
 
-private:
+  private:
     CBodyStore* Store() const;
     int FindIndexLocked(const std::string& text) const;
     CSearchTerm* TermLocked(int index) const;

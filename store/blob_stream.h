@@ -10,7 +10,7 @@
 class CBodyStore;
 
 class CBlobStream {
-public:
+  public:
     CBlobStream(std::string name, std::string mode, CBodyStore* store)
         : m_name(std::move(name)), m_mode(std::move(mode)), m_store(store) {}
     CBlobStream(const CBlobStream&) = delete;
@@ -35,7 +35,7 @@ public:
     const std::string& Name() const { return m_name; }
     uint32_t Position() const { return m_position; }
 
-protected:
+  protected:
     std::string m_name;
     std::string m_mode;
     CBodyStore* m_store = nullptr;

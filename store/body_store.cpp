@@ -13,7 +13,8 @@ namespace {
 constexpr unsigned kStoreFolderMode = 0700;
 }
 
-CBodyStore::CBodyStore(const std::string& folder, const std::string& extension, uint32_t bucketCount)
+CBodyStore::CBodyStore(const std::string& folder, const std::string& extension,
+                       uint32_t bucketCount)
     : m_folder(folder), m_bucketCount(bucketCount), m_extension(extension), m_mutex(&g_storeMutex) {
     platform::CreateFolder(m_folder, kStoreFolderMode);  // an existing folder is fine
 }

@@ -11,7 +11,7 @@
 class CMclNamedMutex;
 
 class CBodyStore {
-public:
+  public:
     // Stores the values and creates the folder (mode 0700); failure to create
     // it (for example because it exists) is ignored.
     CBodyStore(const std::string& folder, const std::string& extension, uint32_t bucketCount);
@@ -46,7 +46,7 @@ public:
     // Page store only: removes a page from its dictionary (page_record.cpp).
     void ForgetPage(const char* pageAddress);
 
-private:
+  private:
     std::string m_folder;
     uint32_t m_bucketCount;
     std::string m_extension;

@@ -6,11 +6,13 @@
 
 #include "platform/le_coding.h"
 
-static_assert(BucketHeader::kEncodedLength == 2 + 4 + 2 + 4 + 4 + 4 + 4 + 8,
-              "bucket header: version, header size, save counter, directory pair, reserved pair twice");
+static_assert(
+    BucketHeader::kEncodedLength == 2 + 4 + 2 + 4 + 4 + 4 + 4 + 8,
+    "bucket header: version, header size, save counter, directory pair, reserved pair twice");
 static_assert(DirectoryRecord::kFixedLength == 2 + 2 + 1 + 4 + 4,
               "directory record: length, reserved, key terminator, offset, size");
-static_assert(DirectoryRecord::kMaxEncodedLength <= 0x7FFF, "record length fits a signed 16-bit field");
+static_assert(DirectoryRecord::kMaxEncodedLength <= 0x7FFF,
+              "record length fits a signed 16-bit field");
 
 void BucketHeader::EncodeTo(uint8_t* dst) const {
     le::EncodeFixed16(dst + 0, version);
@@ -82,7 +84,8 @@ DirectoryRecord::Decoded DirectoryRecord::DecodeFrom(const uint8_t** p, const ui
     }
 
     uint32_t offset = 0, size = 0;
-    if (!le::GetFixed32(&q, end, &offset) || !le::GetFixed32(&q, end, &size)) return Decoded::kTruncated;
+    if (!le::GetFixed32(&q, end, &offset) || !le::GetFixed32(&q, end, &size))
+        return Decoded::kTruncated;
     out->offset = static_cast<int32_t>(offset);
     out->size = static_cast<int32_t>(size);
     *p = q;

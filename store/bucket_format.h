@@ -18,8 +18,14 @@ struct BucketHeader {
     static constexpr int32_t kFreshReservedOffset = 255;
 
     // How far DecodeFrom got: every field up to and including the one named.
-    enum Fields { kNone = 0, kThroughVersion, kThroughHeaderSize, kThroughSaveCounter,
-                  kThroughDirectory, kThroughReserved };
+    enum Fields {
+        kNone = 0,
+        kThroughVersion,
+        kThroughHeaderSize,
+        kThroughSaveCounter,
+        kThroughDirectory,
+        kThroughReserved
+    };
 
     uint16_t version = kVersion;
     uint32_t headerSize = kHeaderSize;

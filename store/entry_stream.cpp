@@ -25,7 +25,8 @@ CEntryStream::CEntryStream(CBodyStore& store, const std::string& key, const char
     }
     m_bucket = std::make_unique<CStoreBucket>(store, key.c_str());
     m_keyRecord = &m_bucket->FindOrAddKey(key.c_str());
-    if (m_keyRecord->extent && m_keyRecord->extent->size > 0 && m_bucket->SeekToData(*m_keyRecord)) {
+    if (m_keyRecord->extent && m_keyRecord->extent->size > 0 &&
+        m_bucket->SeekToData(*m_keyRecord)) {
         m_entrySize = static_cast<uint32_t>(m_keyRecord->extent->size);
     }
     m_length = m_entrySize;

@@ -21,7 +21,7 @@ class CStoreBucket;
 struct StoreKeyRecord;
 
 class CEntryStream : public CBlobStream {
-public:
+  public:
     CEntryStream(CBodyStore& store, const std::string& key, const char* mode);
     ~CEntryStream() override;
 
@@ -32,13 +32,13 @@ public:
 
     uint32_t Capacity() const { return m_length; }
 
-protected:
+  protected:
     // Write mode: the bytes collected so far (a page record saves from them).
     const uint8_t* Buffer() const { return m_buffer; }
     void RewindWrite() { m_position = 0; }
     void SetName(const std::string& name) { m_name = name; }
 
-private:
+  private:
     StoreKeyRecord* m_keyRecord = nullptr;
     std::unique_ptr<CStoreBucket> m_bucket;
     uint32_t m_entrySize = 0;

@@ -7,7 +7,7 @@
 #include "store/blob_stream.h"
 
 class CMemoryBlobReader : public CBlobStream {
-public:
+  public:
     // Takes ownership of data (may be null with length 0). The mode is unused.
     CMemoryBlobReader(uint8_t* data, uint32_t length, const char* mode = "r");
     ~CMemoryBlobReader() override;

@@ -21,7 +21,7 @@ struct CMclNamedMutex::State {
     bool named = false;
     std::string name;
     std::string folder;  // the lock folder, fixed at construction
-    int processId = 0;  // the process that opened m_handle
+    int processId = 0;   // the process that opened m_handle
     std::mutex guard;
     std::condition_variable released;
     std::thread::id owner;  // default id: no thread of this process owns it
@@ -47,9 +47,9 @@ CMclNamedMutex::~CMclNamedMutex() { delete m_state; }
 
 // Opens the lock file; sets the handle and the creation status.
 void CMclNamedMutex::OpenLock() {
-    platform::LockFileOpening opening = m_state->named
-                                            ? platform::OpenLockFileIn(m_state->folder, m_state->name)
-                                            : platform::OpenPrivateLockFile();
+    platform::LockFileOpening opening =
+        m_state->named ? platform::OpenLockFileIn(m_state->folder, m_state->name)
+                       : platform::OpenPrivateLockFile();
     m_handle = opening.descriptor;
     if (m_handle < 0) {
         m_status = opening.error > 0 ? static_cast<uint32_t>(opening.error) : kErrorInvalidHandle;
@@ -76,7 +76,8 @@ uint32_t CMclNamedMutex::Wait(uint32_t milliseconds) {
     State& s = *m_state;
     const std::thread::id me = std::this_thread::get_id();
     const bool infinite = milliseconds == kInfinite;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(infinite ? 0 : milliseconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(infinite ? 0 : milliseconds);
 
     std::unique_lock<std::mutex> lock(s.guard);
     AdoptAfterFork();
@@ -111,7 +112,8 @@ uint32_t CMclNamedMutex::Wait(uint32_t milliseconds) {
 // lock: 0, platform::kLockBusy when the time ran out, or an errno value.
 int CMclNamedMutex::LockFile(bool infinite, uint32_t milliseconds) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : milliseconds);
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(infinite ? 0 : milliseconds);
     State& s = *m_state;
     for (;;) {
         int descriptor = 0;
@@ -155,7 +157,8 @@ bool CMclNamedMutex::Release() {
 }
 
 CMclAutoLock::CMclAutoLock(CMclNamedMutex& mutex)
-    : m_mutex(mutex), m_held(mutex.Wait(CMclNamedMutex::kInfinite) == CMclNamedMutex::kWaitObject0) {}
+    : m_mutex(mutex),
+      m_held(mutex.Wait(CMclNamedMutex::kInfinite) == CMclNamedMutex::kWaitObject0) {}
 
 CMclAutoLock::~CMclAutoLock() {
     if (m_held) m_mutex.Release();

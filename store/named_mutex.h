@@ -20,7 +20,7 @@
 
 // Abstract base of kernel-object wrappers: a handle and the creation status.
 class CMclKernel {
-public:
+  public:
     static constexpr uint32_t kErrorInvalidHandle = 6;
     static constexpr uint32_t kErrorAlreadyExists = 183;
 
@@ -32,13 +32,13 @@ public:
     virtual uint32_t Status() const { return m_status; }
     virtual ~CMclKernel() = 0;
 
-protected:
+  protected:
     int m_handle = -1;  // the lock file's descriptor; -1 when none
     uint32_t m_status = kErrorInvalidHandle;
 };
 
 class CMclNamedMutex : public CMclKernel {
-public:
+  public:
     static constexpr uint32_t kWaitObject0 = 0;
     static constexpr uint32_t kWaitTimeout = 0x102;
     static constexpr uint32_t kWaitFailed = 0xFFFFFFFFu;
@@ -59,7 +59,7 @@ public:
     bool Release();
     bool IsValid() const { return m_handle >= 0; }
 
-private:
+  private:
     struct State;
     void OpenLock();
     void AdoptAfterFork();
@@ -71,14 +71,14 @@ private:
 // destruction. Held() is false when the wait failed; callers must then not
 // touch the files the lock protects.
 class CMclAutoLock {
-public:
+  public:
     explicit CMclAutoLock(CMclNamedMutex& mutex);
     ~CMclAutoLock();
     CMclAutoLock(const CMclAutoLock&) = delete;
     CMclAutoLock& operator=(const CMclAutoLock&) = delete;
     bool Held() const { return m_held; }
 
-private:
+  private:
     CMclNamedMutex& m_mutex;
     bool m_held;
 };

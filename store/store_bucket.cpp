@@ -51,7 +51,8 @@ bool AnyOverlap(std::vector<StoreExtent> extents) {
 
 }  // namespace
 
-CStoreBucket::CStoreBucket(CBodyStore& store, const char* key) : CStoreBucket(store, store.BucketOf(key)) {}
+CStoreBucket::CStoreBucket(CBodyStore& store, const char* key)
+    : CStoreBucket(store, store.BucketOf(key)) {}
 
 CStoreBucket::CStoreBucket(CBodyStore& store, uint32_t bucketNumber)
     : m_store(store),
@@ -119,10 +120,12 @@ void CStoreBucket::Load() {
         return;
     }
     if (fields < BucketHeader::kThroughHeaderSize) {
-        std::fprintf(stderr, "IO err at line %d file %s\n", kLineHeaderSizeUnreadable, ModuleFileName());
+        std::fprintf(stderr, "IO err at line %d file %s\n", kLineHeaderSizeUnreadable,
+                     ModuleFileName());
     }
     if (fields < BucketHeader::kThroughSaveCounter) {
-        std::fprintf(stderr, "IO err at line %d file %s\n", kLineSaveCounterUnreadable, ModuleFileName());
+        std::fprintf(stderr, "IO err at line %d file %s\n", kLineSaveCounterUnreadable,
+                     ModuleFileName());
     }
 
     // Build everything aside and keep it only if the whole file is sound.
@@ -159,7 +162,8 @@ bool CStoreBucket::LoadDirectory(const StoreExtent& directory, std::list<StoreKe
     const int64_t fileSize = FileSize();
     if (fileSize < 0 || int64_t{directory.offset} + directory.size > fileSize) return false;
     std::vector<uint8_t> blob(static_cast<size_t>(directory.size));
-    if (!SeekTo(directory.offset) || std::fread(blob.data(), 1, blob.size(), m_file) != blob.size()) {
+    if (!SeekTo(directory.offset) ||
+        std::fread(blob.data(), 1, blob.size(), m_file) != blob.size()) {
         return false;
     }
     const uint8_t* p = blob.data();
@@ -209,11 +213,13 @@ void CStoreBucket::Save() {
 bool CStoreBucket::WriteDirectory() {
     std::vector<uint8_t> buffer(kDirectoryBufferStart);
     size_t used = 0;
-    static_assert(kDirectoryBufferSlack >= DirectoryRecord::kMaxEncodedLength + DirectoryRecord::kEndMarkerLength,
+    static_assert(kDirectoryBufferSlack >=
+                      DirectoryRecord::kMaxEncodedLength + DirectoryRecord::kEndMarkerLength,
                   "the slack always holds one more record and the end marker");
     for (const StoreKeyRecord& key : m_keys) {
         if (key.key.size() > kMaxStoreKeyLength) continue;  // added by a read; never stored
-        if (buffer.size() - used < kDirectoryBufferSlack) buffer.resize(buffer.size() + kDirectoryBufferStep);
+        if (buffer.size() - used < kDirectoryBufferSlack)
+            buffer.resize(buffer.size() + kDirectoryBufferStep);
         DirectoryRecord record;
         record.key = key.key;
         if (key.extent) {
@@ -257,7 +263,8 @@ int32_t CStoreBucket::Allocate(const void* data, int32_t size) {
         if (int64_t{extent.offset} - candidate >= size) break;
         candidate = int64_t{extent.offset} + extent.size;
     }
-    if (!IsSound(candidate, size) || !WriteAt(candidate, data, static_cast<size_t>(size))) return -1;
+    if (!IsSound(candidate, size) || !WriteAt(candidate, data, static_cast<size_t>(size)))
+        return -1;
     m_extents->push_back({static_cast<int32_t>(candidate), size});
     return static_cast<int32_t>(candidate);
 }
@@ -291,7 +298,8 @@ void CStoreBucket::RemoveKey(const char* key) {
 
 uint32_t CStoreBucket::WriteEntry(const char* key, const void* data, uint32_t size) {
     if (!key || std::strlen(key) > kMaxStoreKeyLength) return kStatusKeyTooLong;
-    if (size > static_cast<uint32_t>(kMaxFileOffset) || (size > 0 && !data)) return kStatusWriteFailed;
+    if (size > static_cast<uint32_t>(kMaxFileOffset) || (size > 0 && !data))
+        return kStatusWriteFailed;
     OpenFile();
     StoreKeyRecord& record = FindOrAddKey(key);
     if (!IsLoaded()) {
@@ -336,11 +344,12 @@ bool CStoreBucket::ReadKeyRecord(const StoreKeyRecord& record, uint8_t** data, u
     if (bytes < 0) return false;
     if (limit != 0 && limit < bytes) bytes = limit;
     // A range past the end of the file (a damaged or cut file) is a short read.
-    if (bytes > 0 && (extent.offset < 0 || int64_t{extent.offset} + bytes > FileSize())) return false;
+    if (bytes > 0 && (extent.offset < 0 || int64_t{extent.offset} + bytes > FileSize()))
+        return false;
     auto* buffer = static_cast<uint8_t*>(std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1));
     if (!buffer) return false;
-    if (bytes > 0 && (!SeekTo(extent.offset) ||
-                      std::fread(buffer, 1, static_cast<size_t>(bytes), m_file) != static_cast<size_t>(bytes))) {
+    if (bytes > 0 && (!SeekTo(extent.offset) || std::fread(buffer, 1, static_cast<size_t>(bytes),
+                                                           m_file) != static_cast<size_t>(bytes))) {
         std::free(buffer);
         return false;
     }

@@ -60,7 +60,7 @@ constexpr size_t kMaxStoreKeyLength = 255;
 inline bool StatusSucceeded(uint32_t status) { return (status & 0xFFFFu) == 1; }
 
 class CStoreBucket {
-public:
+  public:
     CStoreBucket(CBodyStore& store, const char* key);
     CStoreBucket(CBodyStore& store, uint32_t bucketNumber);
     ~CStoreBucket();
@@ -80,7 +80,8 @@ public:
     // has no data.
     bool ReadEntry(const char* key, uint8_t** data, uint32_t* size);
     // Reads a key record's data, at most limit bytes when limit is not 0.
-    bool ReadKeyRecord(const StoreKeyRecord& record, uint8_t** data, uint32_t* size, uint32_t limit);
+    bool ReadKeyRecord(const StoreKeyRecord& record, uint8_t** data, uint32_t* size,
+                       uint32_t limit);
     // Writes an entry, then the directory and the header. Returns a status word:
     // kStatusEntryWritten, or a failure (kStatusKeyTooLong for a key longer than
     // 255 bytes, kStatusNoFile, kStatusWriteFailed). A bucket that is not
@@ -98,7 +99,8 @@ public:
     // last callback result, or 0 when the callback was not called. Keys whose
     // callback returned kEnumDelete are removed afterwards and, if any was, the
     // bucket is saved. REQUIRES: callbacks do not remove keys themselves.
-    int32_t Enumerate(EntryCallback callback, void* context, int32_t from, int32_t to, int32_t phase);
+    int32_t Enumerate(EntryCallback callback, void* context, int32_t from, int32_t to,
+                      int32_t phase);
 
     StoreKeyRecord* FindKey(const char* key);
     // A key longer than 255 bytes may be added in memory (it never has data and
@@ -111,7 +113,7 @@ public:
     bool SeekToData(const StoreKeyRecord& record);
     size_t ReadRaw(void* buffer, size_t bytes);
 
-private:
+  private:
     bool OpenFile();
     void Load();
     bool LoadDirectory(const StoreExtent& directory, std::list<StoreKeyRecord>* keys,

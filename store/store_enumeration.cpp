@@ -24,12 +24,14 @@ bool EntryCursor::ReadHead(uint8_t** data, uint32_t* size, uint32_t limit) const
 
 std::string EntryCursor::PageNameFileOfWordsRecord(const char* wordsKey) const {
     const std::string folder = bucket ? bucket->Store().Folder() : std::string();
-    return folder + "/" + std::to_string(static_cast<int32_t>(bucketNumber)) + "_u" + wordsKey + ".ini";
+    return folder + "/" + std::to_string(static_cast<int32_t>(bucketNumber)) + "_u" + wordsKey +
+           ".ini";
 }
 
 std::string EntryCursor::PageNameFileOfPagesRecord(const char* pagesKey) const {
     const std::string folder = bucket ? bucket->Store().Folder() : std::string();
-    return folder + "/" + std::to_string(static_cast<int32_t>(bucketNumber)) + "_" + pagesKey + ".ini";
+    return folder + "/" + std::to_string(static_cast<int32_t>(bucketNumber)) + "_" + pagesKey +
+           ".ini";
 }
 
 int32_t CStoreBucket::Enumerate(EntryCallback callback, void* context, int32_t from, int32_t to,
@@ -68,15 +70,16 @@ int32_t AddClamped(int32_t a, int32_t b) {
 
 // One pass: open the bucket (taking the store mutex), walk its window, close
 // it. True when the callback asked to stop.
-bool RunPass(CBodyStore& store, uint32_t bucketNumber, EntryCallback callback, void* context, int32_t from,
-             int32_t to, int32_t phase) {
+bool RunPass(CBodyStore& store, uint32_t bucketNumber, EntryCallback callback, void* context,
+             int32_t from, int32_t to, int32_t phase) {
     CStoreBucket bucket(store, bucketNumber);
     return bucket.Enumerate(callback, context, from, to, phase) == kEnumStop;
 }
 
 }  // namespace
 
-void CBodyStore::ForEach(EntryCallback callback, void* context, const StorePosition& start, bool includeStart) {
+void CBodyStore::ForEach(EntryCallback callback, void* context, const StorePosition& start,
+                         bool includeStart) {
     const uint32_t count = m_bucketCount;
     if (count == 0 || !callback) return;
     const uint32_t s = start.bucketNumber < count ? start.bucketNumber : 0;

@@ -17,7 +17,7 @@ struct StorePosition {
 };
 
 class EntryCursor {
-public:
+  public:
     uint32_t bucketNumber = 0;
     int32_t ordinal = 0;
     int32_t maskNumber = -1;

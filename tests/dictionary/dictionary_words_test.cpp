@@ -18,7 +18,8 @@ std::string Msg(const std::string& text) { return "<br>" + text + "<br>"; }
 bool Add(CDictionary& d, const std::string& w, const PageMask& m) {
     return d.AddWord(m, w.data(), static_cast<int>(w.size()));
 }
-PageMask Find(const CDictionary& d, const std::string& w, const PageMask& filter = PageMask::Full()) {
+PageMask Find(const CDictionary& d, const std::string& w,
+              const PageMask& filter = PageMask::Full()) {
     return d.FindWord(filter, w.data(), static_cast<int>(w.size()));
 }
 PageMask Pages(std::initializer_list<int> numbers) {
@@ -27,14 +28,17 @@ PageMask Pages(std::initializer_list<int> numbers) {
     return m;
 }
 
-std::vector<std::pair<std::string, PageMask>> Walk(const CDictionary& d, const PageMask& filter = PageMask::Full()) {
+std::vector<std::pair<std::string, PageMask>> Walk(const CDictionary& d,
+                                                   const PageMask& filter = PageMask::Full()) {
     std::vector<std::pair<std::string, PageMask>> out;
     CDictionaryWordIterator it;
     std::string word;
-    for (PageMask m = it.Start(d, filter, word); m.Any(); m = it.Next(word)) out.emplace_back(word, m);
+    for (PageMask m = it.Start(d, filter, word); m.Any(); m = it.Next(word))
+        out.emplace_back(word, m);
     return out;
 }
-std::vector<std::string> WalkWords(const CDictionary& d, const PageMask& filter = PageMask::Full()) {
+std::vector<std::string> WalkWords(const CDictionary& d,
+                                   const PageMask& filter = PageMask::Full()) {
     std::vector<std::string> out;
     for (auto& [w, m] : Walk(d, filter)) out.push_back(w);
     return out;
@@ -57,8 +61,8 @@ TEST(DictionaryWords, OnlyWholeStoredWordsAreFound) {
         const char* word;
         bool found;
     };
-    for (const Case& c : {Case{"apples", true}, Case{"apple", false}, Case{"a", false}, Case{"applesx", false},
-                          Case{"bpples", false}, Case{"", false}}) {
+    for (const Case& c : {Case{"apples", true}, Case{"apple", false}, Case{"a", false},
+                          Case{"applesx", false}, Case{"bpples", false}, Case{"", false}}) {
         EXPECT_EQ(Find(d, c.word).Any(), c.found) << c.word;
     }
 }
@@ -121,9 +125,10 @@ TEST(DictionaryWords, ApostropheAndByte80ShareAPathButNotAnExactEnd) {
 
 TEST(DictionaryWords, WalkIsPreOrderInLetterCodeOrder) {
     CDictionary d;
-    for (const char* w : {"b", "ab", "a", "_x", "\xA2", "\x81", "'s", "z", ",", ".", "aa"}) Add(d, w, Pages({1}));
-    EXPECT_EQ(WalkWords(d),
-              (std::vector<std::string>{".", ",", "a", "aa", "ab", "b", "z", "'s", "\x81", "\xA2", "_x"}));
+    for (const char* w : {"b", "ab", "a", "_x", "\xA2", "\x81", "'s", "z", ",", ".", "aa"})
+        Add(d, w, Pages({1}));
+    EXPECT_EQ(WalkWords(d), (std::vector<std::string>{".", ",", "a", "aa", "ab", "b", "z", "'s",
+                                                      "\x81", "\xA2", "_x"}));
 }
 
 TEST(DictionaryWords, WalkFiltersButDescendsAndYieldsWholeMasks) {
@@ -134,7 +139,8 @@ TEST(DictionaryWords, WalkFiltersButDescendsAndYieldsWholeMasks) {
     auto walked = Walk(d, Pages({2}));
     ASSERT_EQ(walked.size(), 1u);
     EXPECT_EQ(walked[0].first, "ab");
-    EXPECT_TRUE(walked[0].second == Pages({2, 3})) << "the yielded mask is not ANDed with the filter";
+    EXPECT_TRUE(walked[0].second == Pages({2, 3}))
+        << "the yielded mask is not ANDed with the filter";
     EXPECT_TRUE(WalkWords(d, Pages({9})).empty());
 }
 
@@ -176,9 +182,11 @@ TEST(DictionaryWords, RandomWordsMatchAnOrderedModel) {
     for (int round = 0; round < 20; ++round) {
         CDictionary d;
         auto byCode = [](const std::string& a, const std::string& b) {
-            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-                return letters::LetterCode(static_cast<uint8_t>(x)) < letters::LetterCode(static_cast<uint8_t>(y));
-            });
+            return std::lexicographical_compare(
+                a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+                    return letters::LetterCode(static_cast<uint8_t>(x)) <
+                           letters::LetterCode(static_cast<uint8_t>(y));
+                });
         };
         std::map<std::string, PageMask, decltype(byCode)> model(byCode);
         for (int i = 0; i < 400; ++i) {

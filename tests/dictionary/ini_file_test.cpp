@@ -1,6 +1,10 @@
 // Profile strings: defaults, cutting, replace semantics, name matching,
 // damaged files, and whole-file replacement seen from other processes.
+#include "platform/ini_file.h"
+
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -8,10 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include "platform/ini_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -25,13 +26,14 @@ std::string ReadRaw(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
-std::string Get(const std::string& file, const std::string& section, const std::string& key, size_t room = 4000) {
+std::string Get(const std::string& file, const std::string& section, const std::string& key,
+                size_t room = 4000) {
     return GetProfileString(file, section, key, "<default>", room);
 }
 
 // Kills and reaps a child process however the test ends.
 class ChildGuard {
-public:
+  public:
     explicit ChildGuard(pid_t pid) : m_pid(pid) {}
     ~ChildGuard() { Stop(); }
     void Stop() {
@@ -42,7 +44,7 @@ public:
         m_pid = -1;
     }
 
-private:
+  private:
     pid_t m_pid;
 };
 
@@ -67,7 +69,8 @@ TEST(IniFile, ValuesAreCutToRoomMinusOne) {
     struct Case {
         size_t room, length;
     };
-    for (const Case& c : {Case{4000, 3999}, Case{5001, 5000}, Case{9000, 5000}, Case{2, 1}, Case{1, 0}})
+    for (const Case& c :
+         {Case{4000, 3999}, Case{5001, 5000}, Case{9000, 5000}, Case{2, 1}, Case{1, 0}})
         EXPECT_EQ(Get(file, "main", "7", c.room).size(), c.length) << c.room;
 }
 
@@ -89,7 +92,9 @@ TEST(IniFile, WriteReplacesAndKeepsEverythingElse) {
 TEST(IniFile, NamesMatchWithoutCaseAndBlanks) {
     TempDir dir;
     const std::string file = dir / "f.ini";
-    WriteRaw(file, "; a comment\r\n  [ Main ]  \r\nUrl = http://x/?a=b  \r\ngarbage line\r\n[next]\r\nurl=other\r\n");
+    WriteRaw(file,
+             "; a comment\r\n  [ Main ]  \r\nUrl = http://x/?a=b  \r\ngarbage "
+             "line\r\n[next]\r\nurl=other\r\n");
     EXPECT_EQ(Get(file, "main", "URL"), "http://x/?a=b");
     EXPECT_EQ(Get(file, "MAIN", "url"), "http://x/?a=b");
     EXPECT_EQ(Get(file, "next", "URL"), "other");
@@ -117,10 +122,12 @@ TEST(IniFile, StructureBreakingNamesAndValuesAreRefused) {
     struct Case {
         const char *section, *key, *value;
     };
-    for (const Case& c : {Case{"main", "1", "a\nb"}, Case{"main", "1", "a\rb"}, Case{"ma\nin", "1", "v"},
-                          Case{"main", "1\n", "v"}, Case{"", "1", "v"}, Case{"main", "", "v"}, Case{"ma]in", "1", "v"},
-                          Case{"main", "a=b", "v"}, Case{"main", "[x", "v"}, Case{"main", ";x", "v"}}) {
-        EXPECT_FALSE(WriteProfileString(file, c.section, c.key, c.value)) << c.section << "/" << c.key;
+    for (const Case& c : {Case{"main", "1", "a\nb"}, Case{"main", "1", "a\rb"},
+                          Case{"ma\nin", "1", "v"}, Case{"main", "1\n", "v"}, Case{"", "1", "v"},
+                          Case{"main", "", "v"}, Case{"ma]in", "1", "v"}, Case{"main", "a=b", "v"},
+                          Case{"main", "[x", "v"}, Case{"main", ";x", "v"}}) {
+        EXPECT_FALSE(WriteProfileString(file, c.section, c.key, c.value))
+            << c.section << "/" << c.key;
     }
     EXPECT_EQ(ReadRaw(file), before);
 }
@@ -130,7 +137,8 @@ TEST(IniFile, DamagedOrUnreadableFilesReadAsDefaults) {
     std::mt19937 rng(3);
     for (int round = 0; round < 200; ++round) {
         std::string junk(rng() % 300, '\0');
-        for (char& c : junk) c = static_cast<char>(rng() % 4 == 0 ? "[]=\n;"[rng() % 5] : static_cast<char>(rng()));
+        for (char& c : junk)
+            c = static_cast<char>(rng() % 4 == 0 ? "[]=\n;"[rng() % 5] : static_cast<char>(rng()));
         const std::string file = dir / ("junk" + std::to_string(round) + ".ini");
         WriteRaw(file, junk);
         (void)Get(file, "main", "0");
@@ -150,7 +158,9 @@ TEST(IniFile, DamagedOrUnreadableFilesReadAsDefaults) {
 TEST(IniFile, ReplacementIsAllOrNothingAcrossProcesses) {
     TempDir dir;
     const std::string file = dir / "f.ini";
-    const auto valueFor = [](int round) { return std::string(20000, static_cast<char>('a' + round % 26)); };
+    const auto valueFor = [](int round) {
+        return std::string(20000, static_cast<char>('a' + round % 26));
+    };
     for (int trial = 0; trial < 5; ++trial) {
         ASSERT_TRUE(WriteProfileString(file, "main", "0", valueFor(0)));
         ASSERT_TRUE(WriteProfileString(file, "main", "1", valueFor(0)));

@@ -1,13 +1,14 @@
 // The letter table and CDictionaryLetterArray: codes, slot lookups, the
 // consistency messages, and the packed slot layout against a plain 70-slot
 // model.
+#include "dictionary/letter_array.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <random>
 #include <string>
 
-#include "dictionary/letter_array.h"
 #include "support/temp_dir.h"
 
 using letters::LetterCode;
@@ -24,13 +25,15 @@ TEST(LetterTable, CodesAtTheEdgesOfEachRange) {
         int code;
     };
     const Case cases[] = {
-        {'.', 1},  {',', 2},   {'A', 3},   {'a', 3},   {'B', 4},  {'Z', 28}, {'z', 28}, {'\'', 29}, {0x80, 29},
-        {0x81, 30}, {0xA2, 63}, {'_', 64}, {0xA3, 0},  {0xFF, 0}, {0x00, 0}, {' ', 0},  {'0', 0},   {'5', 0},
-        {'9', 0},  {'@', 0},   {'[', 0},   {'`', 0},   {'{', 0},  {'-', 0},  {'"', 0},  {0x7F, 0},
+        {'.', 1},   {',', 2},   {'A', 3},   {'a', 3},   {'B', 4},  {'Z', 28}, {'z', 28},
+        {'\'', 29}, {0x80, 29}, {0x81, 30}, {0xA2, 63}, {'_', 64}, {0xA3, 0}, {0xFF, 0},
+        {0x00, 0},  {' ', 0},   {'0', 0},   {'5', 0},   {'9', 0},  {'@', 0},  {'[', 0},
+        {'`', 0},   {'{', 0},   {'-', 0},   {'"', 0},   {0x7F, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LetterCode(static_cast<uint8_t>(c.byte)), c.code) << "byte " << c.byte;
-        EXPECT_EQ(letters::LetterBit(static_cast<uint8_t>(c.byte)), c.code ? uint64_t{1} << (c.code - 1) : 0);
+        EXPECT_EQ(letters::LetterBit(static_cast<uint8_t>(c.byte)),
+                  c.code ? uint64_t{1} << (c.code - 1) : 0);
     }
 }
 
@@ -47,7 +50,8 @@ TEST(LetterTable, FoldCaseChangesOnlyAsciiCapitals) {
 TEST(LetterArray, FreshArrayHasNoSlot) {
     CDictionaryLetterArray array;
     LogWatch watch;
-    for (int p = -1; p <= CDictionaryLetterArray::kSlotCount; ++p) EXPECT_EQ(array.SlotAt(p), nullptr) << p;
+    for (int p = -1; p <= CDictionaryLetterArray::kSlotCount; ++p)
+        EXPECT_EQ(array.SlotAt(p), nullptr) << p;
     for (int b = 0; b < 256; ++b)
         if (letters::IsWordCharacter(static_cast<uint8_t>(b))) {
             EXPECT_EQ(array.SlotFor(static_cast<uint8_t>(b)), nullptr);
@@ -81,7 +85,8 @@ TEST(LetterArray, FirstAndLastCodesUseTheirSlotsAndBits) {
         int slot;
         int bit;
     };
-    for (const Case& c : {Case{'.', 1, 0}, Case{'_', 64, 63}, Case{0xA2, 63, 62}, Case{0x81, 30, 29}}) {
+    for (const Case& c :
+         {Case{'.', 1, 0}, Case{'_', 64, 63}, Case{0xA2, 63, 62}, Case{0x81, 30, 29}}) {
         CDictionaryLetterArray array;
         array.SetPresentBit(c.byte);
         array.SetChild(c.byte, -1);
@@ -154,7 +159,8 @@ TEST(LetterArray, PackedSlotsAnswerLikeSeventyInlineSlots) {
     const std::string wordBytes = [] {
         std::string s;
         for (int b = 0; b < 256; ++b)
-            if (letters::IsWordCharacter(static_cast<uint8_t>(b))) s.push_back(static_cast<char>(b));
+            if (letters::IsWordCharacter(static_cast<uint8_t>(b)))
+                s.push_back(static_cast<char>(b));
         return s;
     }();
     for (int round = 0; round < 200; ++round) {

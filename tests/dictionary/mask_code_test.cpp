@@ -1,11 +1,12 @@
 // The run-length code of page masks: the listed examples, agreement with the
 // coding rule written out step by step, round trips, and malformed codes.
+#include "dictionary/mask_code.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "dictionary/mask_code.h"
 #include "dictionary/page_table.h"
 #include "stream_fakes.h"
 
@@ -30,7 +31,8 @@ Bytes EncodeByRule(const PageMask& m) {
     return out;
 }
 
-bool Decode(const Bytes& code, PageMask* out, const PageMask& filter = PageMask::Full(), size_t* left = nullptr) {
+bool Decode(const Bytes& code, PageMask* out, const PageMask& filter = PageMask::Full(),
+            size_t* left = nullptr) {
     MemoryReader in(code);
     const bool ok = ReadMaskCode(in, filter, out);
     if (left) *left = in.Remaining();
@@ -51,9 +53,10 @@ TEST(MaskCode, ListedExamples) {
         Bytes code;
     };
     const Case cases[] = {
-        {PageMask(), B({255, 1})},          {Pages({0}), B({0, 255})},       {Pages({1}), B({1, 254})},
-        {Pages({255}), B({255, 0})},        {Pages({0, 1}), B({0, 0, 254})}, {PageMask::Full(), Bytes(256, 0)},
-        {Pages({254}), B({254, 1})},        {Pages({0, 255}), B({0, 254})},
+        {PageMask(), B({255, 1})},       {Pages({0}), B({0, 255})},
+        {Pages({1}), B({1, 254})},       {Pages({255}), B({255, 0})},
+        {Pages({0, 1}), B({0, 0, 254})}, {PageMask::Full(), Bytes(256, 0)},
+        {Pages({254}), B({254, 1})},     {Pages({0, 255}), B({0, 254})},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Encode(c.mask), c.code);
@@ -70,7 +73,8 @@ TEST(MaskCode, AgreesWithTheRuleAndRoundTrips) {
     std::vector<PageMask> masks;
     for (int n = 0; n < 256; ++n) masks.push_back(PageMask::Single(n));
     for (int n = 0; n < 256; ++n) masks.push_back(AndNot(PageMask::Full(), PageMask::Single(n)));
-    for (int gap : {253, 254, 255, 256}) masks.push_back(Pages({0}) | (gap < 256 ? PageMask::Single(gap) : PageMask()));
+    for (int gap : {253, 254, 255, 256})
+        masks.push_back(Pages({0}) | (gap < 256 ? PageMask::Single(gap) : PageMask()));
     for (int density : {1, 4, 32, 128, 250, 255}) {
         for (int k = 0; k < 300; ++k) {
             PageMask m;
@@ -85,7 +89,8 @@ TEST(MaskCode, AgreesWithTheRuleAndRoundTrips) {
         PageMask back;
         ASSERT_TRUE(Decode(code, &back));
         ASSERT_TRUE(back == m);
-        const PageMask filter = PageMask::Single(static_cast<int>(rng() % 256)) | RangeMask(static_cast<int32_t>(rng() % 256), 0);
+        const PageMask filter = PageMask::Single(static_cast<int>(rng() % 256)) |
+                                RangeMask(static_cast<int32_t>(rng() % 256), 0);
         ASSERT_TRUE(Decode(code, &back, filter));
         EXPECT_TRUE(back == (m & filter));
     }
@@ -93,11 +98,11 @@ TEST(MaskCode, AgreesWithTheRuleAndRoundTrips) {
 
 TEST(MaskCode, MalformedCodesFail) {
     const Bytes cases[] = {
-        B({200, 100}),   // runs past 256 numbers
-        B({255, 2}),     // 255 + 2 > 256
-        B({}),           // nothing to read
-        B({255}),        // stops after 255 numbers
-        B({0, 0, 0}),    // stops after 3 numbers
+        B({200, 100}),  // runs past 256 numbers
+        B({255, 2}),    // 255 + 2 > 256
+        B({}),          // nothing to read
+        B({255}),       // stops after 255 numbers
+        B({0, 0, 0}),   // stops after 3 numbers
     };
     for (const Bytes& code : cases) {
         PageMask m;

@@ -1,11 +1,12 @@
 // CDictionaryMaskTable: handing out mask numbers, the page-name file,
 // removal and expiry; RangeMask.
+#include "dictionary/page_table.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
-#include "dictionary/page_table.h"
 #include "host/settings.h"
 #include "platform/ini_file.h"
 #include "store/store_hash.h"
@@ -17,11 +18,11 @@ std::string Msg(const std::string& text) { return "<br>" + text + "<br>"; }
 
 // Restores PageExpirySeconds after a test that changes it.
 class ExpiryGuard {
-public:
+  public:
     ExpiryGuard() : m_saved(g_settings.PageExpirySeconds) {}
     ~ExpiryGuard() { g_settings.PageExpirySeconds = m_saved; }
 
-private:
+  private:
     int32_t m_saved;
 };
 
@@ -110,13 +111,13 @@ TEST(PageTable, ExpiryIsStrictlyMoreThanTheSetting) {
         {15552000, 1700000000, 1700000000 - 15552000, false},
         {15552000, 1700000000, 1700000000 - 15552001, true},
         {15552000, 1700000000, 1700000000, false},
-        {15552000, 1700000000, 1700000000 + 5000, false},      // created in the future
-        {0, 1000, 1000, false},                                // now - time = 0 is not > 0
+        {15552000, 1700000000, 1700000000 + 5000, false},  // created in the future
+        {0, 1000, 1000, false},                            // now - time = 0 is not > 0
         {0, 1000, 999, true},
-        {-1, 1000, 1000, true},                                // a negative setting expires everything
-        {100, INT32_MIN + 10, INT32_MAX - 20, false},          // across the 2038 wrap: 31 seconds old
+        {-1, 1000, 1000, true},                        // a negative setting expires everything
+        {100, INT32_MIN + 10, INT32_MAX - 20, false},  // across the 2038 wrap: 31 seconds old
         {30, INT32_MIN + 10, INT32_MAX - 20, true},
-        {15552000, INT32_MAX, INT32_MIN, false},               // the difference wraps to -1
+        {15552000, INT32_MAX, INT32_MIN, false},  // the difference wraps to -1
     };
     for (const Case& c : cases) {
         g_settings.PageExpirySeconds = c.expiry;
@@ -124,7 +125,8 @@ TEST(PageTable, ExpiryIsStrictlyMoreThanTheSetting) {
         t.now = c.now;
         CDictionaryMask e;
         e.time = c.time;
-        EXPECT_EQ(t.IsExpired(e, false), c.expired) << c.now << " - " << c.time << " vs " << c.expiry;
+        EXPECT_EQ(t.IsExpired(e, false), c.expired)
+            << c.now << " - " << c.time << " vs " << c.expiry;
         EXPECT_TRUE(t.IsExpired(e, true));
     }
 }
@@ -163,14 +165,15 @@ TEST(RangeMask, Table) {
         int first, last;  // expected inclusive range; first > last for empty
     };
     const Case cases[] = {
-        {5, 1, 6, 255},   {5, 0, 0, 5},     {5, 2, 0, 255},   {255, 1, 1, 0},      {-1, 1, 0, 255},
-        {-1, 0, 1, 0},    {254, 1, 255, 255}, {0, 0, 0, 0},   {0, 1, 1, 255},      {255, 0, 0, 255},
-        {1000, 0, 0, 255}, {1000, 1, 1, 0}, {-7, 1, 0, 255},  {INT32_MIN, 0, 1, 0}, {INT32_MAX, 1, 1, 0},
-        {7, -1, 0, 255},
+        {5, 1, 6, 255},  {5, 0, 0, 5},         {5, 2, 0, 255},       {255, 1, 1, 0},
+        {-1, 1, 0, 255}, {-1, 0, 1, 0},        {254, 1, 255, 255},   {0, 0, 0, 0},
+        {0, 1, 1, 255},  {255, 0, 0, 255},     {1000, 0, 0, 255},    {1000, 1, 1, 0},
+        {-7, 1, 0, 255}, {INT32_MIN, 0, 1, 0}, {INT32_MAX, 1, 1, 0}, {7, -1, 0, 255},
     };
     for (const Case& c : cases) {
         const PageMask m = RangeMask(c.n, c.side);
         for (int i = 0; i < 256; ++i)
-            ASSERT_EQ(m.Test(i), i >= c.first && i <= c.last) << "RangeMask(" << c.n << ", " << c.side << ") bit " << i;
+            ASSERT_EQ(m.Test(i), i >= c.first && i <= c.last)
+                << "RangeMask(" << c.n << ", " << c.side << ") bit " << i;
     }
 }

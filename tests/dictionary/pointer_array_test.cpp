@@ -1,9 +1,9 @@
 // CPointerArray: append, remove-at, addressing, reset and the 16-bit count.
+#include "platform/pointer_array.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "platform/pointer_array.h"
 
 namespace {
 

@@ -30,20 +30,23 @@ struct Outcome {
 };
 
 std::string Dump(const CDictionary& d) {
-    std::string s = "v" + std::to_string(d.version) + " arrays " + std::to_string(d.ArrayCount()) + ";";
+    std::string s =
+        "v" + std::to_string(d.version) + " arrays " + std::to_string(d.ArrayCount()) + ";";
     for (int i = 0; i < d.ArrayCount(); ++i) {
         const CDictionaryLetterArray& a = d.Array(i);
         s += " [" + std::to_string(a.Present()) + ":";
         for (int k = 0; k < a.FilledCount(); ++k) {
             const CDictionaryLetter& slot = a.FilledSlots()[k];
             s += " " + std::to_string(slot.letter) + "/" + std::to_string(slot.child) + "/";
-            for (int w = 0; w < PageMask::kWords; ++w) s += std::to_string(slot.pages.Word(w)) + ",";
+            for (int w = 0; w < PageMask::kWords; ++w)
+                s += std::to_string(slot.pages.Word(w)) + ",";
         }
         s += "]";
     }
     s += " pages " + std::to_string(d.masks.m_size) + ":";
     for (const auto& e : d.masks.entries)
-        s += " " + std::to_string(e->pageKey) + "/" + std::to_string(e->maskNumber) + "/" + std::to_string(e->time);
+        s += " " + std::to_string(e->pageKey) + "/" + std::to_string(e->maskNumber) + "/" +
+             std::to_string(e->time);
     return s;
 }
 
@@ -93,10 +96,10 @@ void ExpectSameOnEveryCut(Kind kind, const Bytes& record, const char* name) {
     for (size_t len = 0; len <= record.size(); ++len) {
         const Bytes cut(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(len));
         const Outcome inPlace = ReadInPlace(kind, cut), byItem = ReadItemByItem(kind, cut);
-        EXPECT_TRUE(inPlace == byItem) << name << " cut at " << len << "\nin place: " << inPlace.ok << " @"
-                                       << inPlace.position << " " << inPlace.messages << " " << inPlace.state
-                                       << "\nby item:  " << byItem.ok << " @" << byItem.position << " "
-                                       << byItem.messages << " " << byItem.state;
+        EXPECT_TRUE(inPlace == byItem)
+            << name << " cut at " << len << "\nin place: " << inPlace.ok << " @" << inPlace.position
+            << " " << inPlace.messages << " " << inPlace.state << "\nby item:  " << byItem.ok
+            << " @" << byItem.position << " " << byItem.messages << " " << byItem.state;
     }
 }
 
@@ -126,22 +129,26 @@ TEST(DictionaryRecordView, InPlaceAndItemByItemAgreeOnEveryCut) {
     const Case cases[] = {
         {"words record", Kind::Words, WordsOf(src)},
         {"bad letters skipped (56, 61)", Kind::Words,
-         Concat({B({1}), Le32(2), B({255}), kMinusOne, B({0, 255}), B({0x35}), kMinusOne, B({0, 255}), B({'b'}),
-                 Le32(1), B({1, 254, 0}), B({'c'}), kMinusOne, B({255, 1, 0})})},
+         Concat({B({1}), Le32(2), B({255}), kMinusOne, B({0, 255}), B({0x35}), kMinusOne,
+                 B({0, 255}), B({'b'}), Le32(1), B({1, 254, 0}), B({'c'}), kMinusOne,
+                 B({255, 1, 0})})},
         {"letters out of order and repeated", Kind::Words,
-         Concat({B({1}), Le32(1), B({'z'}), kMinusOne, B({3, 252}), B({'a'}), kMinusOne, B({0, 255}), B({'z'}),
-                 kMinusOne, B({9, 246, 0})})},
+         Concat({B({1}), Le32(1), B({'z'}), kMinusOne, B({3, 252}), B({'a'}), kMinusOne,
+                 B({0, 255}), B({'z'}), kMinusOne, B({9, 246, 0})})},
         {"child points back", Kind::Words,
-         Concat({B({1}), Le32(2), B({'a'}), Le32(1), B({0, 255, 0}), B({'b'}), Le32(0), B({0, 255, 0})})},
+         Concat({B({1}), Le32(2), B({'a'}), Le32(1), B({0, 255, 0}), B({'b'}), Le32(0),
+                 B({0, 255, 0})})},
         {"two parents", Kind::Words,
-         Concat({B({1}), Le32(2), B({'a'}), Le32(1), B({0, 255}), B({'b'}), Le32(1), B({0, 255, 0, 0})})},
+         Concat({B({1}), Le32(2), B({'a'}), Le32(1), B({0, 255}), B({'b'}), Le32(1),
+                 B({0, 255, 0, 0})})},
         {"huge A", Kind::Words, Concat({B({1}), Le32(0xFFFFFFFFu), B({0, 0, 0})})},
         {"pages record", Kind::Pages,
-         Concat({B({1}), Le32(3), Le32(5), Le32(7), Le32(9), Le16(0), Le32(10), Le16(1), Le32(20), Le16(2),
-                 Le32(30)})},
+         Concat({B({1}), Le32(3), Le32(5), Le32(7), Le32(9), Le16(0), Le32(10), Le16(1), Le32(20),
+                 Le16(2), Le32(30)})},
         {"pages record with a bad mask number", Kind::Pages,
          Concat({B({1}), Le32(2), Le32(5), Le32(7), Le16(0), Le32(10), Le16(300), Le32(20)})},
-        {"page keys", Kind::PageKeys, Concat({B({1}), Le32(3), Le32(7), Le32(8), Le32(7), Le16(0), Le32(1)})},
+        {"page keys", Kind::PageKeys,
+         Concat({B({1}), Le32(3), Le32(7), Le32(8), Le32(7), Le16(0), Le32(1)})},
         {"mask code", Kind::MaskCode, B({0, 0, 3, 255, 240})},
         {"mask code running past 255", Kind::MaskCode, B({200, 100, 0})},
     };
@@ -153,15 +160,20 @@ TEST(DictionaryRecordView, InPlaceAndItemByItemAgreeOnMutatedRecords) {
     CDictionary src;
     for (int i = 0; i < 40; ++i) {
         std::string w;
-        for (int k = 0, len = 1 + static_cast<int>(rng() % 5); k < len; ++k) w.push_back("abc'_"[rng() % 5]);
-        ASSERT_TRUE(src.AddWord(PageMask::Single(static_cast<int>(rng() % 256)), w.data(), static_cast<int>(w.size())));
+        for (int k = 0, len = 1 + static_cast<int>(rng() % 5); k < len; ++k)
+            w.push_back("abc'_"[rng() % 5]);
+        ASSERT_TRUE(src.AddWord(PageMask::Single(static_cast<int>(rng() % 256)), w.data(),
+                                static_cast<int>(w.size())));
     }
     const Bytes valid = WordsOf(src);
     for (int round = 0; round < 1500; ++round) {
         Bytes b = valid;
         for (int k = 0, flips = 1 + static_cast<int>(rng() % 3); k < flips; ++k)
             b[rng() % b.size()] = static_cast<uint8_t>(rng());
-        const Outcome inPlace = ReadInPlace(Kind::Words, b), byItem = ReadItemByItem(Kind::Words, b);
-        ASSERT_TRUE(inPlace == byItem) << "round " << round << "\n" << inPlace.state << "\n" << byItem.state;
+        const Outcome inPlace = ReadInPlace(Kind::Words, b),
+                      byItem = ReadItemByItem(Kind::Words, b);
+        ASSERT_TRUE(inPlace == byItem) << "round " << round << "\n"
+                                       << inPlace.state << "\n"
+                                       << byItem.state;
     }
 }

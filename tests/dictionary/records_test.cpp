@@ -61,7 +61,8 @@ struct PageRow {
 Bytes PagesRecord(std::initializer_list<PageRow> rows, int version = 1) {
     Bytes b = Concat({B({version}), Le32(static_cast<uint32_t>(rows.size()))});
     for (const PageRow& r : rows) b = Concat({b, Le32(r.key)});
-    for (const PageRow& r : rows) b = Concat({b, Le16(r.number), Le32(static_cast<uint32_t>(r.time))});
+    for (const PageRow& r : rows)
+        b = Concat({b, Le16(r.number), Le32(static_cast<uint32_t>(r.time))});
     return b;
 }
 size_t CountWalk(const CDictionary& d) {
@@ -78,11 +79,11 @@ size_t FilledSlots(const CDictionary& d) {
 }
 
 class ExpiryGuard {
-public:
+  public:
     ExpiryGuard() : m_saved(g_settings.PageExpirySeconds) {}
     ~ExpiryGuard() { g_settings.PageExpirySeconds = m_saved; }
 
-private:
+  private:
     int32_t m_saved;
 };
 
@@ -104,15 +105,16 @@ TEST(DictionaryRecords, ListedExampleBytes) {
     {
         CDictionary d;
         Add(d, "ab", Pages({2}));
-        EXPECT_EQ(WordsOf(d),
-                  Concat({B({1, 2, 0, 0, 0}), B({'a', 1, 0, 0, 0, 255, 1, 0}), B({'b'}), kMinusOne, B({2, 253, 0})}));
+        EXPECT_EQ(WordsOf(d), Concat({B({1, 2, 0, 0, 0}), B({'a', 1, 0, 0, 0, 255, 1, 0}), B({'b'}),
+                                      kMinusOne, B({2, 253, 0})}));
     }
     {
         CDictionary d;
         AddEntry(d, 7, 0x11223344u, 0x01020304);
         AddEntry(d, 255, 0xAABBCCDDu, -2);
-        EXPECT_EQ(PagesOf(d), Concat({B({1, 2, 0, 0, 0, 0x44, 0x33, 0x22, 0x11, 0xDD, 0xCC, 0xBB, 0xAA}),
-                                      B({7, 0, 4, 3, 2, 1}), B({255, 0, 0xFE, 0xFF, 0xFF, 0xFF})}));
+        EXPECT_EQ(PagesOf(d),
+                  Concat({B({1, 2, 0, 0, 0, 0x44, 0x33, 0x22, 0x11, 0xDD, 0xCC, 0xBB, 0xAA}),
+                          B({7, 0, 4, 3, 2, 1}), B({255, 0, 0xFE, 0xFF, 0xFF, 0xFF})}));
     }
 }
 
@@ -121,8 +123,8 @@ TEST(DictionaryRecords, RemovedPagesLeaveMasksAndDeadLettersLeaveRecords) {
     Add(d, "ab", Pages({2}));
     d.masks.removed.Set(2);
     const Bytes first = WordsOf(d);
-    EXPECT_EQ(first,
-              Concat({B({1, 2, 0, 0, 0}), B({'a', 1, 0, 0, 0, 255, 1, 0}), B({'b'}), kMinusOne, B({255, 1, 0})}));
+    EXPECT_EQ(first, Concat({B({1, 2, 0, 0, 0}), B({'a', 1, 0, 0, 0, 255, 1, 0}), B({'b'}),
+                             kMinusOne, B({255, 1, 0})}));
 
     CDictionary back;
     ASSERT_TRUE(ReadWords(back, first));
@@ -136,8 +138,9 @@ TEST(DictionaryRecords, WriteFilterEmptiesMasksButKeepsTheItems) {
     CDictionary d;
     Add(d, "ab", Pages({2}));
     Add(d, "c", Pages({5}));
-    EXPECT_EQ(WordsOf(d, Pages({5})), Concat({B({1, 2, 0, 0, 0}), B({'a', 1, 0, 0, 0, 255, 1}), B({'c'}), kMinusOne,
-                                              B({5, 250, 0}), B({'b'}), kMinusOne, B({255, 1, 0})}));
+    EXPECT_EQ(WordsOf(d, Pages({5})),
+              Concat({B({1, 2, 0, 0, 0}), B({'a', 1, 0, 0, 0, 255, 1}), B({'c'}), kMinusOne,
+                      B({5, 250, 0}), B({'b'}), kMinusOne, B({255, 1, 0})}));
 }
 
 TEST(DictionaryRecords, WordsRoundTripAndReadFilter) {
@@ -146,9 +149,12 @@ TEST(DictionaryRecords, WordsRoundTripAndReadFilter) {
     std::vector<std::string> words;
     for (int i = 0; i < 500; ++i) {
         std::string w;
-        for (int k = 0, len = 1 + static_cast<int>(rng() % 9); k < len; ++k) w.push_back("abcdeXYZ.,'_\x81"[rng() % 13]);
+        for (int k = 0, len = 1 + static_cast<int>(rng() % 9); k < len; ++k)
+            w.push_back("abcdeXYZ.,'_\x81"[rng() % 13]);
         words.push_back(w);
-        Add(d, w, PageMask::Single(static_cast<int>(rng() % 256)) | PageMask::Single(static_cast<int>(rng() % 256)));
+        Add(d, w,
+            PageMask::Single(static_cast<int>(rng() % 256)) |
+                PageMask::Single(static_cast<int>(rng() % 256)));
     }
     const Bytes bytes = WordsOf(d);
     CDictionary back;
@@ -161,7 +167,8 @@ TEST(DictionaryRecords, WordsRoundTripAndReadFilter) {
     CDictionary half;
     half.masks.removed.Set(3);  // removed numbers are dropped on reading too
     ASSERT_TRUE(ReadWords(half, bytes, filter));
-    for (const std::string& w : words) EXPECT_TRUE(Find(half, w) == AndNot(Find(d, w) & filter, Pages({3}))) << w;
+    for (const std::string& w : words)
+        EXPECT_TRUE(Find(half, w) == AndNot(Find(d, w) & filter, Pages({3}))) << w;
 }
 
 TEST(DictionaryRecords, PagesRoundTripAndKeyLookup) {
@@ -197,7 +204,8 @@ TEST(DictionaryRecords, PagesRoundTripAndKeyLookup) {
 
 TEST(DictionaryRecords, FullTableKeysFitIn1029Bytes) {
     CDictionary d;
-    for (int n = 0; n < 256; ++n) AddEntry(d, static_cast<uint16_t>(n), static_cast<uint32_t>(n * 7), n);
+    for (int n = 0; n < 256; ++n)
+        AddEntry(d, static_cast<uint16_t>(n), static_cast<uint32_t>(n * 7), n);
     const Bytes bytes = PagesOf(d);
     ASSERT_EQ(bytes.size(), 5u + 2560u);
     const Bytes head(bytes.begin(), bytes.begin() + 1029);
@@ -214,7 +222,8 @@ TEST(DictionaryRecords, ExpiredEntriesAreDroppedAndTheirBitsClearedFromWords) {
     ExpiryGuard guard;
     g_settings.PageExpirySeconds = 1000;
     const int32_t now = CDictionaryMaskTable::CurrentTime();
-    const Bytes pages = PagesRecord({{11, 0, now}, {22, 1, now - 5000}, {33, 2, now - 10}, {44, 3, now - 9000}});
+    const Bytes pages =
+        PagesRecord({{11, 0, now}, {22, 1, now - 5000}, {33, 2, now - 10}, {44, 3, now - 9000}});
     CDictionary words;
     Add(words, "x", Pages({0, 1, 2, 3}));
     Add(words, "y", Pages({1}));
@@ -225,7 +234,8 @@ TEST(DictionaryRecords, ExpiredEntriesAreDroppedAndTheirBitsClearedFromWords) {
     ASSERT_EQ(d.masks.m_size, 2);
     EXPECT_EQ(d.masks.entries[0]->pageKey, 11u);
     EXPECT_EQ(d.masks.entries[1]->pageKey, 33u);
-    EXPECT_EQ(d.masks.entries[1]->maskNumber, 2) << "after a removal the next pair belongs to the moved entry";
+    EXPECT_EQ(d.masks.entries[1]->maskNumber, 2)
+        << "after a removal the next pair belongs to the moved entry";
     EXPECT_EQ(d.masks.entries[1]->time, now - 10);
     EXPECT_TRUE(d.masks.removed == Pages({1, 3}));
     ASSERT_TRUE(ReadWords(d, wordsRecord));
@@ -273,13 +283,16 @@ TEST(DictionaryRecords, PagesRecordFailures) {
         {"version 2", PagesRecord({{1, 0, 0}}, 2), "", -1},
         {"count 257", Concat({B({1}), Le32(257), Bytes(2570, 0)}), "", 0},
         {"count -1", Concat({B({1}), Le32(0xFFFFFFFFu)}), "", 0},
-        {"bad mask number", PagesRecord({{1, 0, 0x7FFFFFFF}, {2, 300, 0x7FFFFFFF}, {3, 1, 0x7FFFFFFF}}),
+        {"bad mask number",
+         PagesRecord({{1, 0, 0x7FFFFFFF}, {2, 300, 0x7FFFFFFF}, {3, 1, 0x7FFFFFFF}}),
          "bad mask 300 177", 2},
-        {"one byte short", [] {
+        {"one byte short",
+         [] {
              Bytes b = PagesRecord({{1, 0, 0}, {2, 1, 0}});
              b.pop_back();
              return b;
-         }(), "", 2},
+         }(),
+         "", 2},
     };
     for (const Case& c : cases) {
         CDictionary d;
@@ -326,11 +339,13 @@ TEST(DictionaryRecords, WordsRecordFailuresLeaveOneEmptyRoot) {
     const Case cases[] = {
         {"version 2", Concat({B({2}), Le32(1), B({0})})},
         {"child = A", Concat({B({1}), Le32(2), B({'a'}), Le32(2), B({0, 255, 0, 0})})},
-        {"child below -1", Concat({B({1}), Le32(2), B({'a'}), Le32(0xFFFFFFFEu), B({0, 255, 0, 0})})},
+        {"child below -1",
+         Concat({B({1}), Le32(2), B({'a'}), Le32(0xFFFFFFFEu), B({0, 255, 0, 0})})},
         {"child points to itself", Concat({B({1}), Le32(2), B({0, 'a'}), Le32(1), B({0, 255, 0})})},
-        {"child points back", Concat({B({1}), Le32(2), B({'a'}), Le32(1), B({0, 255, 0}), B({'b'}), Le32(0),
-                                      B({0, 255, 0})})},
-        {"two parents", Concat({B({1}), Le32(2), B({'a'}), Le32(1), B({0, 255}), B({'b'}), Le32(1), B({0, 255, 0, 0})})},
+        {"child points back", Concat({B({1}), Le32(2), B({'a'}), Le32(1), B({0, 255, 0}), B({'b'}),
+                                      Le32(0), B({0, 255, 0})})},
+        {"two parents", Concat({B({1}), Le32(2), B({'a'}), Le32(1), B({0, 255}), B({'b'}), Le32(1),
+                                B({0, 255, 0, 0})})},
         {"mask runs past 256", Concat({B({1}), Le32(1), B({'a'}), kMinusOne, B({200, 100, 0})})},
         {"fewer blocks than A", Concat({B({1}), Le32(3), aItem, B({0, 0})})},
         {"huge A", Concat({B({1}), Le32(0xFFFFFFFFu), B({0, 0, 0})})},
@@ -351,9 +366,10 @@ TEST(DictionaryRecords, BadLetterItemsAreSkippedAndReadingGoesOn) {
         int letter;
         std::string message;
     };
-    for (const Case& c : {Case{0x35, "corrupted letter 5 61"}, Case{255, "corrupted letter \xFF 56"}}) {
-        const Bytes bytes = Concat({B({1}), Le32(1), B({c.letter}), kMinusOne, B({0, 255}), B({'b'}), kMinusOne,
-                                    B({1, 254, 0})});
+    for (const Case& c :
+         {Case{0x35, "corrupted letter 5 61"}, Case{255, "corrupted letter \xFF 56"}}) {
+        const Bytes bytes = Concat({B({1}), Le32(1), B({c.letter}), kMinusOne, B({0, 255}),
+                                    B({'b'}), kMinusOne, B({1, 254, 0})});
         CDictionary d;
         LogWatch watch;
         ASSERT_TRUE(ReadWords(d, bytes));
@@ -369,7 +385,8 @@ TEST(DictionaryRecords, BadLetterItemsAreSkippedAndReadingGoesOn) {
 // Every cut of a valid record fails, and the dictionary stays usable.
 TEST(DictionaryRecords, EveryCutFails) {
     CDictionary src;
-    for (const char* w : {"alpha", "alps", "beta", "b", "don't", "x_y"}) Add(src, w, Pages({1, 200}));
+    for (const char* w : {"alpha", "alps", "beta", "b", "don't", "x_y"})
+        Add(src, w, Pages({1, 200}));
     AddEntry(src, 0, 1, 10);
     AddEntry(src, 1, 2, 20);
     AddEntry(src, 2, 3, 30);
@@ -396,7 +413,8 @@ TEST(DictionaryRecords, RandomAndMutatedBytesAreHarmless) {
     CDictionary src;
     for (int i = 0; i < 60; ++i) {
         std::string w;
-        for (int k = 0, len = 1 + static_cast<int>(rng() % 6); k < len; ++k) w.push_back("abcde'"[rng() % 6]);
+        for (int k = 0, len = 1 + static_cast<int>(rng() % 6); k < len; ++k)
+            w.push_back("abcde'"[rng() % 6]);
         Add(src, w, PageMask::Single(static_cast<int>(rng() % 256)));
     }
     const Bytes valid = WordsOf(src);
@@ -409,7 +427,8 @@ TEST(DictionaryRecords, RandomAndMutatedBytesAreHarmless) {
         } else {
             b.resize(rng() % 64);
             for (auto& x : b) x = static_cast<uint8_t>(rng() % 4 == 0 ? rng() : rng() % 3);
-            if (b.size() > 5) b[0] = 1, b[1] = static_cast<uint8_t>(rng() % 5), b[2] = b[3] = b[4] = 0;
+            if (b.size() > 5)
+                b[0] = 1, b[1] = static_cast<uint8_t>(rng() % 5), b[2] = b[3] = b[4] = 0;
         }
         CDictionary d;
         if (ReadWords(d, b)) {

@@ -25,12 +25,15 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-inline Bytes Le32(uint32_t v) { return B({int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24)}); }
+inline Bytes Le32(uint32_t v) {
+    return B({int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24)});
+}
 inline Bytes Le16(uint16_t v) { return B({v & 0xFF, v >> 8}); }
 
 class VectorWriter : public CBlobStream {
-public:
-    explicit VectorWriter(size_t refuseBeyond = SIZE_MAX) : CBlobStream("", "w", nullptr), m_limit(refuseBeyond) {}
+  public:
+    explicit VectorWriter(size_t refuseBeyond = SIZE_MAX)
+        : CBlobStream("", "w", nullptr), m_limit(refuseBeyond) {}
     uint32_t Write(const void* buffer, uint32_t itemSize, uint32_t itemCount) override {
         const size_t n = size_t{itemSize} * itemCount;
         if (bytes.size() + n > m_limit) return 0;
@@ -40,12 +43,12 @@ public:
     }
     Bytes bytes;
 
-private:
+  private:
     size_t m_limit;
 };
 
 class MemoryReader : public CBlobStream {
-public:
+  public:
     explicit MemoryReader(Bytes data) : CBlobStream("", "r", nullptr), m_data(std::move(data)) {
         m_length = static_cast<uint32_t>(m_data.size());
     }
@@ -58,6 +61,6 @@ public:
     }
     size_t Remaining() const { return m_length - m_position; }
 
-private:
+  private:
     Bytes m_data;
 };

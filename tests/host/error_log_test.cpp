@@ -1,9 +1,10 @@
+#include "host/error_log.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 
-#include "host/error_log.h"
 #include "support/temp_dir.h"
 
 TEST(ErrorLog, FramesEachMessageInBreaks) {

@@ -57,8 +57,8 @@ struct ModuleExports {
         if (!module.Open(path)) return false;
         bool all = true;
         auto find = [&](auto& pointer, const char* name) {
-            pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(
-                module.Symbol(name));
+            pointer =
+                reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(module.Symbol(name));
             if (pointer == nullptr) {
                 std::fprintf(stderr, "missing export %s\n", name);
                 all = false;

@@ -55,7 +55,8 @@ TEST(RuntimeContext, RefusesAFolderWhosePathsWouldNotFit) {
 }
 
 TEST(RuntimeContext, ModuleFolderAndRefusedHosts) {
-    EXPECT_EQ(ModuleFolderOf("/home/u/.local/lib/pathmere/libpathmere.so"), "/home/u/.local/lib/pathmere");
+    EXPECT_EQ(ModuleFolderOf("/home/u/.local/lib/pathmere/libpathmere.so"),
+              "/home/u/.local/lib/pathmere");
     EXPECT_EQ(ModuleFolderOf("/libpathmere.so"), "");
     struct Case {
         const char* path;
@@ -94,7 +95,7 @@ int LoadModuleAndReport(const std::string& modulePath) {
 std::string BuiltModule() { return std::string(PATHMERE_BINARY_DIR) + "/libpathmere.so"; }
 
 class LoadedModule : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!fs::exists(BuiltModule())) GTEST_SKIP() << "libpathmere.so was not built";
         fs::create_directories(moduleFolder);

@@ -19,7 +19,8 @@ namespace {
 // Checks one bucket file in a fresh store: every key that reads gives the
 // bytes `known` holds for it; then a write succeeds and reads back through a
 // new bucket object. Returns whether the bucket loaded.
-bool CheckDamagedFile(const std::vector<uint8_t>& bytes, const std::map<std::string, std::string>& known) {
+bool CheckDamagedFile(const std::vector<uint8_t>& bytes,
+                      const std::map<std::string, std::string>& known) {
     TempDir dir;
     CBodyStore store(dir.path(), ".bds", 1);
     WriteFileBytes(dir / "0.bds", bytes);
@@ -80,8 +81,8 @@ RealFile MakeRealFile() {
     put("alpha", std::string(40, 'a'));
     put("beta", std::string(120, 'b'));
     put("gamma", "g");
-    put("alpha", std::string(90, 'A'));   // moves
-    put("beta", std::string(30, 'B'));    // shrinks in place
+    put("alpha", std::string(90, 'A'));  // moves
+    put("beta", std::string(30, 'B'));   // shrinks in place
     put("delta", std::string(200, 'd'));
     put("epsilon", std::string(15, 'e'));
     {
@@ -106,7 +107,8 @@ TEST(BucketDamage, FileCutAtEveryLength) {
     ASSERT_TRUE(CheckDamagedFile(real.bytes, real.entries));
     for (size_t length = 0; length < real.bytes.size(); ++length) {
         SCOPED_TRACE("cut at " + std::to_string(length));
-        std::vector<uint8_t> cut(real.bytes.begin(), real.bytes.begin() + static_cast<long>(length));
+        std::vector<uint8_t> cut(real.bytes.begin(),
+                                 real.bytes.begin() + static_cast<long>(length));
         CheckDamagedFile(cut, real.entries);
     }
 }
@@ -145,7 +147,8 @@ TEST(BucketDamage, FieldFaults) {
     const std::vector<uint8_t> good = ReadFileBytes(source / "0.bds");
     const auto parsed = ParseBucket(good);
     ASSERT_TRUE(parsed && parsed->records.size() == 2u);
-    const size_t aOffset = parsed->records[0].offsetFieldAt, bOffset = parsed->records[1].offsetFieldAt;
+    const size_t aOffset = parsed->records[0].offsetFieldAt,
+                 bOffset = parsed->records[1].offsetFieldAt;
     const size_t directoryAt = static_cast<size_t>(parsed->directoryOffset);
     const auto fileSize = static_cast<uint32_t>(good.size());
 
@@ -164,7 +167,11 @@ TEST(BucketDamage, FieldFaults) {
         {"directory inside the header", 8, 4, false, {}},
         {"directory longer than the file", 12, fileSize * 4, false, {}},
         {"directory size negative: no directory", 12, static_cast<uint32_t>(-2), true, {}},
-        {"directory without its end marker", 12, static_cast<uint32_t>(parsed->directorySize - 2), false, {}},
+        {"directory without its end marker",
+         12,
+         static_cast<uint32_t>(parsed->directorySize - 2),
+         false,
+         {}},
         {"reserved range past 2^31", 20, 0x7FFFFFF0u, false, {}},
         {"entry offset negative", aOffset, static_cast<uint32_t>(-40), false, {}},
         {"entry size negative: no data", aOffset + 4, static_cast<uint32_t>(-1), true, {"b"}},

@@ -47,16 +47,15 @@ TEST(BucketFile, FreshFileIs34BytesWithSaveCounter18) {
         EXPECT_TRUE(bucket.Keys().empty());
     }
     const std::vector<uint8_t> expected = {
-        0x01, 0x00,                    // version 1
-        0x20, 0x00, 0x00, 0x00,        // header size 32
-        0x12, 0x00,                    // save counter 18
-        0x20, 0x00, 0x00, 0x00,        // directory at 32
-        0x02, 0x00, 0x00, 0x00,        // of 2 bytes
-        0xFF, 0x00, 0x00, 0x00,        // reserved offset 255
-        0x00, 0x00, 0x00, 0x00,        // reserved size 0
-        0xFF, 0x00, 0x00, 0x00,        // copy of the reserved pair
-        0x00, 0x00, 0x00, 0x00,
-        0x00, 0x00,                    // the empty directory
+        0x01, 0x00,                          // version 1
+        0x20, 0x00, 0x00, 0x00,              // header size 32
+        0x12, 0x00,                          // save counter 18
+        0x20, 0x00, 0x00, 0x00,              // directory at 32
+        0x02, 0x00, 0x00, 0x00,              // of 2 bytes
+        0xFF, 0x00, 0x00, 0x00,              // reserved offset 255
+        0x00, 0x00, 0x00, 0x00,              // reserved size 0
+        0xFF, 0x00, 0x00, 0x00,              // copy of the reserved pair
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // the empty directory
     };
     EXPECT_EQ(ReadFileBytes(dir / "5.dds"), expected);
 }
@@ -236,8 +235,9 @@ TEST(BucketFile, HeaderCutAfterVersionWritesIoErrorLines) {
         EXPECT_TRUE(bucket.IsLoaded());
         EXPECT_TRUE(bucket.Keys().empty());
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "IO err at line 1576 file store_bucket.cpp\nIO err at line 1585 file store_bucket.cpp\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "IO err at line 1576 file store_bucket.cpp\nIO err at line 1585 file store_bucket.cpp\n");
     EXPECT_EQ(Write(store, "k", "abc"), kStatusEntryWritten);
     EXPECT_EQ(ReadBack(store, "k"), "abc");
 }
@@ -291,8 +291,9 @@ TEST(BucketFile, LargeDirectoryRoundTrips) {
         for (int i = 0; i < 60; ++i) {
             const std::string key = std::string(240, 'a' + i % 26) + std::to_string(i);
             const std::string value = "v" + std::to_string(i);
-            ASSERT_EQ(bucket.WriteEntry(key.c_str(), value.data(), static_cast<uint32_t>(value.size())),
-                      kStatusEntryWritten);
+            ASSERT_EQ(
+                bucket.WriteEntry(key.c_str(), value.data(), static_cast<uint32_t>(value.size())),
+                kStatusEntryWritten);
         }
     }
     auto p = ParseBucket(ReadFileBytes(dir / "0.bds"));
@@ -308,7 +309,8 @@ TEST(BucketFile, LargeDirectoryRoundTrips) {
 TEST(BucketFile, ClearRemovesBucketFilesAndKeepsPageNameFiles) {
     TempDir dir;
     CBodyStore store(dir.path(), ".dds", 17);
-    for (int i = 0; i < 40; ++i) ASSERT_EQ(Write(store, "k" + std::to_string(i), "data"), kStatusEntryWritten);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(Write(store, "k" + std::to_string(i), "data"), kStatusEntryWritten);
     WriteFileBytes(dir / "2_u0.ini", Bytes("[pages]\n"));
     WriteFileBytes(dir / "5_1.ini", Bytes("[pages]\n"));
     CBodyStore terms(dir.path(), ".bds", 1);
@@ -317,7 +319,8 @@ TEST(BucketFile, ClearRemovesBucketFilesAndKeepsPageNameFiles) {
     store.Clear();
 
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"0.bds", "2_u0.ini", "5_1.ini"}));
     EXPECT_EQ(ReadBack(store, "k1"), std::nullopt);
@@ -327,7 +330,8 @@ TEST(BucketFile, ClearRemovesBucketFilesAndKeepsPageNameFiles) {
 // a bucket whose file cannot be opened, and says why in the error log.
 TEST(BucketFile, UnavailableLockLeavesFilesAlone) {
     TempDir dir, lockFolder;
-    fs::permissions(lockFolder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    fs::permissions(lockFolder.path(),
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     std::optional<CMclNamedMutex> broken;
     {
         ScopedEnv env("XDG_RUNTIME_DIR", lockFolder.path().c_str());
@@ -354,7 +358,8 @@ TEST(BucketFile, UnavailableLockLeavesFilesAlone) {
     }
     store.Clear();
     EXPECT_EQ(ReadFileBytes(dir / "0.bds"), before);
-    EXPECT_NE(log.Added().find("<br>Store lock unavailable: " + (dir / "0.bds") + "<br>"), std::string::npos);
+    EXPECT_NE(log.Added().find("<br>Store lock unavailable: " + (dir / "0.bds") + "<br>"),
+              std::string::npos);
 
     store.UseMutex(g_storeMutex);
     EXPECT_EQ(ReadBack(store, "k"), "kept");

@@ -1,5 +1,7 @@
 // Entry streams: collecting and storing written bytes, reading an entry from
 // its bucket file, and the all-or-nothing memory reader.
+#include "store/entry_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +10,6 @@
 
 #include "host/runtime_context.h"
 #include "store/body_store.h"
-#include "store/entry_stream.h"
 #include "store/memory_blob_reader.h"
 #include "store/named_mutex.h"
 #include "store/store_bucket.h"

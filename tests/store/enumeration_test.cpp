@@ -99,14 +99,19 @@ TEST(Enumeration, ForEachVisitsInCircularOrder) {
     const Case cases[] = {
         // From the very start: bucket 0 from ordinal 1, the other buckets, then
         // bucket 0's ordinal 0 last with phase 0.
-        {{0, 0, 0, 2}, false,
+        {{0, 0, 0, 2},
+         false,
          Join({{{0, 1, 2}, {0, 2, 2}, {0, 3, 2}}, Whole({1, 2, 3}), {{0, 0, 0}}})},
         // Including the start: it comes first with phase 1 and last with phase 0.
-        {{3, 2, 0, 2}, true,
+        {{3, 2, 0, 2},
+         true,
          Join({{{3, 2, 1}, {3, 3, 2}}, Whole({0, 1, 2}), {{3, 0, 2}, {3, 1, 2}, {3, 2, 0}}})},
-        {{2, 1, 5, 1}, true,
+        {{2, 1, 5, 1},
+         true,
          Join({{{2, 1, 1}, {2, 2, 2}, {2, 3, 2}}, Whole({3, 0, 1}), {{2, 0, 2}, {2, 1, 0}}})},
-        {{1, 3, 0, 2}, false, Join({Whole({2, 3, 0}), {{1, 0, 2}, {1, 1, 2}, {1, 2, 2}, {1, 3, 0}}})},
+        {{1, 3, 0, 2},
+         false,
+         Join({Whole({2, 3, 0}), {{1, 0, 2}, {1, 1, 2}, {1, 2, 2}, {1, 3, 0}}})},
         // A start ordinal past the bucket's keys: that bucket comes last, whole.
         {{2, 9, 0, 2}, false, Join({Whole({3, 0, 1, 2})})},
     };
@@ -114,7 +119,8 @@ TEST(Enumeration, ForEachVisitsInCircularOrder) {
     for (const Case& c : cases) {
         Recorder r;
         filled.store.ForEach(Record, &r, c.start, c.includeStart);
-        EXPECT_EQ(r.visits, c.expected) << "start " << c.start.bucketNumber << "," << c.start.ordinal;
+        EXPECT_EQ(r.visits, c.expected)
+            << "start " << c.start.bucketNumber << "," << c.start.ordinal;
         for (size_t i = 0; i < r.visits.size(); ++i) {
             const auto [b, o, phase] = r.visits[i];
             EXPECT_EQ(r.keys[i], filled.keys[b][static_cast<size_t>(o)]);

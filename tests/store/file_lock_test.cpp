@@ -1,11 +1,12 @@
 // Lock files: the per-user folder rules, safe file names, and flock's
 // ownership by the open file description.
+#include "platform/file_lock.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 
-#include "platform/file_lock.h"
 #include "store_test_util.h"
 #include "support/temp_dir.h"
 
@@ -44,10 +45,10 @@ TEST(FileLock, FolderRule) {
         bool accepted;
     };
     const Case cases[] = {
-        {true, 1000, 040700, 1000, true},   {true, 1000, 040500, 1000, true},
-        {true, 1001, 040700, 1000, false},  {true, 0, 040700, 1000, false},
-        {true, 1000, 040750, 1000, false},  {true, 1000, 040701, 1000, false},
-        {true, 1000, 041777, 1000, false},  {false, 1000, 0100600, 1000, false},
+        {true, 1000, 040700, 1000, true},  {true, 1000, 040500, 1000, true},
+        {true, 1001, 040700, 1000, false}, {true, 0, 040700, 1000, false},
+        {true, 1000, 040750, 1000, false}, {true, 1000, 040701, 1000, false},
+        {true, 1000, 041777, 1000, false}, {false, 1000, 0100600, 1000, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::IsPrivateFolder(c.directory, c.owner, c.mode, c.me), c.accepted)
@@ -64,7 +65,8 @@ TEST(FileLock, OpensOrCreatesInAPrivateFolder) {
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
     const std::string file = folder + "/" + platform::LockFileName("m");
     EXPECT_TRUE(fs::is_regular_file(file));
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     platform::LockFileOpening second = platform::OpenLockFileIn(folder, "m");
     ASSERT_GE(second.descriptor, 0);
     EXPECT_TRUE(second.existed);

@@ -1,6 +1,8 @@
 // The store mutex across threads and real processes (children made with
 // fork): mutual exclusion, re-entry by the owner, a killed holder, creation
 // status, and concurrent writers into one bucket file.
+#include "store/named_mutex.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,7 +19,6 @@
 #include "platform/child_process.h"
 #include "platform/file_lock.h"
 #include "store/body_store.h"
-#include "store/named_mutex.h"
 #include "store/store_bucket.h"
 #include "store_test_util.h"
 #include "support/temp_dir.h"
@@ -54,7 +55,7 @@ int TryFromChildProcess(CMclNamedMutex& mutex) {
 // store mutex) cannot make a "free now" check fail. Tests that go through
 // buckets use g_storeMutex and only check "held" with Wait(0).
 class NamedMutexTest : public testing::Test {
-protected:
+  protected:
     NamedMutexTest() {
         ScopedEnv env("XDG_RUNTIME_DIR", m_runtime.path().c_str());
         m_mutex.emplace(false, StoreMutexName().c_str(), nullptr);
@@ -62,7 +63,7 @@ protected:
     CMclNamedMutex& Mutex() { return *m_mutex; }
     const TempDir& Runtime() const { return m_runtime; }
 
-private:
+  private:
     TempDir m_runtime;
     std::optional<CMclNamedMutex> m_mutex;
 };
@@ -94,7 +95,8 @@ std::pair<int, int> StartTogether(const std::function<int(char)>& work) {
 
 TEST(NamedMutex, StoreMutexOpensUnderItsName) {
     EXPECT_TRUE(g_storeMutex.IsValid());
-    EXPECT_TRUE(g_storeMutex.Status() == 0 || g_storeMutex.Status() == CMclKernel::kErrorAlreadyExists);
+    EXPECT_TRUE(g_storeMutex.Status() == 0 ||
+                g_storeMutex.Status() == CMclKernel::kErrorAlreadyExists);
     EXPECT_EQ(StoreMutexName().size(), 65u);
 }
 
@@ -149,7 +151,8 @@ TEST(NamedMutex, ThreadHoldingABucketOpensMoreWithoutDeadlock) {
     }
     // Released by all three: another thread gets it (waiting for other
     // programs that may hold the store mutex meanwhile).
-    EXPECT_EQ(WaitFromOtherThread(g_storeMutex, CMclNamedMutex::kInfinite), CMclNamedMutex::kWaitObject0);
+    EXPECT_EQ(WaitFromOtherThread(g_storeMutex, CMclNamedMutex::kInfinite),
+              CMclNamedMutex::kWaitObject0);
 }
 
 TEST_F(NamedMutexTest, OtherProcessWaitsWhileAChildHoldsIt) {
@@ -323,7 +326,8 @@ TEST(NamedMutex, CreationStatusAndPrivateMutexes) {
 
 TEST(NamedMutex, RefusedLockFolderGivesNoLock) {
     TempDir runtime;
-    fs::permissions(runtime.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(runtime.path(), fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
     ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().c_str());
     CMclNamedMutex mutex(false, "refused", nullptr);
     EXPECT_FALSE(mutex.IsValid());

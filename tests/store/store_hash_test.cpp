@@ -1,8 +1,9 @@
 // The two text hashes of the store and the bucket a key falls into.
+#include "store/store_hash.h"
+
 #include <gtest/gtest.h>
 
 #include "store/body_store.h"
-#include "store/store_hash.h"
 #include "support/temp_dir.h"
 
 TEST(StoreHash, KnownValues) {
@@ -12,8 +13,7 @@ TEST(StoreHash, KnownValues) {
         uint32_t pageKeyHash;
     };
     const Case cases[] = {
-        {"", 0u, 0u},
-        {"abc", 2853781978u, 26499u},  // AA1941DA and 6783
+        {"", 0u, 0u}, {"abc", 2853781978u, 26499u},  // AA1941DA and 6783
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BucketHash(c.text), c.bucketHash) << c.text;

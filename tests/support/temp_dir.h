@@ -2,16 +2,17 @@
 // test, and a view of what the error log gained since a mark.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <cstdlib>
 
 #include "host/error_log.h"
 
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pathmere-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "pathmere-test-XXXXXX").string();
         char* made = mkdtemp(pattern.data());
         if (made) m_path = made;
     }
@@ -25,16 +26,16 @@ public:
     const std::string& path() const { return m_path; }
     std::string operator/(const std::string& name) const { return m_path + "/" + name; }
 
-private:
+  private:
     std::string m_path;
 };
 
 // The error log only grows: tests mark its length and read what was added.
 class LogWatch {
-public:
+  public:
     LogWatch() : m_mark(g_errorLog.Text().size()) {}
     std::string Added() const { return g_errorLog.Text().substr(m_mark); }
 
-private:
+  private:
     size_t m_mark;
 };

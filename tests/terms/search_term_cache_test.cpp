@@ -1,3 +1,5 @@
+#include "search/search_term_cache.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include "host/settings.h"
 #include "platform/child_process.h"
 #include "platform/le_coding.h"
-#include "search/search_term_cache.h"
 #include "store/body_store.h"
 #include "store/store_bucket.h"
 #include "support/temp_dir.h"
@@ -26,7 +27,7 @@ std::string Item(int32_t time, const std::string& text) {
 }
 
 class TermCacheTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { g_settings.SearchTerms = 100; }
     void TearDown() override { g_settings = Settings{}; }
 
@@ -41,8 +42,8 @@ protected:
     }
     void WriteRecord(const std::string& bytes) {
         CStoreBucket bucket(store, CSearchTermCache::kRecordKey);
-        ASSERT_TRUE(StatusSucceeded(
-            bucket.WriteEntry(CSearchTermCache::kRecordKey, bytes.data(), static_cast<uint32_t>(bytes.size()))));
+        ASSERT_TRUE(StatusSucceeded(bucket.WriteEntry(CSearchTermCache::kRecordKey, bytes.data(),
+                                                      static_cast<uint32_t>(bytes.size()))));
     }
     std::vector<std::string> Texts(CSearchTermCache& cache) {
         std::vector<std::string> texts;
@@ -182,7 +183,8 @@ TEST_F(TermCacheTest, TwoProcessesTouchingDifferentTermsLoseNone) {
     for (int child = 0; child < 2; ++child) {
         children.push_back(platform::StartChildProcess([this, child] {
             CSearchTermCache cache(&store);
-            for (int i = 0; i < kTerms; ++i) cache.Touch("p" + std::to_string(child) + "-" + std::to_string(i));
+            for (int i = 0; i < kTerms; ++i)
+                cache.Touch("p" + std::to_string(child) + "-" + std::to_string(i));
             return 0;
         }));
         ASSERT_GT(children.back(), 0);
