@@ -5,9 +5,8 @@
 #include <cstdio>
 
 #include "browser/browser_interfaces.h"
-#include "browser/search_edit.h"
-#include "host/identifiers.h"
 #include "platform/window/window_messages.h"
+#include "services/public_names.h"
 
 namespace {
 

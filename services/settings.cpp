@@ -2,7 +2,7 @@
 // current user's registry key kSettingsKeyPath. Called from start-up and from
 // the scripting object's thread; g_settings itself has no lock (each field is
 // one 32-bit number).
-#include "host/settings.h"
+#include "services/settings.h"
 
 #include <cstdint>
 
