@@ -1,14 +1,14 @@
 // CKivClient: calls the module's scripting object Kiv by method name through
 // IDispatch (GetIDsOfNames, then Invoke), as the status page's script does.
-// Texts cross as UTF-16 strings; the command line gives and takes UTF-8.
-// Used on the command line's thread.
+// Texts cross as UTF-16 strings; the programs give and take UTF-8.
+// Used on the thread that created it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "apps/pathmere/com_ptr.h"
-#include "apps/pathmere/module.h"
+#include "apps/common/com_ptr.h"
+#include "apps/common/module.h"
 #include "platform/com/dispatch.h"
 
 class CKivClient {
