@@ -25,11 +25,11 @@ class CKivClient {
     bool CallWithText(const char* method, const std::string& argument, std::string* error);
     bool Call(const char* method, std::string* error);
 
-  private:
     // Calls method with the arguments (given in call order) and leaves its
-    // return value in *result (may be null).
+    // return value in *result (may be null; the caller clears it).
     bool Invoke(const char* method, VARIANT* arguments, uint32_t count, VARIANT* result,
                 std::string* error);
 
+  private:
     CComPtr<IDispatch> m_kiv;
 };
