@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "apps/common/page_capturer.h"
 #include "apps/pathmere/command.h"
 #include "apps/pathmere/data_folder_check.h"
-#include "apps/common/page_capturer.h"
 #include "apps/pathmere/progress_bar.h"
 #include "apps/pathmere/saved_page.h"
 #include "platform/text_codec.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/pathmere/arguments.h"
 #include "apps/common/module.h"
+#include "apps/pathmere/arguments.h"
 
 // Exit statuses.
 constexpr int kExitOk = 0;

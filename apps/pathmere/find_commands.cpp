@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <set>
 
+#include "apps/common/toolbar_session.h"
 #include "apps/pathmere/command.h"
 #include "apps/pathmere/search_state_file.h"
-#include "apps/common/toolbar_session.h"
 #include "platform/code_page.h"
 #include "platform/text_codec.h"
 
