@@ -177,9 +177,11 @@ chrome.windows.onRemoved.addListener((windowId) => {
 // The address-bar keyword: "pm", the words, Return runs "Next Page with these
 // words" for the window's toolbar.
 chrome.omnibox.setDefaultSuggestion({ description: 'Next Page with these words' });
+function runKeywordSearch(text, windowId) {
+  return toolbar({ window: windowId, action: 'search', text: String(text).slice(0, 300) })
+    .catch((error) => console.warn('pathmere:', error.message));
+}
 chrome.omnibox.onInputEntered.addListener(async (text) => {
   const window = await chrome.windows.getLastFocused();
-  if (!window || window.incognito) return;
-  toolbar({ window: window.id, action: 'search', text: text.slice(0, 300) })
-    .catch((error) => console.warn('pathmere:', error.message));
+  if (window && !window.incognito) runKeywordSearch(text, window.id);
 });

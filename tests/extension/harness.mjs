@@ -136,14 +136,47 @@ export class World {
     }, url);
   }
 
+  // A new browser window showing address; resolves with its page.
+  async openWindow(address, options = {}) {
+    const opened = this.context.waitForEvent('page', (p) => p.url() === address);
+    await this.inWorker(({ url, incognito }) => chrome.windows.create({ url, incognito }),
+                        { url: address, incognito: !!options.incognito });
+    const page = await opened;
+    await page.waitForLoadState('load');
+    return page;
+  }
+
   // The toolbar page for a browser window, opened in a window of its own so
   // that it does not become that window's active tab.
   async openToolbar(windowId) {
-    const address = `chrome-extension://${extensionId}/toolbar.html?window=${windowId}`;
-    const opened = this.context.waitForEvent('page', (p) => p.url() === address);
-    await this.inWorker((url) => chrome.windows.create({ url }), address);
-    const page = await opened;
+    const page = await this.openWindow(
+      `chrome-extension://${extensionId}/toolbar.html?window=${windowId}`);
     await page.waitForFunction(() => document.getElementById('search') !== null);
     return page;
+  }
+}
+
+// Retries check (an async function that throws while not yet true) until it
+// passes or timeoutMs has gone; the last failure is thrown.
+export async function eventually(check, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      return await check();
+    } catch (error) {
+      if (Date.now() > end) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  }
+}
+
+// Where the tests leave their screenshots: the build folder, and docs/images
+// as well when PATHMERE_UPDATE_SCREENSHOTS is set.
+export async function screenshot(page, name, options = {}) {
+  const folders = [path.join(buildDir, 'screenshots')];
+  if (process.env.PATHMERE_UPDATE_SCREENSHOTS) folders.push(path.join(sourceDir, 'docs/images'));
+  for (const folder of folders) {
+    fs.mkdirSync(folder, { recursive: true });
+    await page.screenshot({ path: path.join(folder, name), ...options });
   }
 }
