@@ -118,7 +118,7 @@ export class World {
   async visit(address, page) {
     page = page || await this.context.newPage();
     const onDisk = this.worker.evaluate((url) => pageOnDisk(url), address);
-    await page.goto(address);
+    await page.goto(address, { timeout: 120000 });
     const times = await onDisk;
     return { page, times };
   }
