@@ -51,7 +51,8 @@ export class PageServer {
 }
 
 export class World {
-  async start() {
+  // Installs Pathmere into the world's folders, without a browser.
+  async install() {
     this.root = fs.mkdtempSync(path.join(os.tmpdir(), 'pathmere-browser-'));
     this.lib = path.join(this.root, 'lib');
     this.profile = path.join(this.root, 'profile');
@@ -74,6 +75,11 @@ export class World {
     fs.mkdirSync(manifests, { recursive: true });
     fs.copyFileSync(path.join(this.root, 'config/chromium/NativeMessagingHosts/com.pathmere.host.json'),
                     path.join(manifests, 'com.pathmere.host.json'));
+    return this;
+  }
+
+  async start() {
+    await this.install();
     this.server = new PageServer();
     await this.server.start();
     this.context = await chromium.launchPersistentContext(this.profile, {
