@@ -152,6 +152,28 @@ export class World {
     return page;
   }
 
+  // Opens the extension's action popup over page's window, as a click on
+  // the Pathmere button does, and resolves with a handle on it: the popup is
+  // not one of Playwright's pages, so it is driven through the DevTools
+  // protocol (ActionPopup below).
+  async openActionPopup(page) {
+    await page.bringToFront();
+    await this.inWorker(() => chrome.action.openPopup());
+    const cdp = await this.context.newCDPSession(page);
+    const address = `chrome-extension://${extensionId}/toolbar.html`;
+    const target = await eventually(async () => {
+      const { targetInfos } = await cdp.send('Target.getTargets');
+      const found = targetInfos.find((t) => t.url === address);
+      if (!found) throw new Error('no action popup');
+      return found;
+    });
+    const popup = new ActionPopup(cdp, target.targetId);
+    await popup.attach();
+    await popup.evaluate('new Promise((resolve) => { const wait = () => document.readyState === ' +
+                         '"complete" ? resolve(true) : setTimeout(wait, 20); wait(); })');
+    return popup;
+  }
+
   // The toolbar page for a browser window, opened in a window of its own so
   // that it does not become that window's active tab.
   async openToolbar(windowId) {
@@ -184,5 +206,64 @@ export async function screenshot(page, name, options = {}) {
   for (const folder of folders) {
     fs.mkdirSync(folder, { recursive: true });
     await page.screenshot({ path: path.join(folder, name), ...options });
+  }
+}
+
+// The action popup, driven through the DevTools protocol from a session of
+// one of the context's pages.
+export class ActionPopup {
+  constructor(cdp, targetId) {
+    this.cdp = cdp;
+    this.targetId = targetId;
+    this.next = 1;
+    this.waiting = new Map();
+  }
+
+  async attach() {
+    this.cdp.on('Target.receivedMessageFromTarget', (event) => {
+      const message = JSON.parse(event.message);
+      const resolve = this.waiting.get(message.id);
+      if (resolve) {
+        this.waiting.delete(message.id);
+        resolve(message);
+      }
+    });
+    ({ sessionId: this.sessionId } = await this.cdp.send('Target.attachToTarget',
+                                                           { targetId: this.targetId, flatten: false }));
+  }
+
+  async send(method, params = {}) {
+    const id = this.next++;
+    const answer = new Promise((resolve) => this.waiting.set(id, resolve));
+    await this.cdp.send('Target.sendMessageToTarget',
+                        { sessionId: this.sessionId, message: JSON.stringify({ id, method, params }) });
+    const message = await answer;
+    if (message.error) throw new Error(`${method}: ${message.error.message}`);
+    return message.result;
+  }
+
+  // The value of a script expression inside the popup (promises awaited).
+  async evaluate(expression) {
+    const { result, exceptionDetails } = await this.send('Runtime.evaluate',
+      { expression, awaitPromise: true, returnByValue: true });
+    if (exceptionDetails) throw new Error(exceptionDetails.text);
+    return result.value;
+  }
+
+  // Presses a key in the focused element: key is a DOM key name, code its
+  // virtual key code.
+  // The key-up is not sent when the key-down closed the popup.
+  async press(key, code) {
+    const event = { key, code: key, windowsVirtualKeyCode: code };
+    await this.send('Input.dispatchKeyEvent', { type: 'keyDown', ...event });
+    if (await this.isOpen()) {
+      await this.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event }).catch(() => {});
+    }
+  }
+
+  // Whether the popup is still open.
+  async isOpen() {
+    const { targetInfos } = await this.cdp.send('Target.getTargets');
+    return targetInfos.some((t) => t.targetId === this.targetId);
   }
 }
