@@ -121,6 +121,8 @@ async function toolbar(message) {
                     action: message.action };
   for (const field of ['keyCode', 'text', 'selectionStart', 'selectionEnd', 'button'])
     if (field in message) request[field] = message[field];
+  // The words a search started now will look for, before the host's answer.
+  if (typeof message.text === 'string') searchText.set(windowId, message.text);
   return toHost(request, true);
 }
 
