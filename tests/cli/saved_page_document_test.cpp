@@ -100,6 +100,9 @@ const DocumentCase kCases[] = {
      "<!DOCTYPE html>\n<html>\n<head>\n<title>\n  Spaced\tout \n title </title>\n</head>\n<body "
      "class=\"b\">\n<p>x</p>\n</body>\n</html>\n",
      "Spaced out title", "<body class=\"b\">\n<p>x</p>\n\n\n</body>"},
+    {"forms closed after whitespace",
+     "<body><form>\r\n  <input>\r\n  </form>\n  <p>x</p><form><b>y</b> </form> z</body>", "",
+     "<body><form>\n  <input>\n  </form>\n  <p>x</p><form><b>y</b> </form> z</body>"},
 };
 
 TEST(SavedPageDocument, TitleAndBodyAsTheBrowserGivesThem) {
