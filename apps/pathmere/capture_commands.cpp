@@ -9,7 +9,7 @@
 
 #include "apps/pathmere/command.h"
 #include "apps/pathmere/data_folder_check.h"
-#include "apps/pathmere/page_capturer.h"
+#include "apps/common/page_capturer.h"
 #include "apps/pathmere/progress_bar.h"
 #include "apps/pathmere/saved_page.h"
 #include "platform/text_codec.h"

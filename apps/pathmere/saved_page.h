@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "apps/pathmere/host_browser.h"
+#include "apps/common/host_browser.h"
 
 // Pages larger than this are refused (no browser page is that big).
 constexpr size_t kMaxPageBytes = 64u << 20;
