@@ -2,8 +2,8 @@
 // object: the number of stored pages, the timing text and the status report.
 #include <cstdio>
 
-#include "apps/pathmere/command.h"
 #include "apps/common/kiv_client.h"
+#include "apps/pathmere/command.h"
 #include "apps/pathmere/status_text.h"
 
 namespace {
