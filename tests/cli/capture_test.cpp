@@ -50,7 +50,7 @@ TEST(CliCapture, NoFileOnATerminalIsRefused) {
                            "standard input"),
               std::string::npos)
         << run.out;
-    EXPECT_EQ(box.Run({"status"}).out.find("Pages stored:  0\n"), 0u);
+    EXPECT_EQ(box.Run({"status"}).out.find("Pages stored:   0\n"), 0u);
 }
 
 // The page's bytes are decoded as a browser decodes them, and its words

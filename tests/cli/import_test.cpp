@@ -101,7 +101,7 @@ TEST(CliImport, ImportingAgainKeepsOnePagePerAddress) {
         ASSERT_EQ(box.Run({"import", *path ? path : box.Root() + "/pages/again"}).status, 0);
     EXPECT_EQ(box.Run({"all", "repeated"}).out, CliSandbox::AddressOf(page) + "\n");
     CliRun status = box.Run({"status"});
-    EXPECT_NE(status.out.find("Pages stored:  1\n"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("Pages stored:   1\n"), std::string::npos) << status.out;
 }
 
 TEST(CliImport, ProgressBarOnlyOnATerminal) {
