@@ -39,6 +39,10 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& ou
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.started = true;
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto secondsOf = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    result.cpuSeconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
     result.peakResidentMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return result;
 }

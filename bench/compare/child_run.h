@@ -11,6 +11,7 @@ struct ChildResult {
     bool started = false;
     int exitStatus = -1;        // the exit status, -1 when killed by a signal
     double seconds = 0;         // from spawning to reaping
+    double cpuSeconds = 0;      // its processor time, user and system
     double peakResidentMb = 0;  // the child's largest resident set (ru_maxrss)
 };
 

@@ -22,7 +22,6 @@ namespace compare {
 
 namespace {
 
-constexpr size_t kSearchCount = 200;
 constexpr uint64_t kQuerySeed = 16;
 // The store's bytes per page of this corpus before the work on speed (the
 // store's format is fixed, so this is what "no larger than today" means).
@@ -151,15 +150,17 @@ struct Sides {
 void NoteIndexing(IndexFigures& index, const ChildResult& run, double pages) {
     index.pages += pages;
     index.seconds += run.seconds;
+    index.cpuSeconds += run.cpuSeconds;
     index.peakResidentMb = std::max(index.peakResidentMb, run.peakResidentMb);
 }
 
 // Indexes the files of one copy of the corpus on every side: Pathmere by
 // `pathmere import OPERANDS`, FTS5 by this program reading the files listed.
-// The pages per second of this copy per side go to rates.
+// The pages per second (on the clock, per processor second) of this copy
+// per side go to rates.
 bool IndexCopy(const RunOptions& options, const WorkFolder& work, const fs::path& pathmereFolder,
                const std::vector<std::string>& operands, const std::vector<std::string>& files,
-               const std::string& tag, Sides& sides, double rates[3]) {
+               const std::string& tag, Sides& sides, Figure rates[3]) {
     const fs::path list = work / ("pages-" + tag + ".txt");
     {
         std::ofstream out(list);
@@ -181,9 +182,11 @@ bool IndexCopy(const RunOptions& options, const WorkFolder& work, const fs::path
                 return false;
             }
             NoteIndexing(sides.pathmere.figures.index, run, pages);
-            rates[0] = pages / run.seconds;
-            Say("%s: Pathmere imported %.0f pages in %.1f s (%.0f pages/s, peak %.1f MB)",
-                tag.c_str(), pages, run.seconds, rates[0], run.peakResidentMb);
+            rates[0] = {pages / run.seconds, pages / run.cpuSeconds};
+            Say("%s: Pathmere imported %.0f pages in %.1f s (%.0f pages/s, %.1f s of processor, "
+                "peak %.1f MB)",
+                tag.c_str(), pages, run.seconds, rates[0].value, run.cpuSeconds,
+                run.peakResidentMb);
             continue;
         }
         const int which = step == 0 ? 0 : 1;
@@ -197,9 +200,10 @@ bool IndexCopy(const RunOptions& options, const WorkFolder& work, const fs::path
             return false;
         }
         NoteIndexing(side.figures.index, run, pages);
-        rates[1 + which] = pages / run.seconds;
-        Say("%s: %s indexed %.0f pages in %.1f s (%.0f pages/s, peak %.1f MB)", tag.c_str(),
-            side.figures.name.c_str(), pages, run.seconds, rates[1 + which], run.peakResidentMb);
+        rates[1 + which] = {pages / run.seconds, pages / run.cpuSeconds};
+        Say("%s: %s indexed %.0f pages in %.1f s (%.0f pages/s, %.1f s of processor, peak %.1f MB)",
+            tag.c_str(), side.figures.name.c_str(), pages, run.seconds, rates[1 + which].value,
+            run.cpuSeconds, run.peakResidentMb);
     }
     return true;
 }
@@ -223,7 +227,7 @@ void NoteStorage(const WorkFolder& work, const fs::path& pathmereFolder, Sides& 
 
 // The searches, drawn from the words of the FTS5 table with defaults (the
 // corpus once), saved for the searching processes.
-bool DrawSearches(const Side& defaults, const fs::path& file) {
+bool DrawSearches(const Side& defaults, size_t count, const fs::path& file) {
     Fts5Store store;
     std::string error;
     if (!store.Open(defaults.database.string(), Fts5Layout::kDefaults, &error)) {
@@ -232,9 +236,9 @@ bool DrawSearches(const Side& defaults, const fs::path& file) {
     }
     WordPages words;
     store.ForEachWord([&](const std::string& word, int64_t pages) { words[word] = pages; });
-    const std::vector<Query> queries = DrawQueries(
-        words, static_cast<int64_t>(defaults.figures.index.pages), kSearchCount, kQuerySeed);
-    if (queries.size() != kSearchCount || !SaveQueries(queries, file.string())) {
+    const std::vector<Query> queries =
+        DrawQueries(words, static_cast<int64_t>(defaults.figures.index.pages), count, kQuerySeed);
+    if (queries.size() != count || !SaveQueries(queries, file.string())) {
         std::fprintf(stderr, "cannot draw the searches from the corpus's words\n");
         return false;
     }
@@ -286,26 +290,32 @@ CommandLineFigures SearchByCommandLine(const fs::path& pathmereFolder, const fs:
             const ChildResult run = RunChild(argv, "/dev/null", "/dev/null");
             if (!run.started || run.exitStatus > 1) continue;
             (folder == emptyFolder ? figures.emptyStart : figures.next)
-                .push_back(run.seconds * 1000);
+                .Add(run.seconds * 1000, run.cpuSeconds * 1000);
         }
     }
     return figures;
 }
 
-double FasterFts5(const Sides& sides, double (*figure)(const SideFigures&)) {
-    return std::min(figure(sides.fts5[0].figures), figure(sides.fts5[1].figures));
+// The smaller of the two FTS5 tables' figures, on the clock and in
+// processor time each.
+Figure FasterFts5(const Sides& sides, Figure (*figure)(const SideFigures&)) {
+    const Figure a = figure(sides.fts5[0].figures), b = figure(sides.fts5[1].figures);
+    return {std::min(a.value, b.value), std::min(a.cpu, b.cpu)};
 }
 
-double NextMedian(const SideFigures& s) { return Median(s.search.next); }
-double AllP95(const SideFigures& s) { return Percentile95(s.search.all); }
+Figure Times2(Figure figure) { return {2 * figure.value, 2 * figure.cpu}; }
+Figure NextMedian(const SideFigures& s) { return MedianOf(s.search.next); }
+Figure AllP95(const SideFigures& s) { return Percentile95Of(s.search.all); }
+Figure Plain(double value) { return {value, NAN}; }
+Figure Milliseconds(double ms) { return {ms, ms}; }
 
-void PrintPreamble(const char* what, const WorkFolder& work) {
+void PrintPreamble(const char* what, const RunOptions& options, const WorkFolder& work) {
     std::printf(
         "%s\nCorpus: %s, %s, %s. %zu searches of one to three words drawn with seed %llu.\n"
         "Times are medians of single runs on a shared machine; they vary with its load.\n"
         "Work folder: %s\n",
         what, CorpusFolders()[0].c_str(), CorpusFolders()[1].c_str(), CorpusFolders()[2].c_str(),
-        kSearchCount, static_cast<unsigned long long>(kQuerySeed), work.Path().c_str());
+        options.searches, static_cast<unsigned long long>(kQuerySeed), work.Path().c_str());
 }
 
 }  // namespace
@@ -329,12 +339,17 @@ int RunComparison(const RunOptions& options) {
     }
     Say("corpus: %zu page files", files.size());
     Sides sides = MakeSides(work);
-    double rates[3] = {};
+    Figure rates[3];
     if (!IndexCopy(options, work, pathmereFolder, CorpusFolders(), files, "corpus", sides, rates))
         return -1;
     NoteStorage(work, pathmereFolder, sides);
+    // The page reader both sides share, alone, measured the same way.
+    Say("reading the pages alone");
+    const ChildResult reading =
+        RunChild({options.self, "read-pages", (work / "pages-corpus.txt").string()},
+                 (work / "read-pages.txt").string(), (work / "log.txt").string());
     const fs::path queries = work / "searches.txt";
-    if (!DrawSearches(sides.fts5[0], queries) ||
+    if (!DrawSearches(sides.fts5[0], options.searches, queries) ||
         !Search(options, work, pathmereFolder, queries, true, sides))
         return -1;
     const CommandLineFigures commandLine =
@@ -343,21 +358,36 @@ int RunComparison(const RunOptions& options) {
     const SideFigures& ours = sides.pathmere.figures;
     const std::vector<Target> targets = {
         {"next, median ms (2 x the faster FTS5's)", NextMedian(ours),
-         2 * FasterFts5(sides, NextMedian)},
-        {"next, p95 ms", Percentile95(ours.search.next), 1},
-        {"full circle finding nothing, median ms", Median(ours.search.circle), 5},
-        {"all, p95 ms (2 x the faster FTS5's)", AllP95(ours), 2 * FasterFts5(sides, AllP95)},
-        {"command line next, whole process, median ms", Median(commandLine.next), 15},
-        {"command line start on an empty store, median ms", Median(commandLine.emptyStart), 5},
-        {"indexing, pages/s (FTS5 defaults')", ours.index.PagesPerSecond(),
-         sides.fts5[0].figures.index.PagesPerSecond(), true},
-        {"indexing, pages/s (half of FTS5 lean's)", ours.index.PagesPerSecond(),
-         sides.fts5[1].figures.index.PagesPerSecond() / 2, true, true},
-        {"peak resident memory while indexing, MB", ours.index.peakResidentMb, 32},
-        {"storage per page, B (before the work on speed)", ours.index.StoragePerPage(),
-         kStoragePerPageBefore},
+         Times2(FasterFts5(sides, NextMedian))},
+        {"next, p95 ms", Percentile95Of(ours.search.next), Milliseconds(1)},
+        {"full circle finding nothing, median ms", MedianOf(ours.search.circle), Milliseconds(5)},
+        {"all, p95 ms (2 x the faster FTS5's)", AllP95(ours), Times2(FasterFts5(sides, AllP95))},
+        {"command line next, whole process, median ms", MedianOf(commandLine.next),
+         Milliseconds(15)},
+        {"command line start on an empty store, median ms", MedianOf(commandLine.emptyStart),
+         Milliseconds(5)},
+        {"indexing, pages/s (FTS5 defaults')",
+         {ours.index.PagesPerSecond(), ours.index.PagesPerCpuSecond()},
+         {sides.fts5[0].figures.index.PagesPerSecond(),
+          sides.fts5[0].figures.index.PagesPerCpuSecond()},
+         true},
+        {"indexing, pages/s (half of FTS5 lean's)",
+         {ours.index.PagesPerSecond(), ours.index.PagesPerCpuSecond()},
+         {sides.fts5[1].figures.index.PagesPerSecond() / 2,
+          sides.fts5[1].figures.index.PagesPerCpuSecond() / 2},
+         true,
+         true},
+        {"peak resident memory while indexing, MB", Plain(ours.index.peakResidentMb), Plain(32)},
+        {"storage per page, B (before the work on speed)", Plain(ours.index.StoragePerPage()),
+         Plain(kStoragePerPageBefore)},
     };
-    PrintPreamble("Pathmere and SQLite FTS5 on the same pages and searches, in one run.", work);
+    PrintPreamble("Pathmere and SQLite FTS5 on the same pages and searches, in one run.", options,
+                  work);
+    std::printf(
+        "Reading the pages alone (the HTML5 page reader both sides use): %.1f s, %.0f pages/s "
+        "(%.0f per processor second), peak resident memory %.1f MB\n",
+        reading.seconds, static_cast<double>(files.size()) / reading.seconds,
+        static_cast<double>(files.size()) / reading.cpuSeconds, reading.peakResidentMb);
     return PrintReport("The corpus once", sides.Figures(), &commandLine, targets, true);
 }
 
@@ -368,7 +398,7 @@ int RunLargeComparison(const RunOptions& options) {
     if (!InstallPathmere(options.buildFolder, pathmereFolder)) return -1;
     Sides sides = MakeSides(work);
     const fs::path queries = work / "searches.txt";
-    double firstRates[3] = {}, lastRates[3] = {};
+    Figure firstRates[3], lastRates[3];
     long copy = 0;
     for (long pages = 0; pages < options.largePages; ++copy) {
         // The corpus again under other addresses: links to its folders.
@@ -392,13 +422,13 @@ int RunLargeComparison(const RunOptions& options) {
             files.resize(static_cast<size_t>(options.largePages - pages));
             operands = files;
         }
-        double rates[3] = {};
+        Figure rates[3];
         if (!IndexCopy(options, work, pathmereFolder, operands, files,
                        "copy" + std::to_string(copy), sides, rates))
             return -1;
         if (copy == 0) {
             std::copy(rates, rates + 3, firstRates);
-            if (!DrawSearches(sides.fts5[0], queries)) return -1;
+            if (!DrawSearches(sides.fts5[0], options.searches, queries)) return -1;
         }
         // A part of a copy says little about the rate: the last whole copy's counts.
         if (whole) std::copy(rates, rates + 3, lastRates);
@@ -409,17 +439,20 @@ int RunLargeComparison(const RunOptions& options) {
 
     const SideFigures& ours = sides.pathmere.figures;
     const std::vector<Target> targets = {
-        {"next, p95 ms", Percentile95(ours.search.next), 10},
-        {"full circle finding nothing, median ms", Median(ours.search.circle), 50},
-        {"peak resident memory of the searching process, MB", ours.search.peakResidentMb, 128},
-        {"indexing rate of the last copy, pages/s (half the first copy's)", lastRates[0],
-         firstRates[0] / 2, true},
+        {"next, p95 ms", Percentile95Of(ours.search.next), Milliseconds(10)},
+        {"full circle finding nothing, median ms", MedianOf(ours.search.circle), Milliseconds(50)},
+        {"peak resident memory of the searching process, MB", Plain(ours.search.peakResidentMb),
+         Plain(128)},
+        {"indexing rate of the last whole copy, pages/s (half the first copy's)",
+         lastRates[0],
+         {firstRates[0].value / 2, firstRates[0].cpu / 2},
+         true},
     };
-    PrintPreamble("Pathmere and SQLite FTS5 on a large store, in one run.", work);
-    std::printf("Pages/s of the first copy and of the last copy:");
+    PrintPreamble("Pathmere and SQLite FTS5 on a large store, in one run.", options, work);
+    std::printf("Pages/s (per processor second) of the first and of the last whole copy:");
     for (int i = 0; i < 3; ++i)
-        std::printf(" %s %.0f -> %.0f;", sides.Figures()[i].name.c_str(), firstRates[i],
-                    lastRates[i]);
+        std::printf(" %s %.0f (%.0f) -> %.0f (%.0f);", sides.Figures()[i].name.c_str(),
+                    firstRates[i].value, firstRates[i].cpu, lastRates[i].value, lastRates[i].cpu);
     std::printf("\n");
     return PrintReport(
         "The corpus imported " + std::to_string(copy) + " times (searches without \"all\")",

@@ -4,6 +4,7 @@
 // figure in separate processes, prints the table and removes the folder.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace compare {
@@ -13,7 +14,8 @@ struct RunOptions {
     std::string workFolder;   // "": a new folder in the temporary folder
     bool keep = false;        // keep the work folder
     long largePages = 100000;
-    std::string self;  // this program, for its measuring processes
+    size_t searches = 200;  // the first searches of the drawn set
+    std::string self;       // this program, for its measuring processes
 };
 
 // The corpus once: indexing, storage, searches in long-lived processes and

@@ -1,5 +1,7 @@
 #include "bench/compare/searches.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -19,12 +21,26 @@ namespace {
 
 constexpr int kPressesPerText = 3;
 
+// Milliseconds on the clock and of this process's processor time.
+struct Elapsed {
+    double wallMs;
+    double cpuMs;
+};
+
+double ProcessCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 template <class Fn>
-double Milliseconds(Fn&& fn) {
+Elapsed Measure(Fn&& fn) {
+    const double cpu = ProcessCpuMs();
     const auto start = std::chrono::steady_clock::now();
     fn();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
+    const double wall =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return {wall, ProcessCpuMs() - cpu};
 }
 
 // Runs every query: next(text, first) answers one press (true: a page was
@@ -35,15 +51,15 @@ void RunQueries(const std::vector<Query>& queries, bool withAll, Next&& next, Al
     for (const Query& query : queries) {
         for (int press = 0; press < kPressesPerText; ++press) {
             bool found = false;
-            const double ms = Milliseconds([&] { found = next(query.text, press == 0); });
-            std::printf("%s %.4f\n", found ? "next" : "circle", ms);
+            const Elapsed took = Measure([&] { found = next(query.text, press == 0); });
+            std::printf("%s %.4f %.4f\n", found ? "next" : "circle", took.wallMs, took.cpuMs);
             if (!found) break;
             if (press == 0) ++textsFound;
         }
         if (withAll) {
             long pages = 0;
-            const double ms = Milliseconds([&] { pages = all(query.text); });
-            std::printf("all %.4f %ld\n", ms, pages);
+            const Elapsed took = Measure([&] { pages = all(query.text); });
+            std::printf("all %.4f %.4f %ld\n", took.wallMs, took.cpuMs, pages);
         }
     }
     std::printf("texts_found %d\npeak_resident_mb %.2f\n", textsFound, OwnPeakResidentMb());
@@ -125,6 +141,27 @@ int RunFts5Searches(const std::string& layoutName, const std::string& database,
     return 0;
 }
 
+namespace {
+
+// Reads every page file listed in listFile and hands it to add; prints the
+// counts.
+template <class Add>
+void ForEachListedPage(const std::string& listFile, Add&& add) {
+    std::ifstream list(listFile);
+    std::string path, reason;
+    long pages = 0, skipped = 0;
+    while (std::getline(list, path)) {
+        PageText page;
+        if (ReadPageText(path, &page, &reason) && add(page))
+            ++pages;
+        else
+            ++skipped;
+    }
+    std::printf("pages %ld\nskipped %ld\n", pages, skipped);
+}
+
+}  // namespace
+
 int RunFts5Indexing(const std::string& layoutName, const std::string& database,
                     const std::string& listFile) {
     Fts5Layout layout;
@@ -135,17 +172,14 @@ int RunFts5Indexing(const std::string& layoutName, const std::string& database,
         std::fprintf(stderr, "%s: %s\n", database.c_str(), error.c_str());
         return 1;
     }
-    std::ifstream list(listFile);
-    std::string path;
-    long pages = 0, skipped = 0;
-    while (std::getline(list, path)) {
-        PageText page;
-        if (ReadPageText(path, &page, &error) && store.Add(page.address, page.title, page.body))
-            ++pages;
-        else
-            ++skipped;
-    }
-    std::printf("pages %ld\nskipped %ld\n", pages, skipped);
+    ForEachListedPage(listFile, [&](const PageText& page) {
+        return store.Add(page.address, page.title, page.body);
+    });
+    return 0;
+}
+
+int RunPageReading(const std::string& listFile) {
+    ForEachListedPage(listFile, [](const PageText&) { return true; });
     return 0;
 }
 

@@ -5,9 +5,10 @@
 // up to three times (a new text, then going on), and, unless left out,
 // "all": every page that holds the words, once round the store.
 //
-// Each press is printed on standard output as "next MS" when it found a
-// page or "circle MS" when it went round and found nothing, each "all" as
-// "all MS PAGES", then "texts_found N" and "peak_resident_mb MB".
+// Each press is printed on standard output as "next MS CPU_MS" when it found
+// a page or "circle MS CPU_MS" when it went round and found nothing (on the
+// clock and this process's processor time), each "all" as
+// "all MS CPU_MS PAGES", then "texts_found N" and "peak_resident_mb MB".
 #pragma once
 
 #include <cstddef>
@@ -34,5 +35,10 @@ int RunFts5Searches(const std::string& layout, const std::string& database, cons
 // database, one transaction a page. Prints "pages N" and "skipped N".
 int RunFts5Indexing(const std::string& layout, const std::string& database,
                     const std::string& listFile);
+
+// Reads the page files listed in listFile as the indexing does, and keeps
+// nothing: what the shared page reader alone costs. Prints "pages N" and
+// "skipped N".
+int RunPageReading(const std::string& listFile);
 
 }  // namespace compare
