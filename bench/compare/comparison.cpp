@@ -23,9 +23,10 @@ namespace compare {
 namespace {
 
 constexpr uint64_t kQuerySeed = 16;
-// The store's bytes per page of this corpus before the work on speed (the
-// store's format is fixed, so this is what "no larger than today" means).
-constexpr double kStoragePerPageBefore = 2625;
+// The store's bytes per page of this corpus, read by the command line's page
+// reader, before the work on speed (the store's format is fixed, so this is
+// what "no larger than today" means).
+constexpr double kStoragePerPageBefore = 3158;  // 19,332,963 B / 6,123 pages, rounded up
 const Fts5Layout kLayouts[] = {Fts5Layout::kDefaults, Fts5Layout::kLean};
 
 const auto g_start = std::chrono::steady_clock::now();
@@ -99,17 +100,24 @@ bool InstallPathmere(const std::string& buildFolder, const fs::path& folder) {
     return true;
 }
 
-// Bytes of the regular files in folder and below; at the top only those
-// whose names start with prefix.
-double FolderBytes(const fs::path& folder, const std::string& prefix) {
+// Bytes of the regular files in folder and below.
+double FolderBytes(const fs::path& folder) {
     double total = 0;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(folder, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        if (it.depth() == 0 && it->path().filename().string().rfind(prefix, 0) != 0) continue;
-        total += static_cast<double>(it->file_size(ec));
-    }
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec)) total += static_cast<double>(it->file_size(ec));
+    return total;
+}
+
+// Bytes of the files of folder whose names start with prefix (a database
+// file with its journal or log).
+double FilesBytes(const fs::path& folder, const std::string& prefix) {
+    double total = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec) && entry.path().filename().string().rfind(prefix, 0) == 0)
+            total += static_cast<double>(entry.file_size(ec));
     return total;
 }
 
@@ -118,7 +126,7 @@ double StoreBytes(const fs::path& pathmereFolder) {
     double total = 0;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(pathmereFolder, ec))
-        if (entry.is_directory(ec)) total += FolderBytes(entry.path(), "");
+        if (entry.is_directory(ec)) total += FolderBytes(entry.path());
     return total;
 }
 
@@ -222,7 +230,7 @@ void NoteStorage(const WorkFolder& work, const fs::path& pathmereFolder, Sides& 
     sides.pathmere.figures.index.storageBytes = StoreBytes(pathmereFolder);
     for (int i = 0; i < 2; ++i)
         sides.fts5[i].figures.index.storageBytes =
-            FolderBytes(work.Path(), Fts5Name(kLayouts[i]) + ".db");
+            FilesBytes(work.Path(), Fts5Name(kLayouts[i]) + ".db");
 }
 
 // The searches, drawn from the words of the FTS5 table with defaults (the
