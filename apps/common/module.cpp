@@ -72,7 +72,8 @@ bool CModule::Load(const std::string& modulePath, std::string* error) {
               Resolve("PathmereGetSearchState", &e.getSearchState, error) &&
               Resolve("PathmereSetSearchState", &e.setSearchState, error) &&
               Resolve("PathmereSetStatusReport", &e.setStatusReport, error) &&
-              Resolve("PathmereCopyErrorLog", &e.copyErrorLog, error);
+              Resolve("PathmereCopyErrorLog", &e.copyErrorLog, error) &&
+              Resolve("PathmereCheckStore", &e.checkStore, error);
     if (!ok) {
         m_library.Close();
         return false;
@@ -90,6 +91,13 @@ bool CModule::Load(const std::string& modulePath, std::string* error) {
         return false;
     }
     return true;
+}
+
+int32_t CModule::CheckStore(std::vector<std::string>* problems, int32_t* files, int32_t* pages) {
+    auto collect = [](void* context, const char* line) {
+        static_cast<std::vector<std::string>*>(context)->push_back(line);
+    };
+    return m_exports.checkStore(collect, problems, files, pages);
 }
 
 std::string CModule::DataFolder() const {
