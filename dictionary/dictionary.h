@@ -42,7 +42,7 @@ class CDictionary {
     // docs/formats-dictionary.md. A failed ReadWords leaves one empty root.
     bool WritePages(CBlobStream& out, const PageMask& filter);
     bool WriteWords(CBlobStream& out, const PageMask& filter);
-    bool ReadPageKeys(CBlobStream& in, uint32_t pageKey = 0xFFFFFFFFu, int* outPosition = nullptr);
+    bool ReadPageKeys(CBlobStream& in, uint32_t pageKey = kNoPageKey, int* outPosition = nullptr);
     bool ReadPages(CBlobStream& in, bool expire, uint32_t keepKey);
     bool ReadWords(CBlobStream& in, const PageMask& filter);
 

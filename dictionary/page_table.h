@@ -11,10 +11,13 @@
 
 #include "dictionary/page_mask.h"
 
+// A page key that stands for no page (a table that keeps or looks for none).
+inline constexpr uint32_t kNoPageKey = 0xFFFFFFFFu;
+
 struct CDictionaryMask {
     int32_t time = 0;         // creation time, seconds since 1970 UTC
     uint16_t maskNumber = 0;  // 0..255
-    uint32_t pageKey = 0xFFFFFFFFu;
+    uint32_t pageKey = kNoPageKey;
 };
 
 class CDictionaryMaskTable {

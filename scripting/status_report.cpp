@@ -12,12 +12,11 @@
 #include "host/statistics.h"
 #include "platform/append_format.h"
 #include "store/body_store.h"
+#include "store/group_keys.h"
 #include "store/memory_blob_reader.h"
 #include "store/store_bucket.h"
 
 namespace {
-
-constexpr uint32_t kNoKeyToKeep = 0xFFFFFFFFu;
 
 bool HasBit(int32_t bit) { return (g_settings.StatusReport & bit) != 0; }
 
@@ -48,14 +47,14 @@ bool ReadVisitedPages(EntryCursor& cursor, CDictionary& dictionary, uint32_t* si
         *size = 0;
     }
     CMemoryBlobReader reader(data, *size, "r");
-    return dictionary.ReadPages(reader, false, kNoKeyToKeep);
+    return dictionary.ReadPages(reader, false, kNoPageKey);
 }
 
 }  // namespace
 
 int32_t StatusRowCallback(void* context, EntryCursor& cursor, const char* key) {
     auto& walk = *static_cast<StatusWalk*>(context);
-    if (key[0] != 'u') return kEnumContinue;
+    if (!IsPagesKey(key)) return kEnumContinue;
 
     CDictionary dictionary;
     uint32_t pagesSize = 0;
@@ -68,8 +67,9 @@ int32_t StatusRowCallback(void* context, EntryCursor& cursor, const char* key) {
 
     uint8_t* words = nullptr;
     uint32_t wordsSize = 0;
-    // The sibling words record: the key without its "u" (a bare "u" has none).
-    if (key[1] == '\0' || !cursor.bucket->ReadEntry(key + 1, &words, &wordsSize)) {
+    // The sibling words record (a bare "u" has none).
+    const std::string wordsKey = WordsKeyOf(key);
+    if (wordsKey.empty() || !cursor.bucket->ReadEntry(wordsKey.c_str(), &words, &wordsSize)) {
         std::free(words);
         words = nullptr;
         wordsSize = 0;
@@ -91,7 +91,7 @@ int32_t StatusRowCallback(void* context, EntryCursor& cursor, const char* key) {
 
 int32_t PageCountCallback(void* context, EntryCursor& cursor, const char* key) {
     auto& count = *static_cast<int64_t*>(context);
-    if (key[0] != 'u') return kEnumContinue;
+    if (!IsPagesKey(key)) return kEnumContinue;
     CDictionary dictionary;
     uint32_t size = 0;
     if (!ReadVisitedPages(cursor, dictionary, &size)) {

@@ -12,6 +12,7 @@
 #include "host/statistics.h"
 #include "search/search_state.h"
 #include "store/body_store.h"
+#include "store/group_keys.h"
 #include "store/memory_blob_reader.h"
 #include "store/named_mutex.h"
 #include "store/store_bucket.h"
@@ -57,7 +58,7 @@ bool TakeFirstCandidate(CSearchState& state, CDictionary& dictionary, PageMask c
 
 int32_t MatchCallback(void* context, EntryCursor& cursor, const char* key) {
     auto& state = *static_cast<CSearchState*>(context);
-    if (key[0] == 'u') return kEnumContinue;  // pages records are not searched themselves
+    if (IsPagesKey(key)) return kEnumContinue;  // pages records are not searched themselves
 
     uint8_t* data = nullptr;
     uint32_t size = 0;
@@ -85,13 +86,13 @@ int32_t MatchCallback(void* context, EntryCursor& cursor, const char* key) {
 
     // The sibling pages record; a missing or unreadable one leaves the page
     // table empty, so every candidate's address comes out empty.
-    std::string pagesKey = std::string("u") + key;
+    const std::string pagesKey = PagesKeyOf(key);
     uint8_t* pagesData = nullptr;
     uint32_t pagesSize = 0;
     cursor.bucket->ReadEntry(pagesKey.c_str(), &pagesData, &pagesSize);
     {
         CMemoryBlobReader reader(pagesData, pagesSize, "r");
-        if (!dictionary.ReadPages(reader, false, 0xFFFFFFFFu)) dictionary.masks.Clear();
+        if (!dictionary.ReadPages(reader, false, kNoPageKey)) dictionary.masks.Clear();
     }
     return TakeFirstCandidate(state, dictionary, candidates, cursor, key) ? kEnumStop
                                                                           : kEnumContinue;

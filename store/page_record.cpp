@@ -3,12 +3,12 @@
 #include "store/page_record.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 
 #include "host/error_log.h"
 #include "host/statistics.h"
 #include "store/body_store.h"
+#include "store/group_keys.h"
 #include "store/memory_blob_reader.h"
 #include "store/store_bucket.h"
 #include "store/store_hash.h"
@@ -17,30 +17,8 @@ namespace {
 
 // ReadHead's limit: version, page count and 256 page keys of a pages record.
 constexpr uint32_t kPageKeysHead = 1 + 4 + 4 * CDictionaryMaskTable::kCapacity;
-constexpr uint32_t kNoPageKey = 0xFFFFFFFFu;
-
-// The decimal number after the "u" of a pages record key: digits up to the
-// first non-digit, none giving 0; a number past INT32_MAX counts as INT32_MAX.
-int32_t GroupNumberOf(const char* key) {
-    int64_t n = 0;
-    for (const char* p = key + 1; *p >= '0' && *p <= '9'; ++p) {
-        n = n * 10 + (*p - '0');
-        if (n > INT32_MAX) return INT32_MAX;
-    }
-    return static_cast<int32_t>(n);
-}
-
-std::string GroupKey(int32_t number) {
-    char key[16];
-    std::snprintf(key, sizeof key, "u%d", number);
-    return key;
-}
 
 }  // namespace
-
-std::string WordsKeyOf(const std::string& pagesKey) {
-    return pagesKey.empty() || pagesKey.front() != 'u' ? pagesKey : pagesKey.substr(1);
-}
 
 CPageRecord::CPageRecord(CBodyStore& store, const char* pageAddress, const char* mode)
     : CEntryStream(store, pageAddress ? pageAddress : "", mode),
@@ -94,7 +72,7 @@ int32_t CPageRecord::LookupCallback(void* context, EntryCursor& cursor, const ch
 // by its page keys alone; the one that holds the page is loaded whole and
 // stops the walk.
 int32_t CPageRecord::Lookup(EntryCursor& cursor, const char* key) {
-    if (key[0] != 'u') return kEnumContinue;
+    if (!IsPagesKey(key)) return kEnumContinue;
     const int32_t number = GroupNumberOf(key);
     if (number > m_highestGroup) m_highestGroup = number;
 
@@ -180,9 +158,9 @@ void CPageRecord::StartNewGroup() {
     if (m_highestGroup == INT32_MAX) {
         // Only a damaged directory gets here: take the lowest unused number.
         number = 0;
-        while (m_bucket->FindKey(GroupKey(number).c_str()) && number < INT32_MAX) ++number;
+        while (m_bucket->FindKey(PagesKeyOfGroup(number).c_str()) && number < INT32_MAX) ++number;
     }
-    SetName(GroupKey(number));
+    SetName(PagesKeyOfGroup(number));
     m_pageMask = m_dictionary->masks.AddPage(PageNameFile(), m_pageAddress.c_str());
 }
 

@@ -87,6 +87,3 @@ class CPageRecord : public CEntryStream {
     std::vector<std::string> m_droppedWords;
     int32_t m_highestGroup = -1;
 };
-
-// The words record key of a pages record key: the key without its "u".
-std::string WordsKeyOf(const std::string& pagesKey);

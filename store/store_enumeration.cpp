@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "store/body_store.h"
+#include "store/group_keys.h"
 #include "store/store_bucket.h"
 
 bool EntryCursor::ReadData(uint8_t** data, uint32_t* size) const { return ReadHead(data, size, 0); }
@@ -23,9 +24,7 @@ bool EntryCursor::ReadHead(uint8_t** data, uint32_t* size, uint32_t limit) const
 }
 
 std::string EntryCursor::PageNameFileOfWordsRecord(const char* wordsKey) const {
-    const std::string folder = bucket ? bucket->Store().Folder() : std::string();
-    return folder + "/" + std::to_string(static_cast<int32_t>(bucketNumber)) + "_u" + wordsKey +
-           ".ini";
+    return PageNameFileOfPagesRecord(PagesKeyOf(wordsKey).c_str());
 }
 
 std::string EntryCursor::PageNameFileOfPagesRecord(const char* pagesKey) const {

@@ -16,6 +16,7 @@
 #include "host/runtime_context.h"
 #include "platform/ini_file.h"
 #include "store/body_store.h"
+#include "store/group_keys.h"
 #include "store/memory_blob_reader.h"
 #include "store/page_record.h"
 #include "store/store_bucket.h"
