@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "dictionary/dictionary.h"
 #include "host/error_log.h"
@@ -11,9 +10,9 @@
 #include "host/settings.h"
 #include "host/statistics.h"
 #include "platform/append_format.h"
+#include "platform/le_coding.h"
 #include "store/body_store.h"
 #include "store/group_keys.h"
-#include "store/memory_blob_reader.h"
 #include "store/store_bucket.h"
 
 namespace {
@@ -39,15 +38,11 @@ void WalkPageStore(EntryCallback callback, void* context) {
 // Reads the visited pages record into dictionary. Its size in bytes goes to
 // *size (0 without data).
 bool ReadVisitedPages(EntryCursor& cursor, CDictionary& dictionary, uint32_t* size) {
-    uint8_t* data = nullptr;
-    *size = 0;
-    if (!cursor.ReadData(&data, size)) {
-        std::free(data);
-        data = nullptr;
-        *size = 0;
-    }
-    CMemoryBlobReader reader(data, *size, "r");
-    return dictionary.ReadPages(reader, false, kNoPageKey);
+    std::string data;
+    cursor.ReadData(&data);
+    *size = static_cast<uint32_t>(data.size());
+    const uint8_t* p = le::BytesOf(data);
+    return dictionary.ReadPages(&p, p + data.size(), false, kNoPageKey);
 }
 
 }  // namespace
@@ -65,23 +60,16 @@ int32_t StatusRowCallback(void* context, EntryCursor& cursor, const char* key) {
         return kEnumDelete;
     }
 
-    uint8_t* words = nullptr;
-    uint32_t wordsSize = 0;
     // The sibling words record (a bare "u" has none).
+    std::string words;
     const std::string wordsKey = WordsKeyOf(key);
-    if (wordsKey.empty() || !cursor.bucket->ReadEntry(wordsKey.c_str(), &words, &wordsSize)) {
-        std::free(words);
-        words = nullptr;
-        wordsSize = 0;
-    }
-    walk.storageBytes += wordsSize;
+    if (!wordsKey.empty()) cursor.bucket->ReadEntry(wordsKey.c_str(), &words);
+    walk.storageBytes += words.size();
     walk.storedPages += dictionary.masks.m_size;
-    {
-        // An unreadable words record still gives a row, with the cells of
-        // the empty dictionary that the failed read leaves.
-        CMemoryBlobReader reader(words, wordsSize, "r");
-        dictionary.ReadWords(reader, PageMask::Full());
-    }
+    // An unreadable words record still gives a row, with the cells of the
+    // empty dictionary that the failed read leaves.
+    const uint8_t* p = le::BytesOf(words);
+    dictionary.ReadWords(&p, p + words.size(), PageMask::Full());
 
     AppendFormat(*walk.html, "<tr><td>%d</td>", dictionary.masks.m_size);
     dictionary.AppendStatistics(cursor, *walk.html);

@@ -3,13 +3,13 @@
 #include "store/page_record.h"
 
 #include <climits>
-#include <cstdlib>
+#include <cstring>
 
 #include "host/error_log.h"
 #include "host/statistics.h"
+#include "platform/le_coding.h"
 #include "store/body_store.h"
 #include "store/group_keys.h"
-#include "store/memory_blob_reader.h"
 #include "store/store_bucket.h"
 #include "store/store_hash.h"
 
@@ -21,8 +21,8 @@ constexpr uint32_t kPageKeysHead = 1 + 4 + 4 * CDictionaryMaskTable::kCapacity;
 }  // namespace
 
 CPageRecord::CPageRecord(CBodyStore& store, const char* pageAddress, const char* mode)
-    : CEntryStream(store, pageAddress ? pageAddress : "", mode),
-      m_pageAddress(Name()),
+    : m_pageAddress(pageAddress ? pageAddress : ""),
+      m_writeMode(mode != nullptr && std::strchr(mode, 'w') != nullptr),
       m_pageKey(PageKeyHash(m_pageAddress.c_str())),
       m_dictionary(std::make_unique<CDictionary>()) {
     const double t0 = MillisecondsNow();
@@ -37,7 +37,7 @@ CPageRecord::CPageRecord(CBodyStore& store, const char* pageAddress, const char*
     const double t1 = MillisecondsNow();
 
     if (!m_foundGroup.empty()) {
-        SetName(m_foundGroup);  // the lookup loaded the dictionary and the mask
+        m_group = m_foundGroup;  // the lookup loaded the dictionary and the mask
     } else if (!TakeCandidate()) {
         StartNewGroup();
     }
@@ -61,7 +61,7 @@ EntryCursor CPageRecord::CursorOnBucket() const {
 }
 
 std::string CPageRecord::PageNameFile() const {
-    return CursorOnBucket().PageNameFileOfPagesRecord(Name().c_str());
+    return CursorOnBucket().PageNameFileOfPagesRecord(m_group.c_str());
 }
 
 int32_t CPageRecord::LookupCallback(void* context, EntryCursor& cursor, const char* key) {
@@ -77,14 +77,11 @@ int32_t CPageRecord::Lookup(EntryCursor& cursor, const char* key) {
     if (number > m_highestGroup) m_highestGroup = number;
 
     int position = -1;
-    {
-        uint8_t* head = nullptr;
-        uint32_t headSize = 0;
-        cursor.ReadHead(&head, &headSize, kPageKeysHead);
-        CMemoryBlobReader reader(head, headSize, "r");
-        m_dictionary->Reset();
-        if (!m_dictionary->ReadPageKeys(reader, m_pageKey, &position)) return kEnumDelete;
-    }
+    std::string head;
+    cursor.ReadHead(&head, kPageKeysHead);
+    const uint8_t* p = le::BytesOf(head);
+    m_dictionary->Reset();
+    if (!m_dictionary->ReadPageKeys(&p, p + head.size(), m_pageKey, &position)) return kEnumDelete;
     if (position == -1) {
         if (m_dictionary->masks.IsEmpty()) return kEnumDelete;
         if (m_dictionary->masks.HasRoom()) m_candidateGroups.emplace_back(key);
@@ -110,22 +107,26 @@ int32_t CPageRecord::Lookup(EntryCursor& cursor, const char* key) {
 }
 
 bool CPageRecord::ReadGroupPages(const std::string& pagesKey, bool expire, uint32_t keepKey) {
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
+    std::string data;
     if (StoreKeyRecord* record = m_bucket->FindKey(pagesKey.c_str()))
-        m_bucket->ReadKeyRecord(*record, &data, &size, 0);
-    CMemoryBlobReader reader(data, size, "r");
-    return m_dictionary->ReadPages(reader, expire, keepKey);
+        m_bucket->ReadKeyRecord(*record, &data);
+    const uint8_t* p = le::BytesOf(data);
+    return m_dictionary->ReadPages(&p, p + data.size(), expire, keepKey);
 }
 
 bool CPageRecord::ReadGroupWords(const std::string& pagesKey, const PageMask& filter) {
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    const std::string wordsKey = WordsKeyOf(pagesKey);
-    if (StoreKeyRecord* record = m_bucket->FindKey(wordsKey.c_str()))
-        m_bucket->ReadKeyRecord(*record, &data, &size, 0);
-    CMemoryBlobReader reader(data, size, "r");
-    return m_dictionary->ReadWords(reader, filter);
+    std::string data;
+    if (StoreKeyRecord* record = m_bucket->FindKey(WordsKeyOf(pagesKey).c_str()))
+        m_bucket->ReadKeyRecord(*record, &data);
+    const uint8_t* p = le::BytesOf(data);
+    return m_dictionary->ReadWords(&p, p + data.size(), filter);
+}
+
+bool CPageRecord::WriteBytes(const std::string& key, const std::string& bytes) {
+    // An entry is at most 4 GiB; a longer record is refused rather than cut.
+    if (bytes.size() > UINT32_MAX) return false;
+    return StatusSucceeded(
+        m_bucket->WriteEntry(key.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
 }
 
 void CPageRecord::DropGroup(const std::string& pagesKey) {
@@ -145,7 +146,7 @@ bool CPageRecord::TakeCandidate() {
             continue;
         }
         if (!m_dictionary->masks.HasRoom()) continue;  // cannot happen: reading only drops pages
-        SetName(key);
+        m_group = key;
         m_pageMask = m_dictionary->masks.AddPage(PageNameFile(), m_pageAddress.c_str());
         return true;
     }
@@ -160,31 +161,28 @@ void CPageRecord::StartNewGroup() {
         number = 0;
         while (m_bucket->FindKey(PagesKeyOfGroup(number).c_str()) && number < INT32_MAX) ++number;
     }
-    SetName(PagesKeyOfGroup(number));
+    m_group = PagesKeyOfGroup(number);
     m_pageMask = m_dictionary->masks.AddPage(PageNameFile(), m_pageAddress.c_str());
 }
 
 bool CPageRecord::Save() {
     bool stored = false;
-    if (IsWriteMode() && m_dictionary && m_bucket->HoldsLock()) {
+    if (m_writeMode && m_dictionary && m_bucket->HoldsLock()) {
         const double start = MillisecondsNow();
-        const std::string wordsKey = WordsKeyOf(Name());
-        RewindWrite();
-        if (!m_dictionary->WriteWords(*this, PageMask::Full()) ||
-            !StatusSucceeded(m_bucket->WriteEntry(wordsKey.c_str(), Buffer(), Position()))) {
+        std::string bytes;
+        m_dictionary->WriteWords(&bytes, PageMask::Full());
+        if (!WriteBytes(WordsKeyOf(m_group), bytes)) {
             // The pages record is not written over words that were not stored:
             // its mask numbers would name pages for other pages' words.
-            LogError("Unable to save dictionary %s %d", Name().c_str(), 2718);
+            LogError("Unable to save dictionary %s %d", m_group.c_str(), 2718);
         } else {
-            RewindWrite();
-            if (m_dictionary->WritePages(*this, PageMask::Full()) &&
-                StatusSucceeded(m_bucket->WriteEntry(Name().c_str(), Buffer(), Position()))) {
+            bytes.clear();
+            if (m_dictionary->WritePages(&bytes, PageMask::Full()) && WriteBytes(m_group, bytes)) {
                 stored = true;
             } else {
-                LogError("Unable to save dictionary %s %d", Name().c_str(), 2710);
+                LogError("Unable to save dictionary %s %d", m_group.c_str(), 2710);
             }
         }
-        RewindWrite();
         g_saveTimeMs += MillisecondsNow() - start;
     }
     m_dictionary.reset();
