@@ -48,9 +48,6 @@ class CDictionary {
     bool ReadPages(const uint8_t** p, const uint8_t* end, bool expire, uint32_t keepKey);
     bool ReadWords(const uint8_t** p, const uint8_t* end, const PageMask& filter);
 
-    // Appends the statistics cells of this dictionary's status row.
-    void AppendStatistics(const EntryCursor& cursor, std::string& html) const;
-
     uint8_t version = 0;
     CDictionaryMaskTable masks;
 

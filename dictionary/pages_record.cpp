@@ -2,8 +2,8 @@
 // one block, then mask number and time of each entry. WritePages,
 // ReadPageKeys and ReadPages; see docs/formats-dictionary.md.
 #include "dictionary/dictionary.h"
-#include "host/error_log.h"
 #include "platform/le_coding.h"
+#include "services/error_log.h"
 
 namespace {
 

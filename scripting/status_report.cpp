@@ -5,14 +5,15 @@
 #include <cmath>
 
 #include "dictionary/dictionary.h"
-#include "host/error_log.h"
-#include "host/runtime_context.h"
-#include "host/settings.h"
-#include "host/statistics.h"
 #include "platform/append_format.h"
 #include "platform/le_coding.h"
+#include "scripting/dictionary_cells.h"
+#include "services/error_log.h"
+#include "services/settings.h"
+#include "services/statistics.h"
 #include "store/body_store.h"
 #include "store/group_keys.h"
+#include "store/process_stores.h"
 #include "store/store_bucket.h"
 
 namespace {
@@ -72,7 +73,7 @@ int32_t StatusRowCallback(void* context, EntryCursor& cursor, const char* key) {
     dictionary.ReadWords(&p, p + words.size(), PageMask::Full());
 
     AppendFormat(*walk.html, "<tr><td>%d</td>", dictionary.masks.m_size);
-    dictionary.AppendStatistics(cursor, *walk.html);
+    AppendDictionaryCells(dictionary, cursor, *walk.html);
     *walk.html += "</tr>";
     return kEnumContinue;
 }

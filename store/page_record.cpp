@@ -5,13 +5,14 @@
 #include <climits>
 #include <cstring>
 
-#include "host/error_log.h"
-#include "host/statistics.h"
 #include "platform/le_coding.h"
+#include "services/error_log.h"
+#include "services/statistics.h"
+#include "services/text_hash.h"
 #include "store/body_store.h"
 #include "store/group_keys.h"
+#include "store/page_name_file.h"
 #include "store/store_bucket.h"
-#include "store/store_hash.h"
 
 namespace {
 
@@ -147,7 +148,8 @@ bool CPageRecord::TakeCandidate() {
         }
         if (!m_dictionary->masks.HasRoom()) continue;  // cannot happen: reading only drops pages
         m_group = key;
-        m_pageMask = m_dictionary->masks.AddPage(PageNameFile(), m_pageAddress.c_str());
+        m_pageMask =
+            m_dictionary->masks.AddPage(CPageNameFile(PageNameFile()), m_pageAddress.c_str());
         return true;
     }
     return false;
@@ -162,7 +164,7 @@ void CPageRecord::StartNewGroup() {
         while (m_bucket->FindKey(PagesKeyOfGroup(number).c_str()) && number < INT32_MAX) ++number;
     }
     m_group = PagesKeyOfGroup(number);
-    m_pageMask = m_dictionary->masks.AddPage(PageNameFile(), m_pageAddress.c_str());
+    m_pageMask = m_dictionary->masks.AddPage(CPageNameFile(PageNameFile()), m_pageAddress.c_str());
 }
 
 bool CPageRecord::Save() {

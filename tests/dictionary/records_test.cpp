@@ -7,8 +7,8 @@
 #include <string>
 
 #include "dictionary/dictionary.h"
-#include "host/settings.h"
 #include "record_bytes.h"
+#include "services/settings.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -17,11 +17,11 @@
 #include "host/runtime_context.h"
 #include "platform/ini_file.h"
 #include "platform/le_coding.h"
+#include "services/text_hash.h"
 #include "store/body_store.h"
 #include "store/group_keys.h"
 #include "store/page_record.h"
 #include "store/store_bucket.h"
-#include "store/store_hash.h"
 #include "support/registry_sandbox.h"
 #include "support/temp_dir.h"
 
