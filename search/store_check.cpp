@@ -5,7 +5,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +12,7 @@
 #include "dictionary/dictionary.h"
 #include "search/search_term_cache.h"
 #include "store/body_store.h"
-#include "store/memory_blob_reader.h"
+#include "store/group_keys.h"
 #include "store/named_mutex.h"
 #include "store/page_name_file.h"
 #include "store/page_record.h"
@@ -67,12 +66,10 @@ class CChecker {
     }
 
     // The entry's data; false (reported) when its range cannot be read.
-    bool ReadEntry(CStoreBucket& bucket, const StoreKeyRecord& record, uint8_t** data,
-                   uint32_t* size) {
-        *data = nullptr;
-        *size = 0;
+    bool ReadEntry(CStoreBucket& bucket, const StoreKeyRecord& record, std::string* data) {
+        data->clear();
         if (!record.extent) return true;
-        if (bucket.ReadKeyRecord(record, data, size, 0)) return true;
+        if (bucket.ReadKeyRecord(record, data)) return true;
         Problem("%s: entry %s lies past the end of the file", bucket.Path().c_str(),
                 record.key.c_str());
         return false;
@@ -82,36 +79,33 @@ class CChecker {
         std::unique_ptr<CStoreBucket> bucket = OpenBucket(store, number);
         if (!bucket) return;
         for (const StoreKeyRecord& record : bucket->Keys()) {
-            uint8_t* data = nullptr;
-            uint32_t size = 0;
-            if (!ReadEntry(*bucket, record, &data, &size)) continue;
-            std::free(data);
-            if (IsPagesKey(record.key)) CheckDictionary(*bucket, record);
+            std::string data;
+            if (!ReadEntry(*bucket, record, &data)) continue;
+            if (IsPagesKey(record.key.c_str())) CheckDictionary(*bucket, record, data);
         }
     }
 
-    void CheckDictionary(CStoreBucket& bucket, const StoreKeyRecord& pagesRecord) {
+    void CheckDictionary(CStoreBucket& bucket, const StoreKeyRecord& pagesRecord,
+                         const std::string& pagesData) {
         const char* path = bucket.Path().c_str();
         const std::string& pagesKey = pagesRecord.key;
         ++m_counts.dictionaries;
         CDictionary dictionary;
-        uint8_t* data = nullptr;
-        uint32_t size = 0;
-        ReadEntry(bucket, pagesRecord, &data, &size);
-        CMemoryBlobReader pages(data, size, "r");
-        if (!dictionary.ReadPages(pages, false, 0xFFFFFFFFu)) {
+        const uint8_t* p = Bytes(pagesData);
+        if (!dictionary.ReadPages(&p, p + pagesData.size(), false, kNoPageKey)) {
             Problem("%s: pages record %s cannot be read", path, pagesKey.c_str());
             return;
         }
         m_counts.pages += dictionary.masks.m_size;
         const std::string wordsKey = WordsKeyOf(pagesKey);
         const StoreKeyRecord* words = bucket.FindKey(wordsKey.c_str());
+        std::string wordsData;
         if (!words || !words->extent) {
             Problem("%s: pages record %s has no words record %s", path, pagesKey.c_str(),
                     wordsKey.c_str());
-        } else if (ReadEntry(bucket, *words, &data, &size)) {
-            CMemoryBlobReader reader(data, size, "r");
-            if (!dictionary.ReadWords(reader, PageMask::Full()))
+        } else if (ReadEntry(bucket, *words, &wordsData)) {
+            const uint8_t* w = Bytes(wordsData);
+            if (!dictionary.ReadWords(&w, w + wordsData.size(), PageMask::Full()))
                 Problem("%s: words record %s cannot be read", path, wordsKey.c_str());
         }
         EntryCursor cursor;
@@ -131,27 +125,21 @@ class CChecker {
         std::unique_ptr<CStoreBucket> bucket = OpenBucket(store, 0);
         if (!bucket) return;
         for (const StoreKeyRecord& record : bucket->Keys()) {
-            uint8_t* data = nullptr;
-            uint32_t size = 0;
-            if (!ReadEntry(*bucket, record, &data, &size)) continue;
-            if (record.key == CSearchTermCache::kRecordKey) {
-                std::vector<CSearchTerm> terms;
-                if (!DecodeSearchTerms(data, data + size, &terms))
-                    Problem("%s: the search-term record ends inside a term",
-                            bucket->Path().c_str());
-            }
-            std::free(data);
+            std::string data;
+            if (!ReadEntry(*bucket, record, &data)) continue;
+            if (record.key != CSearchTermCache::kRecordKey) continue;
+            std::vector<CSearchTerm> terms;
+            const uint8_t* p = Bytes(data);
+            if (!DecodeSearchTerms(p, p + data.size(), &terms))
+                Problem("%s: the search-term record ends inside a term", bucket->Path().c_str());
         }
     }
 
     const StoreCheckCounts& Counts() const { return m_counts; }
 
   private:
-    static bool IsPagesKey(const std::string& key) {
-        if (key.size() < 2 || key[0] != 'u') return false;
-        for (size_t i = 1; i < key.size(); ++i)
-            if (key[i] < '0' || key[i] > '9') return false;
-        return true;
+    static const uint8_t* Bytes(const std::string& data) {
+        return reinterpret_cast<const uint8_t*>(data.data());
     }
 
     StoreProblemReport m_report;
