@@ -191,7 +191,7 @@ bool CPageRecord::Save() {
         g_saveTimeMs += MillisecondsNow() - start;
     }
     m_dictionary.reset();
-    if (!stored && IsWriteMode()) g_recordsNotSaved.fetch_add(1);
+    if (!stored && m_writeMode) g_recordsNotSaved.fetch_add(1);
     return stored;
 }
 
