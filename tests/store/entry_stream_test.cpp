@@ -13,7 +13,7 @@
 #include "store/memory_blob_reader.h"
 #include "store/named_mutex.h"
 #include "store/store_bucket.h"
-#include "store_test_util.h"
+#include "support/store_test_util.h"
 #include "support/temp_dir.h"
 
 namespace {
