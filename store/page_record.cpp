@@ -2,6 +2,7 @@
 // both records, and CBodyStore::ForgetPage. See page_record.h.
 #include "store/page_record.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@ namespace {
 // ReadHead's limit: version, page count and 256 page keys of a pages record.
 constexpr uint32_t kPageKeysHead = 1 + 4 + 4 * CDictionaryMaskTable::kCapacity;
 constexpr uint32_t kNoPageKey = 0xFFFFFFFFu;
+
+std::atomic<int32_t> g_recordsNotSaved{0};
 
 // The decimal number after the "u" of a pages record key: digits up to the
 // first non-digit, none giving 0; a number past INT32_MAX counts as INT32_MAX.
@@ -212,8 +215,11 @@ bool CPageRecord::Save() {
         g_saveTimeMs += MillisecondsNow() - start;
     }
     m_dictionary.reset();
+    if (!stored && IsWriteMode()) g_recordsNotSaved.fetch_add(1);
     return stored;
 }
+
+int32_t PageRecordsNotSaved() { return g_recordsNotSaved.load(); }
 
 void CBodyStore::ForgetPage(const char* pageAddress) {
     CPageRecord record(*this, pageAddress, "w");

@@ -88,5 +88,9 @@ class CPageRecord : public CEntryStream {
     int32_t m_highestGroup = -1;
 };
 
+// How many page records Save() could not store since the process started
+// (pages captured or forgotten that did not reach the store). Any thread.
+int32_t PageRecordsNotSaved();
+
 // The words record key of a pages record key: the key without its "u".
 std::string WordsKeyOf(const std::string& pagesKey);

@@ -70,16 +70,18 @@ CStoreBucket::CStoreBucket(CBodyStore& store, uint32_t bucketNumber)
 
 CStoreBucket::~CStoreBucket() { CloseFile(); }
 
-// Append mode creates a missing file; then the file is made readable and
-// writable and opened for reading and updating.
+// Opens the file for reading and updating, creating it (mode 0600) when
+// missing; a link or anything but a regular file is refused, so that a link
+// planted in the data folder never makes the store write elsewhere.
 bool CStoreBucket::OpenFile() {
     if (m_file) return true;
     if (!m_lock.Held()) return false;
-    std::FILE* created = std::fopen(m_path.c_str(), "abe");
-    if (!created) return false;
-    std::fclose(created);
-    platform::MakeOwnerReadWrite(m_path);
-    m_file = std::fopen(m_path.c_str(), "r+be");
+    int error = 0;
+    m_file = platform::OpenPrivateFile(m_path, &error);
+    if (!m_file && m_openError == 0) {
+        m_openError = error;
+        LogError("Unable to open store file %s: %s", m_path.c_str(), std::strerror(error));
+    }
     return m_file != nullptr;
 }
 

@@ -141,4 +141,5 @@ class CStoreBucket {
     int32_t m_reservedSize = 0;
     uint16_t m_saveCounter = 0;
     uint32_t m_loadStatus = 0;
+    int m_openError = 0;  // errno of the first failed open (logged once)
 };

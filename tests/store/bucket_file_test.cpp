@@ -375,5 +375,7 @@ TEST(BucketFile, MissingFolderMeansNoFile) {
     EXPECT_FALSE(bucket.IsLoaded());
     EXPECT_EQ(bucket.LoadStatus(), kStatusNoFile);
     EXPECT_EQ(bucket.WriteEntry("k", "v", 1), kStatusNoFile);
-    EXPECT_EQ(log.Added(), "<br>Corrupt/unreadable store " + blocked + "/0.bds<br>");
+    EXPECT_EQ(log.Added(), "<br>Unable to open store file " + blocked +
+                               "/0.bds: Not a directory<br><br>Corrupt/unreadable store " +
+                               blocked + "/0.bds<br>");
 }

@@ -94,6 +94,9 @@ std::pair<int, int> StartTogether(const std::function<int(char)>& work) {
 }  // namespace
 
 TEST(NamedMutex, StoreMutexOpensUnderItsName) {
+    // The store mutex opens its lock file at the first wait.
+    ASSERT_EQ(g_storeMutex.Wait(CMclNamedMutex::kInfinite), CMclNamedMutex::kWaitObject0);
+    EXPECT_TRUE(g_storeMutex.Release());
     EXPECT_TRUE(g_storeMutex.IsValid());
     EXPECT_TRUE(g_storeMutex.Status() == 0 ||
                 g_storeMutex.Status() == CMclKernel::kErrorAlreadyExists);
