@@ -10,6 +10,7 @@
 #include "host/error_log.h"
 #include "host/runtime_context.h"
 #include "host/statistics.h"
+#include "platform/word_fold.h"
 #include "search/search_state.h"
 #include "store/body_store.h"
 #include "store/memory_blob_reader.h"
@@ -110,7 +111,7 @@ void CSearchState::FindNextPage() {
     double start = MillisecondsNow();
     AddToCounter(g_searchCount, 1);
     allWords = 0;
-    searchWords = SplitSearchText(searchText);
+    searchWords = SplitSearchText(FoldCodePageForWords(searchText));
     if (lock.Held() && g_pageStore != nullptr)
         g_pageStore->ForEach(&MatchCallback, this, position, true);
     g_searchTimeMs += MillisecondsNow() - start;

@@ -23,9 +23,6 @@ std::string JoinOperands(const std::vector<std::string>& operands) {
     return text;
 }
 
-// The text as the toolbar's edit box holds it: the module's 8-bit code page.
-std::string ToolbarText(const std::string& utf8) { return Utf16ToAnsi(Utf8ToUtf16(utf8)); }
-
 // A text of blanks only is as empty as the empty text.
 bool IsBlankText(const std::string& text) {
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
@@ -53,7 +50,7 @@ int RunStep(CCommandContext& context, bool forget) {
                                 "give the words to search for (no earlier search to go on with)");
         text = saved.searchText;
     } else {
-        text = ToolbarText(typed);
+        text = module->SearchBoxText(typed);
     }
     // Another text starts a new search, from a browser that shows no page.
     bool goOn = haveSaved && saved.searchText == text;
@@ -111,7 +108,7 @@ int RunAll(CCommandContext& context) {
     if (IsBlankText(typed)) return context.Fail(kExitUsage, "the search text is empty");
     CModule* module = context.Module();
     if (!module) return kExitFailure;
-    std::string text = ToolbarText(typed);
+    std::string text = module->SearchBoxText(typed);
 
     CToolbarSession toolbar(*module);
     std::string error;

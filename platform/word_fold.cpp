@@ -1,0 +1,297 @@
+// The word fold (see word_fold.h): a table of Pathmere's own for Latin-1,
+// the code page's other characters and the typographic punctuation, and ICU
+// for everything else, with the transliterations remembered.
+#include "platform/word_fold.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include "platform/code_page.h"
+#include "platform/transliteration.h"
+
+namespace {
+
+// The folds of U+0080..U+00FF. A non-word character keeps its own byte.
+constexpr std::array<const char*, 128> kLatin1 = {
+    // U+0080..U+009F: the C1 controls separate words.
+    " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ",  //
+    " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ",  //
+    // U+00A0 no-break space, ¡ ¢ £ ¤ ¥ ¦ §
+    " ", "!", " ", "\xA3", "\xA4", "\xA5", "\xA6", "\xA7",
+    // ¨ © ª « ¬ soft hyphen ® ¯
+    "\xA8", "\xA9", "\xAA", "\"", "\xAC", "", "\xAE", "\xAF",
+    // ° ± ² ³ ´ µ ¶ ·
+    "\xB0", "\xB1", "\xB2", "\xB3", "'", "\xB5", "\xB6", "\xB7",
+    // ¸ ¹ º » ¼ ½ ¾ ¿
+    "\xB8", "\xB9", "\xBA", "\"", "\xBC", "\xBD", "\xBE", "\xBF",
+    // À Á Â Ã Ä Å Æ Ç È É Ê Ë Ì Í Î Ï
+    "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",  //
+    // Ð Ñ Ò Ó Ô Õ Ö × Ø Ù Ú Û Ü Ý Þ ß
+    "D", "N", "O", "O", "O", "O", "O", "\xD7", "O", "U", "U", "U", "U", "Y", "TH", "ss",  //
+    // à á â ã ä å æ ç è é ê ë ì í î ï
+    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",  //
+    // ð ñ ò ó ô õ ö ÷ ø ù ú û ü ý þ ÿ
+    "d", "n", "o", "o", "o", "o", "o", "\xF7", "o", "u", "u", "u", "u", "y", "th", "y",  //
+};
+
+struct Fold {
+    char32_t c;
+    const char* text;
+};
+
+// The folds of the other characters of the code page, of the typographic
+// punctuation and of the spaces and invisible characters, sorted by
+// character.
+constexpr Fold kOthers[] = {
+    {0x0152, "OE"},  {0x0153, "oe"}, {0x0160, "S"},  {0x0161, "s"},   // Œ œ Š š
+    {0x0178, "Y"},   {0x017D, "Z"},  {0x017E, "z"},  {0x0192, "f"},   // Ÿ Ž ž ƒ
+    {0x02C6, "^"},   {0x02DC, "~"},                                   // ˆ ˜
+    {0x1680, " "},                                                    // Ogham space
+    {0x2000, " "},   {0x2001, " "},  {0x2002, " "},  {0x2003, " "},   // en and em spaces ...
+    {0x2004, " "},   {0x2005, " "},  {0x2006, " "},  {0x2007, " "},   //
+    {0x2008, " "},   {0x2009, " "},  {0x200A, " "},                   // ... hair space
+    {0x200B, ""},    {0x200C, ""},   {0x200D, ""},                    // zero-width characters
+    {0x2010, "-"},   {0x2011, "-"},  {0x2012, "-"},  {0x2013, "-"},   // hyphens, ‒ –
+    {0x2014, "-"},   {0x2015, "-"},                                   // — ―
+    {0x2018, "'"},   {0x2019, "'"},  {0x201A, "'"},  {0x201B, "'"},   // ‘ ’ ‚ ‛
+    {0x201C, "\""},  {0x201D, "\""}, {0x201E, "\""}, {0x201F, "\""},  // “ ” „ ‟
+    {0x2020, " "},   {0x2021, " "},  {0x2022, " "},                   // † ‡ •
+    {0x2026, "..."},                                                  // …
+    {0x2028, " "},   {0x2029, " "},  {0x202F, " "},                   // line, paragraph, narrow
+    {0x2030, "%"},                                                    // ‰
+    {0x2032, "'"},   {0x2033, "\""},                                  // ′ ″
+    {0x2039, "'"},   {0x203A, "'"},                                   // ‹ ›
+    {0x205F, " "},                                                    // medium space
+    {0x2060, ""},    {0x2061, ""},   {0x2062, ""},   {0x2063, ""},    // word joiner, invisible
+    {0x2064, ""},                                                     // operators
+    {0x20AC, " "},                                                    // €
+    {0x2122, " "},                                                    // ™
+    {0x2212, "-"},                                                    // minus sign
+    {0x3000, " "},                                                    // ideographic space
+    {0xFEFF, ""},                                                     // zero-width no-break space
+};
+
+constexpr bool IsSorted() {
+    for (size_t i = 1; i < std::size(kOthers); ++i)
+        if (kOthers[i - 1].c >= kOthers[i].c) return false;
+    return true;
+}
+static_assert(IsSorted());
+
+// The fold of a character of the tables, or nothing when they do not hold
+// it. Every character the code page holds is in them.
+std::optional<std::string_view> TableFold(char32_t c) {
+    if (c < 0x80) return std::nullopt;  // ASCII is copied by the caller
+    if (c <= 0xFF) return std::string_view(kLatin1[c - 0x80]);
+    const Fold* end = std::end(kOthers);
+    const Fold* at = std::lower_bound(std::begin(kOthers), end, c,
+                                      [](const Fold& f, char32_t v) { return f.c < v; });
+    if (at == end || at->c != c) return std::nullopt;
+    return std::string_view(at->text);
+}
+
+bool IsCombiningMark(char32_t c) {
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+           (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+           (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+bool IsHan(char32_t c) {
+    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x323AF);
+}
+
+bool IsFullwidthAscii(char32_t c) { return c >= 0xFF01 && c <= 0xFF5E; }
+
+constexpr char32_t kLoneSurrogate = 0xFFFFFFFF;
+
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// The character at text[at], and past it in next; kLoneSurrogate for a
+// surrogate without its partner.
+char32_t Decode(std::u16string_view text, size_t at, size_t& next) {
+    const char16_t u = text[at];
+    next = at + 1;
+    if (IsHighSurrogate(u)) {
+        if (next < text.size() && IsLowSurrogate(text[next])) {
+            const char16_t low = text[next++];
+            return 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00);
+        }
+        return kLoneSurrogate;
+    }
+    return IsLowSurrogate(u) ? kLoneSurrogate : u;
+}
+
+// Appends the fold of one character that needs no transliteration; false
+// when the character needs one.
+bool AppendPlainFold(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (std::optional<std::string_view> folded = TableFold(c)) {
+        out.append(*folded);
+    } else if (IsFullwidthAscii(c)) {
+        out.push_back(static_cast<char>(c - 0xFEE0));
+    } else if (!IsCombiningMark(c)) {
+        return false;
+    }
+    return true;
+}
+
+// The transliterations already made, folded: words repeat within a page and
+// across pages. Cleared when it grows past its bound.
+class CTransliterationMemo {
+  public:
+    bool Find(std::u16string_view run, std::string& out) {
+        std::shared_lock<std::shared_mutex> lock(m_lock);
+        auto it = m_folds.find(std::u16string(run));
+        if (it == m_folds.end()) return false;
+        out.append(it->second);
+        return true;
+    }
+    void Remember(std::u16string_view run, std::string_view folded) {
+        if (run.size() > kLongestRun) return;
+        std::unique_lock<std::shared_mutex> lock(m_lock);
+        if (m_folds.size() >= kMostRuns) m_folds.clear();
+        m_folds.emplace(std::u16string(run), std::string(folded));
+    }
+
+  private:
+    static constexpr size_t kLongestRun = 64;
+    static constexpr size_t kMostRuns = 1 << 16;
+    std::shared_mutex m_lock;
+    std::unordered_map<std::u16string, std::string> m_folds;
+};
+
+CTransliterationMemo& Memo() {
+    static CTransliterationMemo memo;
+    return memo;
+}
+
+// Appends the folded transliteration of a run of characters that the table
+// does not hold. What the transliteration leaves outside the table (and the
+// whole run when ICU cannot transliterate) becomes "?" per character.
+void AppendTransliterated(std::u16string_view run, std::string& out) {
+    if (Memo().Find(run, out)) return;
+    const size_t start = out.size();
+    std::u16string latin;
+    const bool transliterated = TransliterateToLatin(run, latin);
+    const std::u16string_view source = transliterated ? std::u16string_view(latin) : run;
+    for (size_t i = 0; i < source.size();) {
+        size_t next = 0;
+        const char32_t c = Decode(source, i, next);
+        if (!transliterated || !AppendPlainFold(c, out)) out.push_back(kAnsiDefaultChar);
+        i = next;
+    }
+    if (transliterated) Memo().Remember(run, std::string_view(out).substr(start));
+}
+
+void AppendAscii(std::u16string_view ascii, std::string& out) {
+    const size_t start = out.size();
+    out.resize(start + ascii.size());
+    char* to = out.data() + start;
+    for (size_t i = 0; i < ascii.size(); ++i) to[i] = static_cast<char>(ascii[i]);
+}
+
+void FoldInto(std::u16string_view text, std::string& out) {
+    std::u16string run;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t asciiStart = i;
+        while (i < text.size() && text[i] < 0x80) ++i;
+        if (i > asciiStart) AppendAscii(text.substr(asciiStart, i - asciiStart), out);
+        if (i >= text.size()) break;
+
+        size_t next = 0;
+        const char32_t c = Decode(text, i, next);
+        if (c == kLoneSurrogate) {
+            out.push_back(kAnsiDefaultChar);
+            i = next;
+            continue;
+        }
+        if (AppendPlainFold(c, out)) {
+            i = next;
+            continue;
+        }
+        if (IsHan(c)) {
+            // Each ideograph is a syllable of its own.
+            out.push_back(' ');
+            AppendTransliterated(text.substr(i, next - i), out);
+            out.push_back(' ');
+            i = next;
+            continue;
+        }
+        // A run of letters for ICU: up to the next character that is ASCII,
+        // in the table, Han or a lone surrogate. Combining marks belong to the
+        // run; the characters that vanish are left out of it.
+        run.assign(text.substr(i, next - i));
+        i = next;
+        while (i < text.size() && text[i] >= 0x80) {
+            const char32_t d = Decode(text, i, next);
+            if (d == kLoneSurrogate || IsHan(d) || IsFullwidthAscii(d)) break;
+            if (std::optional<std::string_view> folded = TableFold(d)) {
+                if (!folded->empty()) break;
+            } else {
+                run.append(text.substr(i, next - i));
+            }
+            i = next;
+        }
+        AppendTransliterated(run, out);
+    }
+}
+
+bool IsAscii(std::string_view text) {
+    for (char b : text)
+        if (static_cast<uint8_t>(b) >= 0x80) return false;
+    return true;
+}
+
+bool IsAscii(std::u16string_view text) {
+    for (char16_t u : text)
+        if (u >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string FoldForWords(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    FoldInto(text, out);
+    return out;
+}
+
+std::string FoldCodePageForWords(std::string_view text) {
+    if (IsAscii(text)) return std::string(text);
+    return FoldForWords(AnsiToUtf16(text));
+}
+
+std::string SearchBoxText(std::u16string_view typed) {
+    if (IsAscii(typed)) return std::string(typed.begin(), typed.end());
+    const std::u16string text = ComposeCanonical(typed);
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const char16_t u = text[i];
+        const uint8_t byte = Utf16UnitToAnsi(u);
+        if (u == kAnsiDefaultChar || byte != kAnsiDefaultChar) {
+            out.push_back(static_cast<char>(byte));
+            ++i;
+            continue;
+        }
+        // A run of characters the code page cannot hold, surrogates included.
+        const size_t start = i;
+        while (i < text.size() && text[i] != kAnsiDefaultChar &&
+               Utf16UnitToAnsi(text[i]) == kAnsiDefaultChar)
+            ++i;
+        FoldInto(text.substr(start, i - start), out);
+    }
+    return out;
+}
