@@ -1,7 +1,6 @@
 // LoadSettings and SaveSettings: the three settings fields against the
 // current user's registry key kSettingsKeyPath. Called from start-up and from
-// the scripting object's thread; g_settings itself has no lock (each field is
-// one 32-bit number).
+// the scripting object's thread; each field of g_settings is a relaxed atomic.
 #include "host/settings.h"
 
 #include <cstdint>
@@ -13,7 +12,7 @@ namespace {
 
 struct SettingsField {
     const char* name;
-    int32_t Settings::*field;
+    RelaxedAtomic<int32_t> Settings::*field;
 };
 
 // In the order they are read.

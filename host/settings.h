@@ -1,14 +1,18 @@
 // The three process-wide settings, stored per user under the registry key
 // "Software\Veltrane\Pathmere\Settings" of HKEY_CURRENT_USER as REG_DWORD
-// values named like the fields. No lock: each field is one 32-bit number.
+// values named like the fields. The status page's thread changes them while
+// indexing workers and searches read them, so each field is a relaxed atomic
+// 32-bit number; no reader needs two fields to agree.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/relaxed_atomic.h"
+
 struct Settings {
-    int32_t PageExpirySeconds = 15552000;  // 180 days
-    int32_t SearchTerms = 100;
-    int32_t StatusReport = 1;
+    RelaxedAtomic<int32_t> PageExpirySeconds = 15552000;  // 180 days
+    RelaxedAtomic<int32_t> SearchTerms = 100;
+    RelaxedAtomic<int32_t> StatusReport = 1;
 };
 
 extern Settings g_settings;

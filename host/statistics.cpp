@@ -2,16 +2,16 @@
 
 #include <chrono>
 
-int32_t g_captureCount = 0;
-double g_captureTimeMs = 0;
-double g_findTimeMs = 0;
-double g_loadTimeMs = 0;
-double g_saveTimeMs = 0;
-int32_t g_searchCount = 0;
-double g_searchTimeMs = 0;
-int32_t g_pagesChecked = 0;
-int32_t g_storageBytes = 0;
-int32_t g_storedPages = 0;
+RelaxedAtomic<int32_t> g_captureCount;
+RelaxedAtomic<double> g_captureTimeMs;
+RelaxedAtomic<double> g_findTimeMs;
+RelaxedAtomic<double> g_loadTimeMs;
+RelaxedAtomic<double> g_saveTimeMs;
+RelaxedAtomic<int32_t> g_searchCount;
+RelaxedAtomic<double> g_searchTimeMs;
+RelaxedAtomic<int32_t> g_pagesChecked;
+RelaxedAtomic<int32_t> g_storageBytes;
+RelaxedAtomic<int32_t> g_storedPages;
 
 double MillisecondsNow() {
     using namespace std::chrono;

@@ -34,12 +34,6 @@ std::vector<std::string> SplitSearchText(const std::string& text) {
 
 namespace {
 
-// Adds to a signed 32-bit counter, staying at the largest value instead of
-// wrapping into negative figures after a very long session.
-void AddToCounter(int32_t& counter, int32_t amount) {
-    counter = counter > INT32_MAX - amount ? INT32_MAX : counter + amount;
-}
-
 // Turns the candidates of one dictionary into the first page whose address is
 // known and differs from the current address. Returns true when found.
 bool TakeFirstCandidate(CSearchState& state, CDictionary& dictionary, PageMask candidates,
@@ -77,7 +71,7 @@ int32_t MatchCallback(void* context, EntryCursor& cursor, const char* key) {
         CMemoryBlobReader reader(data, size, "r");
         if (!dictionary.ReadWords(reader, PageMask::Full())) return kEnumDelete;
     }
-    AddToCounter(g_pagesChecked, 256);
+    g_pagesChecked.AddSaturated(256);
     state.allWords = 1;
 
     PageMask candidates = RangeMask(state.position.maskNumber, cursor.phase);
@@ -107,12 +101,12 @@ int32_t MatchCallback(void* context, EntryCursor& cursor, const char* key) {
 }  // namespace
 
 void CSearchState::FindNextPage() {
-    CMclAutoLock lock(g_storeMutex);
-    double start = MillisecondsNow();
-    AddToCounter(g_searchCount, 1);
+    g_searchCount.AddSaturated(1);
     allWords = 0;
     searchWords = SplitSearchText(FoldCodePageForWords(searchText));
-    if (lock.Held() && g_pageStore != nullptr)
-        g_pageStore->ForEach(&MatchCallback, this, position, true);
+    if (g_pageStore == nullptr) return;
+    CMclAutoLock lock(g_pageStore->Mutex());  // for the whole search, as every bucket takes it
+    const double start = MillisecondsNow();
+    if (lock.Held()) g_pageStore->ForEach(&MatchCallback, this, position, true);
     g_searchTimeMs += MillisecondsNow() - start;
 }

@@ -9,7 +9,7 @@
 
 #include "apps/pathmere/command.h"
 #include "apps/pathmere/data_folder_check.h"
-#include "apps/pathmere/page_capturer.h"
+#include "apps/common/page_capturer.h"
 #include "apps/pathmere/progress_bar.h"
 #include "apps/pathmere/saved_page.h"
 #include "platform/text_codec.h"
@@ -40,9 +40,8 @@ bool LooksLikeAddress(const std::string& address) {
 // Reads a page's bytes and makes the document the browser would show.
 bool LoadPage(const std::string& bytes, const std::string& address, LoadedPage* page,
               std::string* reason) {
-    if (!LooksLikeText(bytes, reason)) return false;
-    *page = ReadDocument(DecodePageText(bytes), Utf8ToUtf16(address));
-    return true;
+    return LooksLikeText(bytes, reason) &&
+           ReadDocument(DecodePageText(bytes), Utf8ToUtf16(address), page, reason);
 }
 
 bool StartCapturer(CCommandContext& context, CModule& module, CPageCapturer& capturer,

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "apps/pathmere/command.h"
-#include "apps/pathmere/kiv_client.h"
+#include "apps/common/kiv_client.h"
 
 namespace {
 

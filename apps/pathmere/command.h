@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "apps/pathmere/arguments.h"
-#include "apps/pathmere/module.h"
+#include "apps/common/module.h"
 
 // Exit statuses.
 constexpr int kExitOk = 0;

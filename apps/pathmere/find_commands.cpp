@@ -7,7 +7,7 @@
 
 #include "apps/pathmere/command.h"
 #include "apps/pathmere/search_state_file.h"
-#include "apps/pathmere/toolbar_session.h"
+#include "apps/common/toolbar_session.h"
 #include "platform/code_page.h"
 #include "platform/text_codec.h"
 

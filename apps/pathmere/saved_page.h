@@ -1,17 +1,16 @@
 // Saved HTML pages as the browser would hand them over: a page file's bytes
-// are decoded to UTF-16 (byte-order mark, then the page's declared charset,
-// then UTF-8 when the bytes are valid UTF-8, else Windows-1252, as browsers
-// do), and the document is read for its title (the text of its first title
-// element, entities decoded and blanks collapsed) and its body element's
-// outer HTML (a page without a body tag gets the body a browser would make).
-// Pure functions over the bytes given; safe on any thread.
+// are decoded (byte-order mark, then the page's declared charset, then UTF-8
+// when the bytes are valid UTF-8, else Windows-1252, as browsers do), parsed
+// as an HTML5 document (html_document.h), and read for the document's title
+// and its body element's outer HTML. Pure functions over the bytes given;
+// safe on any thread.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "apps/pathmere/host_browser.h"
+#include "apps/common/host_browser.h"
 
 // Pages larger than this are refused (no browser page is that big).
 constexpr size_t kMaxPageBytes = 64u << 20;
@@ -20,11 +19,13 @@ constexpr size_t kMaxPageBytes = 64u << 20;
 // UTF-16 text with a byte-order mark) or too many control bytes.
 bool LooksLikeText(std::string_view bytes, std::string* reason);
 
-// The page's characters.
-std::u16string DecodePageText(std::string_view bytes);
+// The page's characters, as UTF-8.
+std::string DecodePageText(std::string_view bytes);
 
-// The document the browser shows for html at address.
-LoadedPage ReadDocument(std::u16string_view html, std::u16string address);
+// The document the browser shows for the page text utf8 at address. False,
+// with a reason, for a page too deeply nested to read.
+bool ReadDocument(std::string_view utf8, std::u16string address, LoadedPage* page,
+                  std::string* reason);
 
 // Reads a file's bytes (at most kMaxPageBytes). False with a one-line reason
 // ("No such file or directory", "Permission denied", "Is a directory", ...).

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "apps/pathmere/command.h"
-#include "apps/pathmere/kiv_client.h"
+#include "apps/common/kiv_client.h"
 #include "apps/pathmere/status_text.h"
 
 namespace {

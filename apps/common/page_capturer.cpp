@@ -1,5 +1,5 @@
 // The browser window with the module's helper object (see page_capturer.h).
-#include "apps/pathmere/page_capturer.h"
+#include "apps/common/page_capturer.h"
 
 #include <cstdio>
 

@@ -1,14 +1,14 @@
 // CKivClient: calls the module's scripting object Kiv by method name through
 // IDispatch (GetIDsOfNames, then Invoke), as the status page's script does.
-// Texts cross as UTF-16 strings; the command line gives and takes UTF-8.
-// Used on the command line's thread.
+// Texts cross as UTF-16 strings; the programs give and take UTF-8.
+// Used on the thread that created it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "apps/pathmere/com_ptr.h"
-#include "apps/pathmere/module.h"
+#include "apps/common/com_ptr.h"
+#include "apps/common/module.h"
 #include "platform/com/dispatch.h"
 
 class CKivClient {
@@ -25,11 +25,11 @@ class CKivClient {
     bool CallWithText(const char* method, const std::string& argument, std::string* error);
     bool Call(const char* method, std::string* error);
 
-  private:
     // Calls method with the arguments (given in call order) and leaves its
-    // return value in *result (may be null).
+    // return value in *result (may be null; the caller clears it).
     bool Invoke(const char* method, VARIANT* arguments, uint32_t count, VARIANT* result,
                 std::string* error);
 
+  private:
     CComPtr<IDispatch> m_kiv;
 };

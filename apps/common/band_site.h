@@ -1,12 +1,12 @@
-// The band site as the command line plays it for a Trove in the toolbar
+// The band site as the programs play it for a Trove in the toolbar
 // role: the host window that parents the band (IOleWindow), the focus
 // notifications (IInputObjectSite), and the way to the browser that the
 // toolbar navigates (IOleCommandTarget, then IServiceProvider with the
-// service SID_SWebBrowserApp). Used on the command line's thread.
+// service SID_SWebBrowserApp). Used on the thread that created the band.
 #pragma once
 
-#include "apps/pathmere/com_object.h"
-#include "apps/pathmere/com_ptr.h"
+#include "apps/common/com_object.h"
+#include "apps/common/com_ptr.h"
 #include "browser/browser_interfaces.h"
 
 class CBandSite : private CRefCounted,

@@ -1,4 +1,4 @@
-// CRefCounted: the reference count of the command line's own COM objects
+// CRefCounted: the reference count of the programs' own COM objects
 // (the browser, its document and the band site it plays). An object is made
 // with new, starts with one reference for its maker and deletes itself when
 // the last reference goes. The module may hold references to these objects

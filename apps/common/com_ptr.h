@@ -1,6 +1,6 @@
 // CComPtr: a counted reference to a COM interface, released when it goes out
-// of scope. What the command line holds of the module's objects and of its
-// own. Not thread-safe; the command line runs on one thread.
+// of scope. What a program holds of the module's objects and of its
+// own. Not thread-safe: each is used on one thread at a time.
 #pragma once
 
 #include <utility>

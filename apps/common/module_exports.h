@@ -1,7 +1,7 @@
-// The module's C exports that the command line resolves by name, as
+// The module's C exports that the programs resolve by name, as
 // function-pointer types taken from their declarations (host/host_exports.h).
-// The module defines them; the command line never links them, it looks them
-// up in the loaded library.
+// The module defines them; the programs never link them, they look them up
+// in the loaded library.
 #pragma once
 
 #include "host/host_exports.h"
@@ -16,7 +16,10 @@ struct PathmereExports {
     decltype(&PathmereDestroyWindow) destroyWindow;
     decltype(&PathmereFindWindowEx) findWindowEx;
     decltype(&PathmereSendMessage) sendMessage;
+    decltype(&PathmerePostMessage) postMessage;
     decltype(&PathmerePumpMessages) pumpMessages;
+    decltype(&PathmereMillisecondsUntilNextTimer) millisecondsUntilNextTimer;
+    decltype(&PathmereClickToolbarButton) clickToolbarButton;
     decltype(&PathmereSetWindowText) setWindowText;
     decltype(&PathmereGetWindowText) getWindowText;
     decltype(&PathmereGetWindowTextLength) getWindowTextLength;

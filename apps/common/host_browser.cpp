@@ -1,6 +1,6 @@
 // The browser, document and body element the command line plays (see
 // host_browser.h).
-#include "apps/pathmere/host_browser.h"
+#include "apps/common/host_browser.h"
 
 #include <algorithm>
 
@@ -100,11 +100,15 @@ HRESULT CHostBrowser::get_LocationURL(BSTR* url) {
     return *url ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT CHostBrowser::Stop() { return S_OK; }  // nothing is ever loading
+HRESULT CHostBrowser::Stop() {
+    if (m_onStop) m_onStop();
+    return S_OK;
+}
 
 HRESULT CHostBrowser::Navigate(BSTR url, int32_t, BSTR, BSTR, BSTR) {
     m_location = std::u16string(BstrView(url));
     m_navigations.push_back(m_location);
+    if (m_onNavigate) m_onNavigate(m_location);
     return S_OK;
 }
 

@@ -1,5 +1,5 @@
 // Calls on the scripting object by name (see kiv_client.h).
-#include "apps/pathmere/kiv_client.h"
+#include "apps/common/kiv_client.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,5 +1,5 @@
 // Loading the module and resolving its exports (see module.h).
-#include "apps/pathmere/module.h"
+#include "apps/common/module.h"
 
 #include <vector>
 
@@ -24,10 +24,12 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 
 }  // namespace
 
+std::string ModuleBesideProgram() { return FolderOf(HostExecutablePath()) + "/" + kModuleFileName; }
+
 std::string ChooseModulePath(const std::string& given) {
     std::string path = given;
     if (path.empty()) path = EnvironmentValue("PATHMERE_MODULE");
-    if (path.empty()) return FolderOf(HostExecutablePath()) + "/" + kModuleFileName;
+    if (path.empty()) return ModuleBesideProgram();
     if (EndsWith(path, "/")) return path + kModuleFileName;
     if (!EndsWith(path, ".so")) return path + "/" + kModuleFileName;
     return path;
@@ -59,7 +61,10 @@ bool CModule::Load(const std::string& modulePath, std::string* error) {
               Resolve("PathmereDestroyWindow", &e.destroyWindow, error) &&
               Resolve("PathmereFindWindowEx", &e.findWindowEx, error) &&
               Resolve("PathmereSendMessage", &e.sendMessage, error) &&
+              Resolve("PathmerePostMessage", &e.postMessage, error) &&
               Resolve("PathmerePumpMessages", &e.pumpMessages, error) &&
+              Resolve("PathmereMillisecondsUntilNextTimer", &e.millisecondsUntilNextTimer, error) &&
+              Resolve("PathmereClickToolbarButton", &e.clickToolbarButton, error) &&
               Resolve("PathmereSetWindowText", &e.setWindowText, error) &&
               Resolve("PathmereGetWindowText", &e.getWindowText, error) &&
               Resolve("PathmereGetWindowTextLength", &e.getWindowTextLength, error) &&

@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "apps/pathmere/com_ptr.h"
-#include "apps/pathmere/host_browser.h"
-#include "apps/pathmere/module.h"
+#include "apps/common/com_ptr.h"
+#include "apps/common/host_browser.h"
+#include "apps/common/module.h"
 #include "platform/com/object_with_site.h"
 
 class CPageCapturer {

@@ -1,5 +1,5 @@
 // The band site the command line plays (see band_site.h).
-#include "apps/pathmere/band_site.h"
+#include "apps/common/band_site.h"
 
 CComPtr<CBandSite> CBandSite::Create(HWND hostWindow, IWebBrowser2* browser) {
     return CComPtr<CBandSite>::Adopt(new CBandSite(hostWindow, browser));

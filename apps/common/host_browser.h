@@ -1,19 +1,20 @@
-// The browser as the command line plays it for the module's Trove objects:
+// The browser as the programs play it for the module's Trove objects:
 // the browser window (IWebBrowser2 with its event connection), the
 // top-level document it shows (IHTMLDocument2) and that document's body
 // (IHTMLElement). A Trove in the helper role connects to the browser's
 // events and reads the document when DocumentComplete fires; a Trove in the
 // toolbar role asks the browser where it is, stops it and navigates it.
-// All objects are used on the command line's thread; references may be
+// All objects are used on the thread that made them; references may be
 // released from any thread.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "apps/pathmere/com_object.h"
-#include "apps/pathmere/com_ptr.h"
+#include "apps/common/com_object.h"
+#include "apps/common/com_ptr.h"
 #include "browser/browser_interfaces.h"
 #include "platform/com/dispatch.h"
 
@@ -59,6 +60,13 @@ class CHostBrowser : private CRefCounted, public IWebBrowser2, public IBrowserEv
     // The addresses navigated to, in order.
     const std::vector<std::u16string>& Navigations() const { return m_navigations; }
 
+    // What the browser's owner does with Stop and Navigate besides what this
+    // object keeps (pathmere-host hands them to the real browser's tab).
+    void OnStop(std::function<void()> handler) { m_onStop = std::move(handler); }
+    void OnNavigate(std::function<void(const std::u16string&)> handler) {
+        m_onNavigate = std::move(handler);
+    }
+
   private:
     CHostBrowser() = default;
     int FireEvent(DISPID id, const LoadedPage* page);
@@ -72,4 +80,6 @@ class CHostBrowser : private CRefCounted, public IWebBrowser2, public IBrowserEv
     CComPtr<IUnknown> m_document;
     std::u16string m_location;
     std::vector<std::u16string> m_navigations;
+    std::function<void()> m_onStop;
+    std::function<void(const std::u16string&)> m_onNavigate;
 };

@@ -1,16 +1,18 @@
 // CModule: the module (libpathmere.so) loaded the way a host loads it. The
-// command line links none of the module's code: it loads the library, whose
-// load handler builds the module's own runtime context (data folder, stores,
-// settings), gets class objects through DllGetClassObject and reaches the
-// module's window layer and indexing through the module's C exports. Every
-// object and window of the module is used from the thread that loaded it.
+// programs (pathmere, pathmere-host) link none of the module's code: they
+// load the library, whose load handler builds the module's own runtime
+// context (data folder, stores, settings), get class objects through
+// DllGetClassObject and reach the module's window layer and indexing through
+// the module's C exports. The window functions act on the calling thread's
+// windows and queue: every window of the module is used from the thread that
+// created it. The other functions may be called from any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "apps/pathmere/module_exports.h"
+#include "apps/common/module_exports.h"
 #include "platform/com/com_base.h"
 #include "platform/dynamic_library.h"
 
@@ -49,7 +51,18 @@ class CModule {
     LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return m_exports.sendMessage(window, message, wParam, lParam);
     }
-    void PumpMessages() { m_exports.pumpMessages(); }
+    bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        return m_exports.postMessage(window, message, wParam, lParam) != 0;
+    }
+    // Dispatches the calling thread's queued messages and due timers.
+    int PumpMessages() { return m_exports.pumpMessages(); }
+    // Milliseconds until the calling thread's next timer (0: due now), −1
+    // without timers.
+    int64_t MillisecondsUntilNextTimer() { return m_exports.millisecondsUntilNextTimer(); }
+    // Presses and releases a toolbar button, as a click does.
+    bool ClickToolbarButton(HWND toolbar, int commandId) {
+        return m_exports.clickToolbarButton(toolbar, commandId) != 0;
+    }
     bool SetWindowText(HWND window, const std::string& text) {
         return m_exports.setWindowText(window, text.c_str()) != 0;
     }
@@ -90,3 +103,5 @@ class CModule {
 // libpathmere.so inside it), else $PATHMERE_MODULE, else libpathmere.so beside
 // the running program.
 std::string ChooseModulePath(const std::string& given);
+// libpathmere.so beside the running program.
+std::string ModuleBesideProgram();

@@ -1,12 +1,13 @@
 // The toolbar in a browser window, as the command line plays it (see
 // toolbar_session.h).
-#include "apps/pathmere/toolbar_session.h"
+#include "apps/common/toolbar_session.h"
 
 #include <cstdio>
 
 #include "browser/browser_interfaces.h"
 #include "browser/search_edit.h"
 #include "host/identifiers.h"
+#include "platform/window/edit_control.h"
 #include "platform/window/window_messages.h"
 
 namespace {
@@ -33,8 +34,13 @@ CToolbarSession::~CToolbarSession() {
 }
 
 bool CToolbarSession::Open(const std::u16string& location, std::string* error) {
-    m_browser = CHostBrowser::Create();
-    m_browser->SetLocation(location);
+    CComPtr<CHostBrowser> browser = CHostBrowser::Create();
+    browser->SetLocation(location);
+    return Open(std::move(browser), error);
+}
+
+bool CToolbarSession::Open(CComPtr<CHostBrowser> browser, std::string* error) {
+    m_browser = std::move(browser);
     m_hostWindow = m_module.CreateHostWindow(kHostWidth, kHostHeight);
     if (!m_hostWindow) {
         *error = "the module's window layer gave no host window";
@@ -93,4 +99,39 @@ bool CToolbarSession::Run(const std::string& text, bool forget, std::u16string* 
     m_module.PumpMessages();
     if (m_browser->Navigations().size() > navigations) *found = m_browser->Navigations().back();
     return true;
+}
+
+CToolbarSession::Box CToolbarSession::GetBox() {
+    Box box;
+    box.text = m_module.GetWindowText(m_edit);
+    DWORD start = 0;
+    DWORD end = 0;
+    m_module.SendMessage(m_edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                         reinterpret_cast<LPARAM>(&end));
+    box.selectionStart = static_cast<int>(start);
+    box.selectionEnd = static_cast<int>(end);
+    return box;
+}
+
+void CToolbarSession::Key(int keyCode) {
+    CComPtr<IInputObject> input;
+    if (SUCCEEDED(m_trove.As(IID_IInputObject, input)) && input) {
+        MSG key{m_edit, WM_KEYDOWN, static_cast<WPARAM>(keyCode), 0, 0, {0, 0}};
+        input->TranslateAcceleratorIO(&key);
+    }
+    m_module.PumpMessages();
+}
+
+void CToolbarSession::Edit(const std::string& text, int selectionStart, int selectionEnd) {
+    m_module.SetWindowText(m_edit, text);
+    if (m_module.GetWindowText(m_edit) == text)
+        m_module.SendMessage(m_edit, EM_SETSEL, static_cast<WPARAM>(selectionStart),
+                             static_cast<LPARAM>(selectionEnd));
+    m_module.PumpMessages();
+}
+
+bool CToolbarSession::Click(int commandId) {
+    bool clicked = m_module.ClickToolbarButton(m_toolbar, commandId);
+    m_module.PumpMessages();
+    return clicked;
 }

@@ -1,0 +1,76 @@
+// Routing the extension's requests to the browser windows (see
+// browser_host.h).
+#include "apps/pathmere-host/browser_host.h"
+
+CBrowserHost::~CBrowserHost() {
+    while (!m_windows.empty()) Close(m_windows.begin()->first);
+}
+
+CBrowserHost::Window* CBrowserHost::FindOrOpen(int32_t window, const HostRequest& request) {
+    auto found = m_windows.find(window);
+    if (found != m_windows.end()) return &found->second;
+    if (m_windows.size() >= kMaxBrowserWindows) {
+        m_output.Error(request.id, "too many browser windows at once");
+        return nullptr;
+    }
+    Window& made = m_windows[window];
+    made.thread = std::make_unique<CUiThread>(m_module);
+    Window* slot = &made;
+    made.thread->Post([this, slot, window] {
+        slot->window = std::make_unique<CBrowserWindow>(m_module, m_output, window);
+    });
+    return slot;
+}
+
+void CBrowserHost::Close(int32_t window) {
+    auto found = m_windows.find(window);
+    if (found == m_windows.end()) return;
+    Window* slot = &found->second;
+    slot->thread->Post([slot] { slot->window.reset(); });
+    slot->thread.reset();  // runs what is queued, then ends the thread
+    m_windows.erase(found);
+    for (auto it = m_tabWindows.begin(); it != m_tabWindows.end();)
+        it = it->second == window ? m_tabWindows.erase(it) : std::next(it);
+}
+
+void CBrowserHost::Handle(HostRequest request) {
+    if (request.type == RequestType::kWindowClosed) {
+        Close(request.window);
+        return;
+    }
+    int32_t window = request.window;
+    if (request.type == RequestType::kPage) {
+        // A tab stays where it was first seen.
+        window = m_tabWindows.emplace(request.tab, request.window).first->second;
+    } else if (request.type == RequestType::kTabClosed) {
+        auto found = m_tabWindows.find(request.tab);
+        if (found == m_tabWindows.end()) return;  // never captured: nothing to end
+        window = found->second;
+        m_tabWindows.erase(found);
+    }
+    Window* slot = FindOrOpen(window, request);
+    if (!slot) return;
+    auto shared = std::make_shared<HostRequest>(std::move(request));
+    slot->thread->Post([slot, shared] {
+        CBrowserWindow& target = *slot->window;
+        switch (shared->type) {
+            case RequestType::kPage:
+                target.CompletePage(*shared);
+                break;
+            case RequestType::kTabClosed:
+                target.CloseTab(*shared);
+                break;
+            case RequestType::kToolbar:
+                target.Toolbar(*shared);
+                break;
+            case RequestType::kKiv:
+                target.Kiv(*shared);
+                break;
+            case RequestType::kFlush:
+                target.Flush(*shared);
+                break;
+            case RequestType::kWindowClosed:
+                break;
+        }
+    });
+}

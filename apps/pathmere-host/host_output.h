@@ -1,0 +1,43 @@
+// What pathmere-host sends to the extension, as JSON frames: answers to
+// requests (repeating their id) and the browser commands the module gives
+// (Navigate and Stop for a tab). Texts are UTF-8. A message over the
+// browser's 1 MB cap is never sent: a Kiv text is cut to fit (and marked
+// "truncated"), anything else becomes an error answer. Safe for concurrent
+// use: every message is written whole.
+//
+//   error     id?, error                       a request was refused or failed
+//   toolbar   id?, window, text, selectionStart, selectionEnd
+//                                              what the window's edit box shows
+//   navigate  window, tab, url, statusPage     send the tab to url; statusPage
+//                                              when url is the status page
+//                                              beside the module
+//   stop      window, tab                      stop loading the tab
+//   kiv       id?, result, truncated?          Kiv's answer: a number, a text
+//                                              or null
+//   flushed   id?, window                      every page handed over before
+//                                              is on disk
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "apps/pathmere-host/native_frames.h"
+
+class CHostOutput {
+  public:
+    explicit CHostOutput(CFrameWriter& writer) : m_writer(writer) {}
+
+    void Error(std::optional<int64_t> id, const std::string& text);
+    void ToolbarState(std::optional<int64_t> id, int32_t window, const std::string& text,
+                      int selectionStart, int selectionEnd);
+    void Navigate(int32_t window, int32_t tab, const std::string& url, bool statusPage);
+    void Stop(int32_t window, int32_t tab);
+    void KivNumber(std::optional<int64_t> id, int32_t number);
+    void KivText(std::optional<int64_t> id, const std::string& text);
+    void KivNothing(std::optional<int64_t> id);
+    void Flushed(std::optional<int64_t> id, int32_t window);
+
+  private:
+    CFrameWriter& m_writer;
+};

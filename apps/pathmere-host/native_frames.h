@@ -1,0 +1,50 @@
+// The native-messaging framing between the browser and pathmere-host: every
+// message is a 32-bit length in the machine's byte order (little-endian on
+// the machines Pathmere runs on) followed by that many bytes of UTF-8 JSON.
+// The browser sends at most 64 MiB to the host; the host sends at most 1 MB
+// to the browser, which drops a larger message silently.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+constexpr size_t kMaxIncomingBytes = 64u * 1024 * 1024;
+constexpr size_t kMaxOutgoingBytes = 1024 * 1024;
+
+// Reads frames from a stream. Not thread-safe; one reader per stream.
+class CFrameReader {
+  public:
+    explicit CFrameReader(std::FILE* in) : m_in(in) {}
+
+    enum class Result {
+        kMessage,   // *message holds the frame's bytes
+        kTooLarge,  // the frame was over the cap; its bytes were read and dropped
+        kEnd,       // the stream ended (between frames or inside one)
+    };
+    Result Read(std::string* message, size_t* announcedBytes);
+
+  private:
+    bool ReadExactly(char* buffer, size_t count);
+    bool Skip(size_t count);
+
+    std::FILE* m_in;
+};
+
+// Writes frames to a stream. Safe for concurrent use: each frame is written
+// whole under a lock.
+class CFrameWriter {
+  public:
+    explicit CFrameWriter(std::FILE* out) : m_out(out) {}
+
+    // False when the message is over the outgoing cap (nothing is written)
+    // or the stream failed.
+    bool Write(std::string_view message);
+
+  private:
+    std::mutex m_lock;
+    std::FILE* m_out;
+};

@@ -1,0 +1,52 @@
+// Pathmere's content script: when the top-level document has loaded, it hands
+// the page's address, title and body HTML to the service worker, which passes
+// them to pathmere-host for capture. It sends nothing else and relays nothing
+// from the page. A body too large for one message to the host (64 MiB) is
+// cut to fit, so the page is still captured.
+'use strict';
+
+(() => {
+  if (window.top !== window) return;
+
+  // Room for the body in one message, in bytes of its JSON text; the rest
+  // of the 64 MiB is left for the other fields.
+  const kBodyBudget = 64 * 1024 * 1024 - 256 * 1024;
+  const kMaxTitle = 16000;   // characters
+  const kMaxAddress = 16000; // characters (UTF-8 of at most 16 KiB is sent)
+
+  function jsonBytes(text) {
+    return new TextEncoder().encode(JSON.stringify(text)).length;
+  }
+
+  // text cut at a character boundary so that its JSON text fits budget.
+  function cutToFit(text, budget) {
+    // A UTF-16 unit never takes more than 6 bytes of JSON ("\u001f").
+    if (text.length * 6 + 2 <= budget) return text;
+    let size = jsonBytes(text);
+    while (size > budget) {
+      let keep = Math.floor(text.length * (budget / size) * 0.98);
+      const last = text.charCodeAt(keep - 1);
+      if (last >= 0xd800 && last <= 0xdbff) keep -= 1; // not half a pair
+      text = text.slice(0, keep);
+      size = jsonBytes(text);
+    }
+    return text;
+  }
+
+  function capture() {
+    const url = location.href;
+    if (!url || url.length > kMaxAddress) return;
+    const body = document.body ? document.body.outerHTML : '';
+    const timing = performance.getEntriesByType('navigation')[0];
+    chrome.runtime.sendMessage({
+      kind: 'capture',
+      url,
+      title: (document.title || '').slice(0, kMaxTitle),
+      html: cutToFit(body, kBodyBudget),
+      loadedAt: performance.timeOrigin + (timing ? timing.loadEventStart : performance.now()),
+    }).catch(() => {});
+  }
+
+  if (document.readyState === 'complete') capture();
+  else window.addEventListener('load', () => setTimeout(capture, 0), { once: true });
+})();

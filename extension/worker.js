@@ -1,0 +1,185 @@
+// Pathmere's service worker: the only way between the browser and
+// pathmere-host. It keeps one native-messaging port to the host (opened on
+// demand, opened again after the host ended), hands it the pages that
+// content scripts capture, the calls of Pathmere's own pages (the toolbar
+// popup and the status page kiv.htm) and the address-bar keyword, and
+// carries out what the host asks of a tab (navigate, stop).
+//
+// Who may ask what: a content script may only hand over its own top-level
+// document (kind "capture"); everything else is taken from Pathmere's own
+// extension pages alone. Pages of incognito windows and of excluded sites
+// are never captured.
+'use strict';
+
+importScripts('exclusions.js', 'highlight.js');
+
+const kHostName = 'com.pathmere.host';
+const kOwnOrigin = chrome.runtime.getURL('');
+
+let port = null;
+let nextId = 1;
+const pending = new Map();     // request id → {resolve, reject}
+const flushWaiters = new Map(); // address → resolvers waiting for its capture
+const searchText = new Map();  // window → the toolbar's text, as the host shows it
+const highlightNext = new Map(); // tab → words to mark on its next loaded page
+
+function connect() {
+  if (port) return port;
+  port = chrome.runtime.connectNative(kHostName);
+  port.onMessage.addListener(fromHost);
+  port.onDisconnect.addListener(() => {
+    const reason = chrome.runtime.lastError ? chrome.runtime.lastError.message : 'host ended';
+    port = null;
+    for (const { reject } of pending.values()) reject(new Error(reason));
+    pending.clear();
+  });
+  return port;
+}
+
+// Sends message to the host; with answer, resolves with the host's answer.
+function toHost(message, answer) {
+  const id = nextId++;
+  message = Object.assign({ id }, message);
+  if (!answer) {
+    connect().postMessage(message);
+    return Promise.resolve(null);
+  }
+  return new Promise((resolve, reject) => {
+    pending.set(id, { resolve, reject });
+    try {
+      connect().postMessage(message);
+    } catch (error) {
+      pending.delete(id);
+      port = null;
+      reject(error);
+    }
+  });
+}
+
+function fromHost(message) {
+  if (!message || typeof message !== 'object') return;
+  if (message.type === 'navigate') return navigateTab(message);
+  if (message.type === 'stop') return stopTab(message);
+  if (message.type === 'toolbar' && Number.isInteger(message.window))
+    searchText.set(message.window, String(message.text || ''));
+  const waiter = pending.get(message.id);
+  if (waiter) {
+    pending.delete(message.id);
+    if (message.type === 'error') waiter.reject(new Error(message.error));
+    else waiter.resolve(message);
+  } else if (message.type === 'error') {
+    console.warn('pathmere-host:', message.error);
+  }
+}
+
+function navigateTab({ window, tab, url, statusPage }) {
+  if (!Number.isInteger(tab) || tab < 0 || typeof url !== 'string') return;
+  if (statusPage) url = chrome.runtime.getURL('kiv.htm');
+  else if (searchText.get(window)) highlightNext.set(tab, searchText.get(window));
+  chrome.tabs.update(tab, { url }).catch(() => {});
+}
+
+function stopTab({ tab }) {
+  if (!Number.isInteger(tab) || tab < 0) return;
+  chrome.scripting.executeScript({ target: { tabId: tab }, func: () => window.stop() })
+    .catch(() => {});
+}
+
+// The address is the one the browser gives for the sending document, not
+// one the page could choose.
+async function capture(message, tab, url) {
+  if (tab.incognito || typeof url !== 'string' || !url) return;
+  if (await isExcluded(url)) return;
+  toHost({
+    type: 'page', window: tab.windowId, tab: tab.id, url,
+    title: String(message.title || ''), html: String(message.html || ''),
+  }, false);
+  const words = highlightNext.get(tab.id);
+  if (words) {
+    highlightNext.delete(tab.id);
+    chrome.scripting.executeScript({
+      target: { tabId: tab.id }, func: markWords, args: [words],
+    }).catch(() => {});
+  }
+  const waiters = flushWaiters.get(url);
+  if (waiters) {
+    flushWaiters.delete(url);
+    for (const resolve of waiters) resolve({ window: tab.windowId, loadedAt: message.loadedAt });
+  }
+}
+
+// The window's active tab, which the toolbar's commands act on.
+async function activeTab(windowId) {
+  const [tab] = await chrome.tabs.query({ active: true, windowId });
+  return tab ? { tab: tab.id, url: tab.url || '' } : { tab: -1, url: '' };
+}
+
+async function toolbar(message) {
+  const windowId = message.window;
+  const target = await activeTab(windowId);
+  const request = { type: 'toolbar', window: windowId, tab: target.tab, url: target.url,
+                    action: message.action };
+  for (const field of ['keyCode', 'text', 'selectionStart', 'selectionEnd', 'button'])
+    if (field in message) request[field] = message[field];
+  return toHost(request, true);
+}
+
+function kiv(message) {
+  return toHost({ type: 'kiv', window: message.window, session: message.session,
+                  method: message.method, arguments: message.arguments || [] }, true);
+}
+
+// Resolves once address has been captured and written: the measuring tools'
+// view of "the page's words are on disk".
+function pageOnDisk(address) {
+  return new Promise((resolve) => {
+    const list = flushWaiters.get(address) || [];
+    list.push(resolve);
+    flushWaiters.set(address, list);
+  }).then(async ({ window, loadedAt }) => {
+    await toHost({ type: 'flush', window }, true);
+    return { loadedAt, onDiskAt: performance.timeOrigin + performance.now() };
+  });
+}
+
+function fromOwnPage(sender) {
+  return sender.id === chrome.runtime.id && typeof sender.url === 'string' &&
+         sender.url.startsWith(kOwnOrigin);
+}
+
+chrome.runtime.onMessage.addListener((message, sender, reply) => {
+  if (!message || typeof message !== 'object') return false;
+  if (!fromOwnPage(sender)) {
+    // A content script: its own top-level document, and nothing else.
+    if (message.kind === 'capture' && sender.tab && sender.frameId === 0)
+      capture(message, sender.tab, sender.url);
+    return false;
+  }
+  let work;
+  if (message.kind === 'toolbar') work = toolbar(message);
+  else if (message.kind === 'kiv') work = kiv(message);
+  else return false;
+  work.then((answer) => reply({ ok: true, answer }),
+            (error) => reply({ ok: false, error: String(error.message || error) }));
+  return true;
+});
+
+chrome.tabs.onRemoved.addListener((tab, info) => {
+  highlightNext.delete(tab);
+  if (port) toHost({ type: 'tabClosed', window: info.windowId, tab }, false);
+});
+
+chrome.windows.onRemoved.addListener((windowId) => {
+  searchText.delete(windowId);
+  if (port) toHost({ type: 'windowClosed', window: windowId }, false);
+});
+
+// The address-bar keyword: "pm", the words, Return runs "Next Page with these
+// words" for the window's toolbar.
+chrome.omnibox.setDefaultSuggestion({ description: 'Next Page with these words' });
+chrome.omnibox.onInputEntered.addListener(async (text) => {
+  const window = await chrome.windows.getLastFocused();
+  if (!window || window.incognito) return;
+  toolbar({ window: window.id, action: 'search', text: text.slice(0, 300) })
+    .catch((error) => console.warn('pathmere:', error.message));
+});
