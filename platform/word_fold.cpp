@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -150,7 +151,7 @@ class CTransliterationMemo {
   public:
     bool Find(std::u16string_view run, std::string& out) {
         std::shared_lock<std::shared_mutex> lock(m_lock);
-        auto it = m_folds.find(std::u16string(run));
+        auto it = m_folds.find(run);
         if (it == m_folds.end()) return false;
         out.append(it->second);
         return true;
@@ -165,8 +166,15 @@ class CTransliterationMemo {
   private:
     static constexpr size_t kLongestRun = 64;
     static constexpr size_t kMostRuns = 1 << 16;
+    // Looks a run up by its view, without a copy.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view run) const {
+            return std::hash<std::u16string_view>{}(run);
+        }
+    };
     std::shared_mutex m_lock;
-    std::unordered_map<std::u16string, std::string> m_folds;
+    std::unordered_map<std::u16string, std::string, Hash, std::equal_to<>> m_folds;
 };
 
 CTransliterationMemo& Memo() {
