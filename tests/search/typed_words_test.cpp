@@ -140,6 +140,22 @@ TEST_F(TypedWordsTest, CapturedPagesAreFoundByTheWordsPeopleType) {
     for (const SearchCase& c : kSearches) EXPECT_EQ(FindTyped(c.typed), c.found) << c.typed;
 }
 
+// Lone surrogates in a page (a browser may hand over broken UTF-16) separate
+// words like any character that cannot be held.
+TEST_F(TypedWordsTest, LoneSurrogatesInAPageSeparateWords) {
+    FakePage fake;
+    fake.document.url = u"http://t/surrogates";
+    fake.document.title =
+        std::u16string{u'a', u'l', u'p', u'h', u'a', 0xD800, u'b', u'e', u't', u'a'};
+    fake.body.outerHtml =
+        std::u16string{u'g', u'a', u'm', u'm', u'a', 0xDC00, u'd', u'e', u'l', u't', u'a', 0xDBFF};
+    CPageCapture capture;
+    capture.CapturePage(&fake.browser);
+    WaitForIndexWorkers();
+    EXPECT_EQ(FindTyped("alpha beta gamma delta"), Pages{"http://t/surrogates"});
+    EXPECT_EQ(FindTyped("alphabeta"), Pages{});
+}
+
 // The words of a page as the plain code page conversion made them before
 // the fold: "?" for what it could not hold, typographic bytes kept.
 std::vector<std::string> PlainConversionWords(const std::u16string& text) {
