@@ -97,10 +97,13 @@ std::optional<std::string_view> TableFold(char32_t c) {
     return std::string_view(at->text);
 }
 
+// The combining diacritical marks and the variation selectors: they belong
+// to the character before them.
 bool IsCombiningMark(char32_t c) {
     return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
            (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
-           (c >= 0xFE20 && c <= 0xFE2F);
+           (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) ||
+           (c >= 0xE0100 && c <= 0xE01EF);
 }
 
 bool IsHan(char32_t c) {

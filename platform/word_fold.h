@@ -4,8 +4,8 @@
 //   - Typographic punctuation becomes its keyboard form: ‘ ’ ‚ ‛ ′ ‹ › -> ',
 //     “ ” „ ‟ ″ « » -> ", the dashes and the minus sign -> -, … -> ...; the
 //     no-break space and the other Unicode spaces -> a space; the soft
-//     hyphen, the zero-width characters and combining marks after a Latin
-//     letter vanish.
+//     hyphen, the zero-width characters, and combining marks and variation
+//     selectors after a Latin letter vanish.
 //   - Latin letters with diacritics become their base letters (é -> e,
 //     ß -> ss, æ -> ae, ø -> o, ł -> l, þ -> th).
 //   - Letters of other scripts are transliterated to Latin by ICU (Россия ->

@@ -60,6 +60,7 @@ const FoldCase kTexts[] = {
     {"Dvořák Škoda İstanbul ığdır Ñandú", {"dvorak", "skoda", "istanbul", "igdir", "nandu"}},
     {"ﬁnance ﬂow Ĳssel", {"finance", "flow", "ijssel"}},
     {"e\u0301te\u0301 n\u0303o", {"ete", "no"}},  // combining marks after Latin letters
+    {"text\uFE0F ab\uFE0Ecd", {"text", "abcd"}},  // variation selectors
     {"Россия Москва Ольга", {"rossia", "moskva", "ol'ga"}},
     {"Αθήνα ΟΔΥΣΣΕΥΣ", {"athena", "odysseus"}},
     {"北京 東京", {"bei", "jing", "dong", "jing"}},
