@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/blob_stream.h"
 #include "dictionary/dictionary.h"
-#include "store/blob_stream.h"
 #include "store/memory_blob_reader.h"
 
 namespace {

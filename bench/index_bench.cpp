@@ -31,9 +31,9 @@
 #include "browser/indexing_worker.h"
 #include "browser/page_capture.h"
 #include "host/runtime_context.h"
-#include "host/statistics.h"
 #include "html_corpus.h"
 #include "platform/bstr_text.h"
+#include "services/statistics.h"
 #include "store/body_store.h"
 #include "store/named_mutex.h"
 

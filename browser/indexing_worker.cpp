@@ -12,9 +12,9 @@
 #include "browser/indexing_handoff.h"
 #include "browser/page_job.h"
 #include "dictionary/dictionary.h"
-#include "host/runtime_context.h"
 #include "platform/code_page.h"
 #include "store/page_record.h"
+#include "store/process_stores.h"
 
 std::atomic<IndexingHandler> g_indexingHandler{nullptr};
 

@@ -5,10 +5,10 @@
 
 #include "browser/browser_interfaces.h"
 #include "browser/indexing_worker.h"
-#include "host/statistics.h"
 #include "platform/bstr_text.h"
 #include "platform/code_page.h"
 #include "platform/word_fold.h"
+#include "services/statistics.h"
 
 namespace {
 

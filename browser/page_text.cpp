@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/error_log.h"
 #include "platform/word_fold.h"
+#include "services/error_log.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include "browser/window_object.h"
 #include "platform/com/com_base.h"
+#include "services/public_names.h"
 
 // Whoever hosts the edit box and reports its focus to the band site (Trove).
 class ISearchFocusOwner {
@@ -24,16 +25,9 @@ class ISearchFocusOwner {
     ~ISearchFocusOwner() = default;
 };
 
-// Private messages of the toolbar window: the three commands.
-constexpr UINT kMessageNextPage = 0x800;
-constexpr UINT kMessageForgetAndNextPage = 0x801;
-constexpr UINT kMessageStatusPage = 0x802;
-
 // The completion timer: identifier and period.
 constexpr UINT_PTR kCompletionTimerId = 1;
 constexpr UINT kCompletionTimerMs = 1000;
-
-constexpr char kSearchEditClassName[] = "EDITTROVE";
 
 class CSearchEdit : public CWindowObject {
   public:

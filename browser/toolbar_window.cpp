@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "browser/browser_interfaces.h"
+#include "browser/browser_navigation.h"
 
 const char* const kToolbarButtonTexts[3] = {
     "Next Page with these words",
@@ -179,16 +180,23 @@ void CToolbarWindow::RunSearchCommand(bool forget) {
     // The browser stays alive for the whole command, even if the band loses
     // it meanwhile (a navigation may re-enter the band).
     IWebBrowser2* browser = m_browser;
-    if (browser != nullptr) browser->AddRef();
-    GoToNextPage(m_state, browser, *this, forget);
-    if (browser != nullptr) browser->Release();
+    if (browser == nullptr) {
+        GoToNextPage(m_state, nullptr, *this, forget);
+        return;
+    }
+    browser->AddRef();
+    CBrowserNavigation navigation(browser);
+    GoToNextPage(m_state, &navigation, *this, forget);
+    browser->Release();
 }
 
 void CToolbarWindow::RunStatusCommand() {
     IWebBrowser2* browser = m_browser;
-    if (browser != nullptr) browser->AddRef();
-    OpenStatusPage(browser);
-    if (browser != nullptr) browser->Release();
+    if (browser == nullptr) return;
+    browser->AddRef();
+    CBrowserNavigation navigation(browser);
+    OpenStatusPage(&navigation);
+    browser->Release();
 }
 
 int CToolbarWindow::TextLength() {

@@ -4,10 +4,10 @@
 
 #include <new>
 
-#include "host/identifiers.h"
-#include "host/module_lock.h"
-#include "host/type_library.h"
 #include "platform/com/interface_ptr.h"
+#include "services/identifiers.h"
+#include "services/module_lock.h"
+#include "services/type_library.h"
 
 // --- identity and lifetime ---------------------------------------------------
 

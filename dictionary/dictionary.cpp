@@ -2,7 +2,7 @@
 // walk CDictionaryWordIterator. See dictionary.h.
 #include "dictionary/dictionary.h"
 
-#include "host/error_log.h"
+#include "services/error_log.h"
 
 CDictionary::CDictionary() { m_arrays.emplace_back(); }
 

@@ -18,7 +18,6 @@
 #include "platform/pointer_array.h"
 
 class CBlobStream;
-class EntryCursor;
 
 class CDictionary {
   public:
@@ -45,9 +44,6 @@ class CDictionary {
     bool ReadPageKeys(CBlobStream& in, uint32_t pageKey = 0xFFFFFFFFu, int* outPosition = nullptr);
     bool ReadPages(CBlobStream& in, bool expire, uint32_t keepKey);
     bool ReadWords(CBlobStream& in, const PageMask& filter);
-
-    // Appends the statistics cells of this dictionary's status row.
-    void AppendStatistics(const EntryCursor& cursor, std::string& html) const;
 
     uint8_t version = 0;
     CDictionaryMaskTable masks;

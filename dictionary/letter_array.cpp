@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "host/error_log.h"
+#include "services/error_log.h"
 
 namespace {
 

@@ -1,28 +1,13 @@
-// CDictionaryMaskTable: mask numbers of the pages of one dictionary, their
-// expiry, and the page-name file; RangeMask. See page_table.h.
+// CDictionaryMaskTable: mask numbers of the pages of one dictionary and their
+// expiry; RangeMask. See page_table.h.
 #include "dictionary/page_table.h"
 
 #include <bit>
 #include <chrono>
-#include <cstdio>
 
-#include "host/error_log.h"
-#include "host/settings.h"
-#include "platform/ini_file.h"
-#include "store/store_hash.h"
-
-namespace {
-
-constexpr const char* kPageNameSection = "main";
-constexpr size_t kPageNameRoom = 4000;
-
-std::string NumberKey(int maskNumber) {
-    char key[16];
-    std::snprintf(key, sizeof key, "%d", maskNumber);
-    return key;
-}
-
-}  // namespace
+#include "services/error_log.h"
+#include "services/settings.h"
+#include "services/text_hash.h"
 
 int32_t CDictionaryMaskTable::CurrentTime() {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
@@ -54,7 +39,7 @@ PageMask CDictionaryMaskTable::MaskForKey(uint32_t pageKey) const {
     return number < PageMask::kBits ? PageMask::Single(number) : PageMask();
 }
 
-PageMask CDictionaryMaskTable::AddPage(const std::string& pageNameFile, const char* pageName) {
+PageMask CDictionaryMaskTable::AddPage(const IPageNameFile& names, const char* pageName) {
     auto entry = std::make_unique<CDictionaryMask>();
     entry->pageKey = PageKeyHash(pageName);
     PageMask used;
@@ -73,7 +58,7 @@ PageMask CDictionaryMaskTable::AddPage(const std::string& pageNameFile, const ch
     entry->maskNumber = static_cast<uint16_t>(number);
     entry->time = CurrentTime();
     entries.push_back(std::move(entry));
-    WriteProfileString(pageNameFile, kPageNameSection, NumberKey(number), pageName);
+    names.WriteName(number, pageName);
     ++m_size;
     removed.Clear(number);
     return PageMask::Single(number);
@@ -102,10 +87,9 @@ void CDictionaryMaskTable::RemoveAt(int position) {
     m_size = static_cast<int32_t>(entries.size());
 }
 
-std::string CDictionaryMaskTable::PageName(int maskNumber, const std::string& pageNameFile) const {
+std::string CDictionaryMaskTable::PageName(int maskNumber, const IPageNameFile& names) const {
     if (!FindByNumber(maskNumber)) return std::string();
-    return GetProfileString(pageNameFile, kPageNameSection, NumberKey(maskNumber), "",
-                            kPageNameRoom);
+    return names.ReadName(maskNumber);
 }
 
 void CDictionaryMaskTable::Clear() {

@@ -1,7 +1,8 @@
-// The page table of one dictionary: which page owns which mask number, the
-// expiry of entries, and the page-name file that maps numbers to addresses.
-// Belongs to one CDictionary and one thread; no lock. The page-name file is
-// read and written only while the store mutex is held.
+// The page table of one dictionary: which page owns which mask number and the
+// expiry of entries. The addresses themselves live in the group's page-name
+// file, which the store keeps (store/page_name_file.h) and hands in through
+// IPageNameFile. Belongs to one CDictionary and one thread; no lock. The
+// page-name file is read and written only while the store mutex is held.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,19 @@
 #include <vector>
 
 #include "dictionary/page_mask.h"
+
+// Where the addresses of a group's pages live, by mask number.
+class IPageNameFile {
+  public:
+    // Records name as the address of number; false when it cannot be written.
+    virtual bool WriteName(int maskNumber, const char* pageName) const = 0;
+    // The address recorded for number, or "" when there is none; at most
+    // 3999 characters.
+    virtual std::string ReadName(int maskNumber) const = 0;
+
+  protected:
+    ~IPageNameFile() = default;
+};
 
 struct CDictionaryMask {
     int32_t time = 0;         // creation time, seconds since 1970 UTC
@@ -28,17 +42,17 @@ class CDictionaryMaskTable {
     const CDictionaryMask* FindByNumber(int maskNumber) const;
     PageMask MaskForKey(uint32_t pageKey) const;
     // Gives the page the lowest free mask number and records its name in the
-    // page-name file (section "main", key = number in decimal). With every
-    // number taken it logs "Bad mask created %d m_size=%d %d" (311) and gives
-    // the empty mask. REQUIRES: the store mutex is held (page-name file).
-    PageMask AddPage(const std::string& pageNameFile, const char* pageName);
+    // page-name file. With every number taken it logs "Bad mask created %d
+    // m_size=%d %d" (311) and gives the empty mask. REQUIRES: the store mutex
+    // is held (page-name file).
+    PageMask AddPage(const IPageNameFile& names, const char* pageName);
     bool RemovePage(const char* pageName, bool force);
     // Removes the entry at position (out of range: nothing); its number
     // joins removed.
     void RemoveAt(int position);
     // The name stored for a number, or "" (also when no entry holds it);
     // at most 3999 characters. REQUIRES: the store mutex is held.
-    std::string PageName(int maskNumber, const std::string& pageNameFile) const;
+    std::string PageName(int maskNumber, const IPageNameFile& names) const;
     void Clear();
     // The expiry test of one entry: forced, or now - time (signed 32-bit,
     // wrapping) strictly greater than g_settings.PageExpirySeconds.

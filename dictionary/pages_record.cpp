@@ -5,7 +5,7 @@
 
 #include "dictionary/dictionary.h"
 #include "dictionary/record_io.h"
-#include "host/error_log.h"
+#include "services/error_log.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "dictionary/blob_stream.h"
 #include "platform/le_coding.h"
-#include "store/blob_stream.h"
 
 namespace records {
 

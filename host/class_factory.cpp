@@ -5,9 +5,9 @@
 #include <new>
 
 #include "browser/trove.h"
-#include "host/identifiers.h"
-#include "host/module_lock.h"
 #include "scripting/kiv.h"
+#include "services/identifiers.h"
+#include "services/module_lock.h"
 
 namespace {
 

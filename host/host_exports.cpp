@@ -11,12 +11,12 @@
 
 #include "browser/indexing_worker.h"
 #include "browser/toolbar_window.h"
-#include "host/error_log.h"
 #include "host/runtime_context.h"
-#include "host/settings.h"
 #include "platform/text_codec.h"
 #include "platform/window/window_layer.h"
 #include "platform/word_fold.h"
+#include "services/error_log.h"
+#include "services/settings.h"
 
 namespace {
 

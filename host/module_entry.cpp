@@ -7,11 +7,11 @@
 #include "browser/indexing_worker.h"
 #include "host/class_factory.h"
 #include "host/host_exports.h"
-#include "host/module_lock.h"
 #include "host/registration.h"
 #include "host/runtime_context.h"
-#include "host/type_library.h"
 #include "platform/module_path.h"
+#include "services/module_lock.h"
+#include "services/type_library.h"
 
 namespace {
 

@@ -1,27 +1,16 @@
 // The module's process-wide runtime context. Built once by the module's load
-// handler (or by InitRuntimeContext in tests and programs) and read directly
-// by every subsystem. After start-up g_dataFolder and g_statusPageUrl never
-// change.
+// handler (or by BuildRuntimeContext in tests and programs). Each process-wide
+// object is declared by the layer that owns its type (services/context_paths.h,
+// store/process_stores.h, search/search_term_cache.h) and defined here. After start-up g_dataFolder
+// and g_statusPageUrl never change.
 #pragma once
 
 #include <string>
 
-class CBodyStore;
-class CMclNamedMutex;
-
-constexpr int kPathBufferSize = 260;  // at most 259 characters
-
-extern char g_dataFolder[kPathBufferSize];
-extern char g_statusPageUrl[kPathBufferSize];
-extern CBodyStore* g_termStore;  // ".bds", 1 bucket: the search-term record
-extern CBodyStore* g_pageStore;  // ".dds", 17 buckets: the dictionaries
-extern CMclNamedMutex g_storeMutex;
+#include "services/context_paths.h"
+#include "store/process_stores.h"
 
 constexpr int kPagesPerDictionary = 256;
-constexpr int kPageStoreBuckets = 17;
-
-// The 65-character name of the store mutex, made from CLSID_Kiv.
-std::string StoreMutexName();
 
 // Is this host one the module refuses to load into? True when the lower-cased
 // executable path contains "explorer.exe".

@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <new>
 
-#include "host/identifiers.h"
-#include "host/module_lock.h"
-#include "host/runtime_context.h"
-#include "host/settings.h"
-#include "host/type_library.h"
 #include "platform/bstr_text.h"
 #include "platform/word_fold.h"
 #include "scripting/status_report.h"
+#include "services/identifiers.h"
+#include "services/module_lock.h"
+#include "services/settings.h"
+#include "services/type_library.h"
 #include "store/body_store.h"
+#include "store/process_stores.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // IKiv gives the status report, the stored page count, the timing text, the
 // two cache settings (search terms kept, days a page is kept) and the list of
 // remembered search terms; scripts call it by name through IDispatch, served
-// from the type library (host/type_library.h). It also answers
+// from the type library (services/type_library.h). It also answers
 // IObjectWithSite and IObjectSafety (it declares itself safe for scripting).
 //
 // Reference counted (atomic); each live object adds 1 to the module lock
@@ -27,7 +27,7 @@ constexpr int32_t kSecondsPerDay = 86400;
 constexpr int32_t kMaxCacheDays = INT32_MAX / kSecondsPerDay;
 
 // The scripting interface, in slot order; dispatch identifiers in
-// host/type_library.h. Every method returns S_OK (E_POINTER for a missing
+// services/type_library.h. Every method returns S_OK (E_POINTER for a missing
 // out pointer, which a dispatch call never passes).
 class IKiv : public IDispatch {
   public:

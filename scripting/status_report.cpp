@@ -6,13 +6,14 @@
 #include <cstdlib>
 
 #include "dictionary/dictionary.h"
-#include "host/error_log.h"
-#include "host/runtime_context.h"
-#include "host/settings.h"
-#include "host/statistics.h"
 #include "platform/append_format.h"
+#include "scripting/dictionary_cells.h"
+#include "services/error_log.h"
+#include "services/settings.h"
+#include "services/statistics.h"
 #include "store/body_store.h"
 #include "store/memory_blob_reader.h"
+#include "store/process_stores.h"
 #include "store/store_bucket.h"
 
 namespace {
@@ -84,7 +85,7 @@ int32_t StatusRowCallback(void* context, EntryCursor& cursor, const char* key) {
     }
 
     AppendFormat(*walk.html, "<tr><td>%d</td>", dictionary.masks.m_size);
-    dictionary.AppendStatistics(cursor, *walk.html);
+    AppendDictionaryCells(dictionary, cursor, *walk.html);
     *walk.html += "</tr>";
     return kEnumContinue;
 }

@@ -7,14 +7,15 @@
 
 #include "dictionary/dictionary.h"
 #include "dictionary/letter_table.h"
-#include "host/error_log.h"
-#include "host/runtime_context.h"
-#include "host/statistics.h"
 #include "platform/word_fold.h"
 #include "search/search_state.h"
+#include "services/error_log.h"
+#include "services/statistics.h"
 #include "store/body_store.h"
 #include "store/memory_blob_reader.h"
 #include "store/named_mutex.h"
+#include "store/page_name_file.h"
+#include "store/process_stores.h"
 #include "store/store_bucket.h"
 
 std::vector<std::string> SplitSearchText(const std::string& text) {
@@ -38,7 +39,7 @@ namespace {
 // known and differs from the current address. Returns true when found.
 bool TakeFirstCandidate(CSearchState& state, CDictionary& dictionary, PageMask candidates,
                         EntryCursor& cursor, const char* key) {
-    const std::string pageNameFile = cursor.PageNameFileOfWordsRecord(key);
+    const CPageNameFile pageNameFile(cursor.PageNameFileOfWordsRecord(key));
     bool found = false;
     while (!found && candidates.Any()) {
         int m = candidates.Lowest();

@@ -1,29 +1,15 @@
 // The toolbar's search and status page commands.
 #include "search/search_commands.h"
 
-#include "browser/browser_interfaces.h"
-#include "host/runtime_context.h"
-#include "platform/bstr_text.h"
 #include "search/search_term_cache.h"
+#include "services/context_paths.h"
 #include "store/body_store.h"
+#include "store/process_stores.h"
 
-namespace {
-
-void NavigateTo(IWebBrowser2* browser, const std::string& address) {
-    CBstr url(BstrFromAnsi(address));
-    CBstr empty1(BstrFromAnsi("")), empty2(BstrFromAnsi("")), empty3(BstrFromAnsi(""));
-    browser->Navigate(url.Get(), 0, empty1.Get(), empty2.Get(), empty3.Get());
-}
-
-}  // namespace
-
-void GoToNextPage(CSearchState& state, IWebBrowser2* browser, ISearchTextSource& source,
+void GoToNextPage(CSearchState& state, ISearchBrowser* browser, ISearchTextSource& source,
                   bool forget) {
     if (browser == nullptr) return;
-    BSTR location = nullptr;
-    if (FAILED(browser->get_LocationURL(&location))) location = nullptr;
-    state.currentAddress = BstrToAnsi(location);
-    SysFreeString(location);
+    state.currentAddress = browser->LocationAddress();
     browser->Stop();
 
     if (source.TextLength() == 0) return;
@@ -39,10 +25,10 @@ void GoToNextPage(CSearchState& state, IWebBrowser2* browser, ISearchTextSource&
     }
     state.foundAddress.clear();
     state.FindNextPage();
-    if (!state.foundAddress.empty()) NavigateTo(browser, state.foundAddress);
+    if (!state.foundAddress.empty()) browser->Navigate(state.foundAddress);
 }
 
-void OpenStatusPage(IWebBrowser2* browser) {
+void OpenStatusPage(ISearchBrowser* browser) {
     if (browser == nullptr) return;
-    NavigateTo(browser, g_statusPageUrl);
+    browser->Navigate(g_statusPageUrl);
 }

@@ -7,8 +7,6 @@
 
 #include "search/search_state.h"
 
-class IWebBrowser2;
-
 // Where the commands read the search text from (the toolbar's edit box).
 class ISearchTextSource {
   public:
@@ -21,13 +19,26 @@ class ISearchTextSource {
     ~ISearchTextSource() = default;
 };
 
+// The browser the commands drive. The browser layer implements it over the
+// browser's own interface (browser/browser_navigation.h).
+class ISearchBrowser {
+  public:
+    // The address the browser shows ("" when it cannot tell).
+    virtual std::string LocationAddress() = 0;
+    virtual void Stop() = 0;
+    virtual void Navigate(const std::string& address) = 0;
+
+  protected:
+    ~ISearchBrowser() = default;
+};
+
 // Does nothing without a browser. Otherwise reads the browser's address,
 // stops it, and (for a non-empty text) remembers the term, restarts the search
 // when the text changed or forgets the page found last, searches and navigates
 // to the page found.
-void GoToNextPage(CSearchState& state, IWebBrowser2* browser, ISearchTextSource& source,
+void GoToNextPage(CSearchState& state, ISearchBrowser* browser, ISearchTextSource& source,
                   bool forget);
 
 // Sends the browser to the status page (g_statusPageUrl); nothing without a
 // browser.
-void OpenStatusPage(IWebBrowser2* browser);
+void OpenStatusPage(ISearchBrowser* browser);

@@ -2,12 +2,12 @@
 
 #include <ctime>
 
-#include "host/runtime_context.h"
-#include "host/settings.h"
 #include "platform/le_coding.h"
+#include "services/settings.h"
 #include "store/body_store.h"
 #include "store/entry_stream.h"
 #include "store/named_mutex.h"
+#include "store/process_stores.h"
 
 namespace {
 

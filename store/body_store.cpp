@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include "host/runtime_context.h"
 #include "platform/file_system.h"
+#include "services/text_hash.h"
+#include "store/process_stores.h"
 #include "store/store_bucket.h"
-#include "store/store_hash.h"
 
 namespace {
 constexpr unsigned kStoreFolderMode = 0700;

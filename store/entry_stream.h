@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "store/blob_stream.h"
+#include "dictionary/blob_stream.h"
 
 class CStoreBucket;
 struct StoreKeyRecord;

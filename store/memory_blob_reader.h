@@ -4,7 +4,7 @@
 // place through RemainingBytes and Skip.
 #pragma once
 
-#include "store/blob_stream.h"
+#include "dictionary/blob_stream.h"
 
 class CMemoryBlobReader : public CBlobStream {
   public:

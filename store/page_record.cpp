@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/error_log.h"
-#include "host/statistics.h"
+#include "services/error_log.h"
+#include "services/statistics.h"
+#include "services/text_hash.h"
 #include "store/body_store.h"
 #include "store/memory_blob_reader.h"
+#include "store/page_name_file.h"
 #include "store/store_bucket.h"
-#include "store/store_hash.h"
 
 namespace {
 
@@ -168,7 +169,8 @@ bool CPageRecord::TakeCandidate() {
         }
         if (!m_dictionary->masks.HasRoom()) continue;  // cannot happen: reading only drops pages
         SetName(key);
-        m_pageMask = m_dictionary->masks.AddPage(PageNameFile(), m_pageAddress.c_str());
+        m_pageMask =
+            m_dictionary->masks.AddPage(CPageNameFile(PageNameFile()), m_pageAddress.c_str());
         return true;
     }
     return false;
@@ -183,7 +185,7 @@ void CPageRecord::StartNewGroup() {
         while (m_bucket->FindKey(GroupKey(number).c_str()) && number < INT32_MAX) ++number;
     }
     SetName(GroupKey(number));
-    m_pageMask = m_dictionary->masks.AddPage(PageNameFile(), m_pageAddress.c_str());
+    m_pageMask = m_dictionary->masks.AddPage(CPageNameFile(PageNameFile()), m_pageAddress.c_str());
 }
 
 bool CPageRecord::Save() {

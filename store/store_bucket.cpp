@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/error_log.h"
 #include "platform/file_system.h"
+#include "services/error_log.h"
 #include "store/body_store.h"
 #include "store/bucket_format.h"
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/identifiers.h"
 #include "platform/bstr_text.h"
 #include "platform/text_codec.h"
+#include "services/public_names.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "host/identifiers.h"
+#include "services/public_names.h"
 
 CPageCapturer::~CPageCapturer() { Finish(); }
 

@@ -5,10 +5,9 @@
 #include <cstdio>
 
 #include "browser/browser_interfaces.h"
-#include "browser/search_edit.h"
-#include "host/identifiers.h"
 #include "platform/window/edit_control.h"
 #include "platform/window/window_messages.h"
+#include "services/public_names.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "band/band_test_support.h"
 #include "browser/indexing_worker.h"
 #include "browser/trove.h"
-#include "host/statistics.h"
 #include "platform/com/interface_ptr.h"
+#include "services/statistics.h"
 #include "support/band_fakes.h"
 
 namespace {

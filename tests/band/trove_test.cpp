@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "band/band_test_support.h"
-#include "host/identifiers.h"
-#include "host/module_lock.h"
-#include "host/statistics.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/interface_ptr.h"
+#include "services/identifiers.h"
+#include "services/module_lock.h"
+#include "services/statistics.h"
 #include "support/band_fakes.h"
 
 namespace {

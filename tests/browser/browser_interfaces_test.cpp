@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "host/identifiers.h"
+#include "services/identifiers.h"
 
 TEST(BrowserInterfaces, IdentifiersAreDistinct) {
     const std::vector<GUID> ids = {IID_IWebBrowser2,

@@ -14,8 +14,8 @@
 #include "browser/indexing_handoff.h"
 #include "browser/indexing_worker.h"
 #include "fake_browser.h"
-#include "host/statistics.h"
 #include "platform/text_codec.h"
+#include "services/statistics.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "com_test_util.h"
-#include "host/identifiers.h"
-#include "host/type_library.h"
+#include "services/identifiers.h"
+#include "services/type_library.h"
 
 namespace {
 

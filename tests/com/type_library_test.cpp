@@ -1,5 +1,5 @@
 // The PATHMERELib table and the type information served from it.
-#include "host/type_library.h"
+#include "services/type_library.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "com_test_util.h"
-#include "host/identifiers.h"
+#include "services/identifiers.h"
 
 namespace {
 

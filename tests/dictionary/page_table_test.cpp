@@ -7,9 +7,10 @@
 #include <climits>
 #include <string>
 
-#include "host/settings.h"
 #include "platform/ini_file.h"
-#include "store/store_hash.h"
+#include "services/settings.h"
+#include "services/text_hash.h"
+#include "store/page_name_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -46,8 +47,8 @@ TEST(PageTable, NumbersAreHandedOutLowestFirst) {
     const std::string file = dir / "3_u0.ini";
     CDictionaryMaskTable t;
     EXPECT_TRUE(t.IsEmpty());
-    EXPECT_TRUE(t.AddPage(file, "http://one/") == PageMask::Single(0));
-    EXPECT_TRUE(t.AddPage(file, "http://two/") == PageMask::Single(1));
+    EXPECT_TRUE(t.AddPage(CPageNameFile(file), "http://one/") == PageMask::Single(0));
+    EXPECT_TRUE(t.AddPage(CPageNameFile(file), "http://two/") == PageMask::Single(1));
     EXPECT_EQ(t.m_size, 2);
     EXPECT_FALSE(t.IsEmpty());
     EXPECT_EQ(PageFileValue(file, 0), "http://one/");
@@ -55,7 +56,7 @@ TEST(PageTable, NumbersAreHandedOutLowestFirst) {
     EXPECT_EQ(t.FindByKey(PageKeyHash("http://two/")), 1);
     EXPECT_TRUE(t.MaskForKey(PageKeyHash("http://two/")) == PageMask::Single(1));
     EXPECT_FALSE(t.MaskForKey(PageKeyHash("http://three/")).Any());
-    EXPECT_EQ(t.PageName(1, file), "http://two/");
+    EXPECT_EQ(t.PageName(1, CPageNameFile(file)), "http://two/");
     const int32_t before = CDictionaryMaskTable::CurrentTime();
     EXPECT_LE(before - t.entries[1]->time, 1) << "new entries carry the current time";
 }
@@ -64,26 +65,27 @@ TEST(PageTable, GapsAreFilledFirst) {
     TempDir dir;
     CDictionaryMaskTable t;
     for (uint16_t n : {0, 1, 3}) AddEntry(t, n, 100 + n);
-    EXPECT_TRUE(t.AddPage(dir / "f.ini", "x") == PageMask::Single(2));
-    EXPECT_TRUE(t.AddPage(dir / "f.ini", "y") == PageMask::Single(4));
+    EXPECT_TRUE(t.AddPage(CPageNameFile(dir / "f.ini"), "x") == PageMask::Single(2));
+    EXPECT_TRUE(t.AddPage(CPageNameFile(dir / "f.ini"), "y") == PageMask::Single(4));
 }
 
 TEST(PageTable, RemovedNumberIsReusedAndItsFileKeyOverwritten) {
     TempDir dir;
     const std::string file = dir / "0_u1.ini";
     CDictionaryMaskTable t;
-    for (const char* name : {"p0", "p1", "p2"}) t.AddPage(file, name);
+    for (const char* name : {"p0", "p1", "p2"}) t.AddPage(CPageNameFile(file), name);
     t.RemoveAt(0);
     EXPECT_TRUE(t.removed == PageMask::Single(0));
     EXPECT_EQ(t.m_size, 2);
     EXPECT_EQ(t.entries[0]->maskNumber, 1) << "later entries move down";
-    EXPECT_EQ(t.PageName(0, file), "") << "no entry holds 0 even though the file still does";
+    EXPECT_EQ(t.PageName(0, CPageNameFile(file)), "")
+        << "no entry holds 0 even though the file still does";
     EXPECT_EQ(PageFileValue(file, 0), "p0");
 
-    EXPECT_TRUE(t.AddPage(file, "new") == PageMask::Single(0));
+    EXPECT_TRUE(t.AddPage(CPageNameFile(file), "new") == PageMask::Single(0));
     EXPECT_FALSE(t.removed.Any());
     EXPECT_EQ(PageFileValue(file, 0), "new");
-    EXPECT_EQ(t.PageName(0, file), "new");
+    EXPECT_EQ(t.PageName(0, CPageNameFile(file)), "new");
 }
 
 TEST(PageTable, FullTableRefusesWithMessage) {
@@ -92,7 +94,7 @@ TEST(PageTable, FullTableRefusesWithMessage) {
     for (int n = 0; n < 256; ++n) AddEntry(t, static_cast<uint16_t>(n), static_cast<uint32_t>(n));
     EXPECT_FALSE(t.HasRoom());
     LogWatch watch;
-    EXPECT_FALSE(t.AddPage(dir / "f.ini", "one too many").Any());
+    EXPECT_FALSE(t.AddPage(CPageNameFile(dir / "f.ini"), "one too many").Any());
     EXPECT_EQ(watch.Added(), Msg("Bad mask created 256 m_size=256 311"));
     EXPECT_EQ(t.m_size, 256);
     EXPECT_EQ(t.entries.size(), 256u);
@@ -154,9 +156,9 @@ TEST(PageTable, PageNameIsCutTo3999Characters) {
     const std::string file = dir / "f.ini";
     CDictionaryMaskTable t;
     const std::string longName = "http://x/" + std::string(5000, 'a');
-    t.AddPage(file, longName.c_str());
-    EXPECT_EQ(t.PageName(0, file), longName.substr(0, 3999));
-    EXPECT_EQ(t.PageName(0, dir / "missing.ini"), "");
+    t.AddPage(CPageNameFile(file), longName.c_str());
+    EXPECT_EQ(t.PageName(0, CPageNameFile(file)), longName.substr(0, 3999));
+    EXPECT_EQ(t.PageName(0, CPageNameFile(dir / "missing.ini")), "");
 }
 
 TEST(RangeMask, Table) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dictionary/dictionary.h"
-#include "host/settings.h"
+#include "services/settings.h"
 #include "stream_fakes.h"
 #include "support/temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "store/blob_stream.h"
+#include "dictionary/blob_stream.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -1,5 +1,5 @@
 // Tests of LoadSettings/SaveSettings against real registry hive files.
-#include "host/settings.h"
+#include "services/settings.h"
 
 #include <gtest/gtest.h>
 

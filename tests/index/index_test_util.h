@@ -15,11 +15,11 @@
 #include "dictionary/dictionary.h"
 #include "host/runtime_context.h"
 #include "platform/ini_file.h"
+#include "services/text_hash.h"
 #include "store/body_store.h"
 #include "store/memory_blob_reader.h"
 #include "store/page_record.h"
 #include "store/store_bucket.h"
-#include "store/store_hash.h"
 #include "support/registry_sandbox.h"
 #include "support/temp_dir.h"
 

@@ -20,6 +20,7 @@
 #include "platform/child_process.h"
 #include "platform/code_page.h"
 #include "store/named_mutex.h"
+#include "store/page_name_file.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ TEST_F(IndexingWorkerTest, CapturedPageIsFoundOnDisk) {
                              "ships", "ship", "http"})
         EXPECT_TRUE(Finds(*stored, word, 0)) << word;
     EXPECT_FALSE(stored->FindWord(PageMask::Full(), "hidden", 6).Any());
-    EXPECT_EQ(stored->masks.PageName(0, m_context.PageNameFile(bucket, "u0")), address);
+    EXPECT_EQ(stored->masks.PageName(0, CPageNameFile(m_context.PageNameFile(bucket, "u0"))),
+              address);
 }
 
 // The same page captured twice in quick succession, many times over: the
@@ -185,7 +187,8 @@ TEST_F(IndexingWorkerTest, TwoProcessesIndexingAtOnceStoreEveryPageOnce) {
             for (const auto& entry : dictionary->masks.entries) {
                 ++seen[entry->pageKey];
                 ++stored;
-                const std::string address = dictionary->masks.PageName(entry->maskNumber, file);
+                const std::string address =
+                    dictionary->masks.PageName(entry->maskNumber, CPageNameFile(file));
                 size_t k = 0;
                 while (k < addresses.size() && addresses[k] != address) ++k;
                 ASSERT_LT(k, addresses.size()) << address;

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "host/error_log.h"
-#include "host/statistics.h"
 #include "index_test_util.h"
 #include "platform/le_coding.h"
+#include "services/error_log.h"
+#include "services/statistics.h"
 #include "store/named_mutex.h"
+#include "store/page_name_file.h"
 #include "store/store_test_util.h"
 
 namespace {
@@ -123,7 +124,8 @@ TEST_F(PageRecordTest, GrowsToNewGroupsAndRevisitsKeepTheirPlace) {
         EXPECT_EQ(stored->masks.m_size, g.pages) << g.group;
         const std::string file = m_context.PageNameFile(bucket, g.group);
         for (int n : {0, g.pages - 1}) {
-            EXPECT_EQ(stored->masks.PageName(n, file), addresses[g.first + static_cast<size_t>(n)])
+            EXPECT_EQ(stored->masks.PageName(n, CPageNameFile(file)),
+                      addresses[g.first + static_cast<size_t>(n)])
                 << g.group;
             EXPECT_EQ(stored->masks.MaskForKey(
                           PageKeyHash(addresses[g.first + static_cast<size_t>(n)].c_str())),
@@ -181,7 +183,7 @@ TEST_F(PageRecordTest, ForgettingStoredAndUnknownPages) {
         apple.Set(2);
         EXPECT_EQ(stored->FindWord(PageMask::Full(), "apple", 5), apple);
         EXPECT_FALSE(stored->FindWord(PageMask::Full(), "plum", 4).Any());
-        EXPECT_EQ(stored->masks.PageName(1, file), "");  // no entry holds 1
+        EXPECT_EQ(stored->masks.PageName(1, CPageNameFile(file)), "");  // no entry holds 1
     }
     EXPECT_EQ(PageNameOf(file, 1), a[1]);  // the file keeps the name until 1 is reused
 

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "browser/band_interfaces.h"
-#include "host/identifiers.h"
 #include "host/runtime_context.h"
 #include "module/module_test_support.h"
 #include "platform/com/class_factory.h"
@@ -18,6 +17,7 @@
 #include "platform/com/interface_ptr.h"
 #include "platform/com/object_with_site.h"
 #include "platform/window/edit_control.h"
+#include "services/identifiers.h"
 #include "store/named_mutex.h"
 #include "support/band_fakes.h"
 

@@ -8,10 +8,12 @@
 #include <string>
 
 #include "dictionary/dictionary.h"
-#include "host/settings.h"
 #include "platform/ini_file.h"
+#include "scripting/dictionary_cells.h"
+#include "services/settings.h"
 #include "store/body_store.h"
 #include "store/memory_blob_reader.h"
+#include "store/page_name_file.h"
 #include "store/store_bucket.h"
 #include "support/page_store_fixture.h"
 #include "support/temp_dir.h"
@@ -34,7 +36,7 @@ class StatisticsTest : public ::testing::Test {
 
     std::string Cells(const CDictionary& dictionary) const {
         std::string html = "<tr>";
-        dictionary.AppendStatistics(cursor, html);
+        AppendDictionaryCells(dictionary, cursor, html);
         EXPECT_EQ(html.rfind("<tr>", 0), 0u) << "the cells are appended";
         return html.substr(4);
     }
@@ -154,7 +156,7 @@ TEST_F(StatisticsTest, RemovedPagesLeaveDeadLettersThenDeadArrays) {
 TEST_F(StatisticsTest, CheckCellsOnlyWithBit16) {
     CDictionary d;
     Add(d, "a", {0});
-    ASSERT_TRUE(d.masks.AddPage(NameFile(), "http://a.example/").Test(0));
+    ASSERT_TRUE(d.masks.AddPage(CPageNameFile(NameFile()), "http://a.example/").Test(0));
     const std::string six = "<td>1</td><td>1.00</td><td>1</td><td>1</td><td>0</td><td>0</td>";
     for (int32_t bits : {0, 1, 2, 3, 15, 0x20}) {
         g_settings.StatusReport = bits;
@@ -171,7 +173,7 @@ TEST_F(StatisticsTest, CheckCellsCountBlankNamesWordOnlyAndTableOnlyNumbers) {
     CDictionary d;
     // Table: numbers 0, 1, 2 named; 3 added and then its name blanked.
     for (const char* page : {"http://p0/", "http://p1/", "http://p2/", "http://p3/"})
-        d.masks.AddPage(NameFile(), page);
+        d.masks.AddPage(CPageNameFile(NameFile()), page);
     ASSERT_TRUE(WriteProfileString(NameFile(), "main", "3", ""));
     // Words carry 0, 1 and 7; 7 has no entry (dict only); 2 and 3 no word
     // carries (index only).
@@ -187,7 +189,7 @@ TEST_F(StatisticsTest, MissingPageNameFileMakesEveryEntryBlank) {
     CDictionary d;
     const std::string elsewhere = NameFile() + ".other";
     for (const char* page : {"http://p0/", "http://p1/", "http://p2/"})
-        d.masks.AddPage(elsewhere, page);
+        d.masks.AddPage(CPageNameFile(elsewhere), page);
     Add(d, "w", {0, 1, 2});
     EXPECT_EQ(Cells(d),
               "<td>1</td><td>3.00</td><td>1</td><td>1</td><td>0</td><td>0</td>"
@@ -199,7 +201,7 @@ TEST_F(StatisticsTest, StatisticsLeaveTheDictionaryUnchanged) {
     CDictionary d;
     Add(d, "alpha", {0, 4});
     Add(d, "beta", {});
-    d.masks.AddPage(NameFile(), "http://p0/");
+    d.masks.AddPage(CPageNameFile(NameFile()), "http://p0/");
     const std::string first = Cells(d);
     EXPECT_EQ(Cells(d), first);
     EXPECT_EQ(d.FindWord(PageMask::Full(), "alpha", 5), PageMask::Single(0) | PageMask::Single(4));

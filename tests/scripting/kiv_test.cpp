@@ -9,16 +9,16 @@
 #include <string>
 
 #include "com/com_test_util.h"
-#include "host/error_log.h"
-#include "host/identifiers.h"
-#include "host/module_lock.h"
-#include "host/settings.h"
-#include "host/statistics.h"
 #include "platform/com/class_factory.h"
 #include "platform/registry.h"
 #include "script_caller.h"
 #include "scripting/status_report.h"
 #include "scripting_support.h"
+#include "services/error_log.h"
+#include "services/identifiers.h"
+#include "services/module_lock.h"
+#include "services/settings.h"
+#include "services/statistics.h"
 #include "store/entry_stream.h"
 #include "support/page_store_fixture.h"
 

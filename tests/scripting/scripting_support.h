@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/statistics.h"
+#include "services/statistics.h"
 
 // Saves every statistics counter and zeroes them; restores them at the end.
 class CountersGuard {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "host/error_log.h"
-#include "host/settings.h"
-#include "host/statistics.h"
 #include "scripting_support.h"
+#include "services/error_log.h"
+#include "services/settings.h"
+#include "services/statistics.h"
 #include "support/page_store_fixture.h"
 
 namespace {

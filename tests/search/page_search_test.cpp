@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/error_log.h"
-#include "host/statistics.h"
 #include "search/search_state.h"
+#include "services/error_log.h"
+#include "services/statistics.h"
 #include "support/page_store_fixture.h"
 
 namespace {

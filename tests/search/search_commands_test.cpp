@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/browser_navigation.h"
 #include "browser/fake_browser.h"
 #include "platform/bstr_text.h"
 #include "search/search_term_cache.h"
@@ -75,7 +76,8 @@ class SearchCommandsTest : public ::testing::Test {
     std::string Command(const std::string& text, bool forget = false) {
         edit.text = text;
         const size_t before = browser.navigations.size();
-        GoToNextPage(state, &browser, edit, forget);
+        CBrowserNavigation navigation(&browser);
+        GoToNextPage(state, &navigation, edit, forget);
         return browser.navigations.size() > before ? browser.navigations.back().url : "";
     }
 
@@ -249,7 +251,8 @@ TEST_F(SearchCommandsTest, TypedTextIsRememberedAsTypedAndSearchedFolded) {
 }
 
 TEST_F(SearchCommandsTest, StatusPageCommandOpensTheStatusPage) {
-    OpenStatusPage(&browser);
+    CBrowserNavigation navigation(&browser);
+    OpenStatusPage(&navigation);
     ASSERT_EQ(browser.navigations.size(), 1u);
     EXPECT_EQ(browser.navigations[0].url, "file://" + sandbox.ModuleFolder() + "/kiv.htm");
     EXPECT_EQ(browser.navigations[0].flags, 0);

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "host/error_log.h"
 #include "host/runtime_context.h"
 #include "platform/child_process.h"
 #include "platform/dynamic_library.h"
+#include "services/error_log.h"
 #include "store/body_store.h"
 #include "support/temp_dir.h"
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "host/error_log.h"
 #include "host/runtime_context.h"
+#include "services/error_log.h"
 #include "store/body_store.h"
 #include "store/named_mutex.h"
 #include "store/store_bucket.h"

@@ -12,15 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/blob_stream.h"
 #include "dictionary/dictionary.h"
 #include "host/runtime_context.h"
-#include "host/settings.h"
 #include "platform/ini_file.h"
 #include "search/search_term_cache.h"
-#include "store/blob_stream.h"
+#include "services/settings.h"
+#include "services/text_hash.h"
 #include "store/body_store.h"
+#include "store/page_name_file.h"
 #include "store/store_bucket.h"
-#include "store/store_hash.h"
 #include "support/registry_sandbox.h"
 #include "support/temp_dir.h"
 
@@ -91,7 +92,7 @@ inline std::vector<int> PutDictionary(uint32_t bucket, int group,
     for (const StoredPage& page : pages) {
         PageMask mask;
         if (page.maskNumber < 0) {
-            mask = dictionary.masks.AddPage(nameFile, page.address.c_str());
+            mask = dictionary.masks.AddPage(CPageNameFile(nameFile), page.address.c_str());
         } else {
             auto entry = std::make_unique<CDictionaryMask>();
             entry->time = CDictionaryMaskTable::CurrentTime();

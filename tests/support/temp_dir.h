@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/error_log.h"
+#include "services/error_log.h"
 
 class TempDir {
   public:

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/settings.h"
 #include "platform/child_process.h"
 #include "platform/le_coding.h"
+#include "services/settings.h"
 #include "store/body_store.h"
 #include "store/store_bucket.h"
 #include "support/temp_dir.h"

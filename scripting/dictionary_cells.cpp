@@ -1,19 +1,19 @@
-// CDictionary::AppendStatistics: the cells of one dictionary's row in the
+// AppendDictionaryCells: the cells of one dictionary's row in the
 // status report. How big the dictionary is (words, letters, arrays), how many
 // pages a word is on on average, how much dead weight it carries, and, when
 // StatusReport has bit 0x10, a check of the words against the page table.
 // Reads the dictionary only; called by the status report's walk while the
 // visited bucket (and so the store mutex) is held.
-#include <string>
+#include "scripting/dictionary_cells.h"
 
 #include "dictionary/dictionary.h"
-#include "host/settings.h"
 #include "platform/append_format.h"
+#include "scripting/status_report.h"
+#include "services/settings.h"
+#include "store/page_name_file.h"
 #include "store/store_bucket.h"
 
 namespace {
-
-constexpr int32_t kCheckCellsBit = 0x10;
 
 // Words yielded by the full walk, their summed page counts and the OR of
 // their masks.
@@ -65,10 +65,11 @@ void AppendCheckCells(const CDictionaryMaskTable& masks, const PageMask& carried
                       const EntryCursor& cursor, std::string& html) {
     const char* pagesKey = cursor.keyRecord ? cursor.keyRecord->key.c_str() : "";
     const std::string pageNameFile = cursor.PageNameFileOfPagesRecord(pagesKey);
+    const CPageNameFile names(pageNameFile);
     int32_t blank = 0;
     PageMask owned;
     for (const auto& entry : masks.entries) {
-        if (masks.PageName(entry->maskNumber, pageNameFile).empty()) ++blank;
+        if (masks.PageName(entry->maskNumber, names).empty()) ++blank;
         if (entry->maskNumber < PageMask::kBits) owned.Set(entry->maskNumber);
     }
     const int32_t dictOnly = AndNot(carried, owned).Count();
@@ -82,15 +83,16 @@ void AppendCheckCells(const CDictionaryMaskTable& masks, const PageMask& carried
 
 }  // namespace
 
-void CDictionary::AppendStatistics(const EntryCursor& cursor, std::string& html) const {
-    const WordFigures words = CountWords(*this);
-    const ArrayFigures slots = CountSlots(*this);
+void AppendDictionaryCells(const CDictionary& dictionary, const EntryCursor& cursor,
+                           std::string& html) {
+    const WordFigures words = CountWords(dictionary);
+    const ArrayFigures slots = CountSlots(dictionary);
     const float average = words.words == 0
                               ? 0.0f
                               : static_cast<float>(words.pageSum) / static_cast<float>(words.words);
     AppendFormat(html, "<td>%d</td><td>%.2f</td><td>%d</td><td>%d</td><td>%d</td><td>%d</td>",
-                 words.words, static_cast<double>(average), slots.letters, ArrayCount(),
+                 words.words, static_cast<double>(average), slots.letters, dictionary.ArrayCount(),
                  slots.deadLetters, slots.deadArrays);
-    if (g_settings.StatusReport & kCheckCellsBit)
-        AppendCheckCells(masks, words.carried, cursor, html);
+    if (g_settings.StatusReport & status_bits::kCheckColumns)
+        AppendCheckCells(dictionary.masks, words.carried, cursor, html);
 }

@@ -1,7 +1,7 @@
 // LoadSettings and SaveSettings: the three settings fields against the
 // current user's registry key kSettingsKeyPath. Called from start-up and from
 // the scripting object's thread; each field of g_settings is a relaxed atomic.
-#include "host/settings.h"
+#include "services/settings.h"
 
 #include <cstdint>
 

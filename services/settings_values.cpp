@@ -1,6 +1,6 @@
 // The process-wide settings record and the settings key path. Loading and
-// saving live in host/settings.cpp.
-#include "host/settings.h"
+// saving live in services/settings.cpp.
+#include "services/settings.h"
 
 Settings g_settings;
 

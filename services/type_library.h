@@ -1,7 +1,7 @@
 // The type library PATHMERELib ("pathmere 1.0 Type Library", version 1.0,
 // locale 1033) as a compiled-in table: the dual interfaces ITrove, IKiv and
 // ISearchResult and the coclasses Trove, Kiv and SearchResult, with the
-// identifiers of host/identifiers.h. The registration code reads the table to
+// identifiers of services/identifiers.h. The registration code reads the table to
 // write the library's entries; the dual objects serve their IDispatch side
 // through the TypeLib* helpers below.
 //

@@ -1,4 +1,4 @@
-#include "store/store_hash.h"
+#include "services/text_hash.h"
 
 uint32_t BucketHash(const char* text) {
     uint32_t sum = 0;

@@ -1,12 +1,12 @@
 // The PATHMERELib table and the shared, lazily made type information.
-#include "host/type_library.h"
+#include "services/type_library.h"
 
 #include <iterator>
 #include <mutex>
 #include <new>
 
-#include "host/identifiers.h"
 #include "platform/com/table_type_info.h"
+#include "services/identifiers.h"
 
 namespace {
 

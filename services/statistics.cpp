@@ -1,4 +1,4 @@
-#include "host/statistics.h"
+#include "services/statistics.h"
 
 #include <chrono>
 

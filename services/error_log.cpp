@@ -1,7 +1,7 @@
 // The error log and LogError. The log is constant-initialised (its mutex and
 // string have constexpr constructors), so it is usable before any other
 // static object of the module is constructed.
-#include "host/error_log.h"
+#include "services/error_log.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The process-wide module lock count (see module_lock.h).
-#include "host/module_lock.h"
+#include "services/module_lock.h"
 
 #include <atomic>
 

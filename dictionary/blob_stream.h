@@ -1,7 +1,8 @@
 // CBlobStream: the byte stream of fixed-size items through which every store
 // entry is read and written (dictionary records, the search-term record).
-// Concrete forms: CMemoryBlobReader (memory_blob_reader.h) and CEntryStream
-// (entry_stream.h). Not copyable; used by one thread.
+// The dictionary reads and writes its records through it; the store gives the
+// concrete forms: CMemoryBlobReader (store/memory_blob_reader.h) and
+// CEntryStream (store/entry_stream.h). Not copyable; used by one thread.
 #pragma once
 
 #include <cstdint>
