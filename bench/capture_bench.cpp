@@ -7,13 +7,13 @@
 // set), and the walk alone with a sink that only counts, once through the
 // word fold and once through the plain code page conversion that words were
 // made from before the fold. The first capture pass, untimed by the
-// benchmark, is timed on its own: in a fresh process it meets every
-// transliteration for the first time. A set that is not found is skipped.
+// benchmark, is timed on its own (processor time): in a fresh process it
+// meets every transliteration for the first time. A set that is not found is skipped.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -113,10 +113,9 @@ void BM_CapturePage(benchmark::State& state, PageSet set) {
     double firstPassSeconds = 0;
     for (const auto& page : pages) {
         fake.body.outerHtml = page;
-        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t start = std::clock();  // processor time, as the benchmark reports
         capture.CapturePage(&fake.browser);
-        firstPassSeconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        firstPassSeconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     }
     const double perPage =
         static_cast<double>(g_distinctWords) / static_cast<double>(std::max<size_t>(g_jobs, 1));

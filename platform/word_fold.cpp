@@ -90,6 +90,8 @@ static_assert(IsSorted());
 std::optional<std::string_view> TableFold(char32_t c) {
     if (c < 0x80) return std::nullopt;  // ASCII is copied by the caller
     if (c <= 0xFF) return std::string_view(kLatin1[c - 0x80]);
+    // The letters of most scripts lie between the table's entries.
+    if ((c > 0x02DC && c < 0x1680) || (c > 0x3000 && c < 0xFEFF)) return std::nullopt;
     const Fold* end = std::end(kOthers);
     const Fold* at = std::lower_bound(std::begin(kOthers), end, c,
                                       [](const Fold& f, char32_t v) { return f.c < v; });
