@@ -28,8 +28,9 @@ function show(answer) {
                         Math.max(answer.selectionStart, answer.selectionEnd));
 }
 
-// Sends one toolbar request; shows the answer unless a later one was sent.
-async function send(request) {
+// Sends one toolbar request; shows the answer unless a later one was sent,
+// or showAnswer is false.
+async function send(request, showAnswer = true) {
   const number = ++sent;
   const reply = await chrome.runtime.sendMessage(Object.assign(
     { kind: 'toolbar', window: windowId }, request));
@@ -39,7 +40,7 @@ async function send(request) {
     return;
   }
   problem.hidden = true;
-  if (number === sent && number > shown) {
+  if (showAnswer && number === sent && number > shown) {
     shown = number;
     show(reply.answer);
   }
@@ -51,9 +52,13 @@ box.addEventListener('keydown', (event) => {
     window.close();
     return;
   }
+  // Shortcuts (copy, select all, ...) are the popup's own business.
+  if (event.ctrlKey || event.metaKey || event.altKey) return;
   const code = event.keyCode;
   if (code === 13) event.preventDefault();
-  if (code > 0 && code < 256) send({ action: 'key', keyCode: code });
+  // The box's own editing follows as a text change; what the host shows
+  // after a key alone matters only for Return, which runs the search.
+  if (code > 0 && code < 256) send({ action: 'key', keyCode: code }, code === 13);
 });
 
 box.addEventListener('input', () => {

@@ -121,6 +121,8 @@ async function toolbar(message) {
                     action: message.action };
   for (const field of ['keyCode', 'text', 'selectionStart', 'selectionEnd', 'button'])
     if (field in message) request[field] = message[field];
+  // The words a search started now will look for, before the host's answer.
+  if (typeof message.text === 'string') searchText.set(windowId, message.text);
   return toHost(request, true);
 }
 
@@ -177,9 +179,11 @@ chrome.windows.onRemoved.addListener((windowId) => {
 // The address-bar keyword: "pm", the words, Return runs "Next Page with these
 // words" for the window's toolbar.
 chrome.omnibox.setDefaultSuggestion({ description: 'Next Page with these words' });
+function runKeywordSearch(text, windowId) {
+  return toolbar({ window: windowId, action: 'search', text: String(text).slice(0, 300) })
+    .catch((error) => console.warn('pathmere:', error.message));
+}
 chrome.omnibox.onInputEntered.addListener(async (text) => {
   const window = await chrome.windows.getLastFocused();
-  if (!window || window.incognito) return;
-  toolbar({ window: window.id, action: 'search', text: text.slice(0, 300) })
-    .catch((error) => console.warn('pathmere:', error.message));
+  if (window && !window.incognito) runKeywordSearch(text, window.id);
 });

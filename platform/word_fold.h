@@ -23,13 +23,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/code_page_fold.h"  // FoldCodePageForWords: the fold of a search text
+
 // The folded 8-bit text of UTF-16 text: a page's title and body.
 std::string FoldForWords(std::u16string_view text);
-
-// The same fold of 8-bit text in the code page: the words of a search text
-// are folded with it before they are looked up. For any UTF-16 text t,
-// FoldCodePageForWords(SearchBoxText(t)) gives the words of FoldForWords(t).
-std::string FoldCodePageForWords(std::string_view text);
 
 // Text typed into the search box as the box holds it: every character the
 // code page can hold stays as typed (after canonical composition, so that

@@ -2,6 +2,8 @@
 #include "apps/pathmere-host/ui_thread.h"
 
 #include <chrono>
+#include <cstdio>
+#include <exception>
 
 CUiThread::CUiThread(CModule& module) : m_module(module), m_thread([this] { Run(); }) {}
 
@@ -36,7 +38,15 @@ void CUiThread::Run() {
             tasks.swap(m_tasks);
             if (tasks.empty() && m_ending) return;
         }
-        for (auto& task : tasks) task();
+        for (auto& task : tasks) {
+            // A task that fails (out of memory for a huge page) loses its
+            // request only; the window goes on.
+            try {
+                task();
+            } catch (const std::exception& failure) {
+                std::fprintf(stderr, "pathmere-host: a request failed: %s\n", failure.what());
+            }
+        }
         m_module.PumpMessages();
     }
 }

@@ -7,11 +7,12 @@
 #include <filesystem>
 #include <functional>
 
+#include "apps/common/page_capturer.h"
 #include "apps/pathmere/command.h"
 #include "apps/pathmere/data_folder_check.h"
-#include "apps/common/page_capturer.h"
 #include "apps/pathmere/progress_bar.h"
 #include "apps/pathmere/saved_page.h"
+#include "platform/terminal.h"
 #include "platform/text_codec.h"
 
 namespace fs = std::filesystem;
@@ -70,6 +71,17 @@ int RunCapture(CCommandContext& context) {
         return context.Fail(
             kExitUsage, "'" + address + "' is not an address (such as https://example.com/page)");
     std::string source = args.operands.size() == 2 ? args.operands[1] : "-";
+    // A page typed at a terminal is no saved page: without FILE, say how to
+    // give one; with "-", say where the page is read from.
+    if (source == "-" && platform::IsTerminal(platform::StandardStream::kInput)) {
+        if (args.operands.size() == 1)
+            return context.Fail(kExitUsage,
+                                "give a saved page file, or pipe the page into standard input "
+                                "(or give - to type it here)");
+        std::fprintf(stderr,
+                     "pathmere: capture: reading the page from standard input (end it "
+                     "with Ctrl-D)\n");
+    }
     std::string bytes, reason;
     bool read =
         source == "-" ? ReadStandardInput(&bytes, &reason) : ReadPageFile(source, &bytes, &reason);
@@ -119,7 +131,7 @@ void CollectFolder(CCommandContext& context, const fs::path& folder, ImportPlan&
         std::error_code ec;
         fs::directory_iterator it(current, ec);
         if (ec) {
-            context.Warn("skipped " + current.string() + ": " + ec.message());
+            context.Warn("skipped " + current.lexically_normal().string() + ": " + ec.message());
             ++plan.problems;
             continue;
         }
@@ -138,7 +150,8 @@ void CollectFolder(CCommandContext& context, const fs::path& folder, ImportPlan&
             }
         }
         if (ec) {
-            context.Warn("skipped the rest of " + current.string() + ": " + ec.message());
+            context.Warn("skipped the rest of " + current.lexically_normal().string() + ": " +
+                         ec.message());
             ++plan.problems;
         }
         // Visit the inner folders in name order.
@@ -154,7 +167,8 @@ ImportPlan PlanImport(CCommandContext& context, const std::vector<std::string>& 
         fs::path path = fs::absolute(operand, ec);
         auto status = fs::status(path, ec);
         if (ec || !fs::exists(status)) {
-            context.Warn("skipped " + operand + ": no such file or folder");
+            context.Warn("skipped " + (ec ? fs::path(operand) : path).lexically_normal().string() +
+                         ": no such file or folder");
             ++plan.problems;
         } else if (fs::is_directory(status)) {
             std::vector<fs::path> before;
@@ -198,7 +212,8 @@ int RunImport(CCommandContext& context) {
         bool quiet = args.Has("no-progress");
         auto skip = [&](const fs::path& file, const std::string& reason) {
             ++skipped;
-            std::string line = "pathmere: import: skipped " + file.string() + ": " + reason;
+            std::string line =
+                "pathmere: import: skipped " + file.lexically_normal().string() + ": " + reason;
             if (progress.Enabled() && !quiet)
                 progress.Message(line);
             else

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "apps/pathmere/command.h"
 #include "apps/common/kiv_client.h"
+#include "apps/pathmere/command.h"
 
 namespace {
 

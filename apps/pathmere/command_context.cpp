@@ -1,15 +1,37 @@
 // The context a subcommand runs in (see command.h).
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "apps/pathmere/command.h"
+
+namespace {
+
+// What a failed load tells the user: a file that is there but does not load
+// or lacks the module's exports is no Pathmere module; a missing file is
+// said once, without the loader's repetition of the path.
+std::string ModuleProblem(const std::string& path, const std::string& loadError) {
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status))
+        return "no Pathmere module at " + path + " (no such file; see --module)";
+    if (!std::filesystem::is_regular_file(status)) return path + " is not a Pathmere module file";
+    // A module of another version lacks one of the exports: named as it is.
+    if (loadError.find("did not start") != std::string::npos ||
+        (loadError.find("has no export") != std::string::npos &&
+         loadError.find("DllGetClassObject") == std::string::npos))
+        return loadError;
+    return path + " is not a Pathmere module";
+}
+
+}  // namespace
 
 CModule* CCommandContext::Module() {
     if (m_module) return m_module.get();
     auto module = std::make_unique<CModule>();
     std::string error;
     if (!module->Load(m_modulePath, &error)) {
-        Fail(kExitFailure, error);
+        Fail(kExitFailure, ModuleProblem(m_modulePath, error));
         return nullptr;
     }
     m_module = std::move(module);

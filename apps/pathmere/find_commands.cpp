@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <set>
 
+#include "apps/common/toolbar_session.h"
 #include "apps/pathmere/command.h"
 #include "apps/pathmere/search_state_file.h"
-#include "apps/common/toolbar_session.h"
+#include "dictionary/letter_table.h"
 #include "platform/code_page.h"
+#include "platform/code_page_fold.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -26,6 +28,36 @@ std::string JoinOperands(const std::vector<std::string>& operands) {
 // A text of blanks only is as empty as the empty text.
 bool IsBlankText(const std::string& text) {
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// A toolbar text without word characters once folded (as the module folds a
+// search's words) holds no search word, and the module's search would take
+// every page as a match.
+bool HoldsWord(const std::string& toolbarText) {
+    for (char c : FoldCodePageForWords(toolbarText))
+        if (letters::IsWordCharacter(static_cast<uint8_t>(c))) return true;
+    return false;
+}
+
+int NoWordFailure(CCommandContext& context, const std::string& typed) {
+    return context.Fail(kExitUsage, "'" + typed +
+                                        "' holds no letters or digits, so it names no word to "
+                                        "search for; nothing was searched");
+}
+
+// Tells what forget removed before going on: the page that the last search
+// with the same text found, if there was one.
+void TellForgotten(const CCommandContext& context, bool goOn, const std::string& found) {
+    std::string line;
+    if (!goOn)
+        line =
+            "forgot nothing: this search text is new (forget removes the page that the last "
+            "search with the same words found)";
+    else if (found.empty())
+        line = "forgot nothing: the last search with these words found no page";
+    else
+        line = "forgot " + found;
+    std::fprintf(stderr, "pathmere: %s: %s\n", context.Name().c_str(), line.c_str());
 }
 
 int RunStep(CCommandContext& context, bool forget) {
@@ -51,6 +83,7 @@ int RunStep(CCommandContext& context, bool forget) {
         text = saved.searchText;
     } else {
         text = module->SearchBoxText(typed);
+        if (!HoldsWord(text)) return NoWordFailure(context, typed);
     }
     // Another text starts a new search, from a browser that shows no page.
     bool goOn = haveSaved && saved.searchText == text;
@@ -72,6 +105,8 @@ int RunStep(CCommandContext& context, bool forget) {
     }
     std::u16string found;
     if (!toolbar.Run(text, forget, &found, &error)) return context.Fail(kExitFailure, error);
+    if (forget)
+        TellForgotten(context, goOn, goOn ? Utf16ToUtf8(AnsiToUtf16(saved.foundAddress)) : "");
 
     PathmereSearchState state{};
     if (!toolbar.GetState(&state))
@@ -109,6 +144,7 @@ int RunAll(CCommandContext& context) {
     CModule* module = context.Module();
     if (!module) return kExitFailure;
     std::string text = module->SearchBoxText(typed);
+    if (!HoldsWord(text)) return NoWordFailure(context, typed);
 
     CToolbarSession toolbar(*module);
     std::string error;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -235,32 +236,74 @@ void AppendEndTag(std::string& out, const GumboNode* node) {
     out.push_back('>');
 }
 
+struct OpenElement {
+    const GumboNode* node;
+    unsigned next = 0;   // the next child to write
+    size_t written = 0;  // bytes of that child's text already written
+};
+
+// Whitespace as the source has it, line ends made "\n" as the parser makes them.
+std::string SourceWhitespace(const char* text, size_t length) {
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == '\r') {
+            out.push_back('\n');
+            if (i + 1 < length && text[i + 1] == '\n') ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+// The tree builder closes a form element by its end tag without first
+// placing the whitespace read before the tag, which then lands after the
+// form, joined in one text node with what follows (the node's source runs across
+// the end tag); a browser has that whitespace inside the form. So the part
+// of such a node that comes before the end tag in the source is written
+// inside the form, and left out in the parent.
+void TakeBackTrailingText(std::string& out, const GumboNode* element, OpenElement& parent) {
+    if (!IsHtml(element, GUMBO_TAG_FORM)) return;
+    const GumboVector& siblings = ChildrenOf(parent.node);
+    if (parent.next >= siblings.length || parent.written != 0) return;
+    auto* sibling = static_cast<const GumboNode*>(siblings.data[parent.next]);
+    if (sibling->type != GUMBO_NODE_WHITESPACE && sibling->type != GUMBO_NODE_TEXT) return;
+    std::string_view source(sibling->v.text.original_text.data,
+                            sibling->v.text.original_text.length);
+    size_t endTag = source.find("</");
+    if (endTag == std::string_view::npos || endTag == 0) return;
+    for (size_t i = 0; i < endTag; ++i)
+        if (!IsAsciiWhitespace(source[i])) return;
+    std::string inside = SourceWhitespace(source.data(), endTag);
+    if (std::string_view(sibling->v.text.text).substr(0, inside.size()) != inside) return;
+    out += inside;
+    parent.written = inside.size();
+}
+
 // The outer HTML of element, without recursion: a deeply nested page cannot
 // exhaust the stack.
 std::string OuterHtml(const GumboNode* element) {
     std::string out;
-    struct Step {
-        const GumboNode* node;
-        unsigned next;  // the next child to write
-    };
-    std::vector<Step> open;
+    std::vector<OpenElement> open;
     AppendStartTag(out, element);
     if (SerializesAsVoid(element)) return out;
-    open.push_back({element, 0});
+    open.push_back({element});
     while (!open.empty()) {
-        Step& step = open.back();
+        OpenElement& step = open.back();
         const GumboVector& children = ChildrenOf(step.node);
         if (step.next == children.length) {
+            if (open.size() > 1) TakeBackTrailingText(out, step.node, open[open.size() - 2]);
             AppendEndTag(out, step.node);
             open.pop_back();
             continue;
         }
         auto* child = static_cast<const GumboNode*>(children.data[step.next++]);
+        const size_t written = std::exchange(step.written, 0);
         switch (child->type) {
             case GUMBO_NODE_ELEMENT:
             case GUMBO_NODE_TEMPLATE:
                 AppendStartTag(out, child);
-                if (!SerializesAsVoid(child)) open.push_back({child, 0});
+                if (!SerializesAsVoid(child)) open.push_back({child});
                 break;
             case GUMBO_NODE_COMMENT:
                 out += "<!--";
@@ -269,12 +312,14 @@ std::string OuterHtml(const GumboNode* element) {
                 break;
             case GUMBO_NODE_TEXT:
             case GUMBO_NODE_WHITESPACE:
-            case GUMBO_NODE_CDATA:
+            case GUMBO_NODE_CDATA: {
+                const char* text = child->v.text.text + written;
                 if (HoldsRawText(step.node))
-                    out += child->v.text.text;
+                    out += text;
                 else
-                    AppendEscaped(out, child->v.text.text, false);
+                    AppendEscaped(out, text, false);
                 break;
+            }
             default:
                 break;
         }

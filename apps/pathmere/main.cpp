@@ -5,10 +5,12 @@
 // store and the registration.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "apps/pathmere/command.h"
+#include "platform/atomic_file.h"
 
 namespace {
 
@@ -51,6 +53,16 @@ const Command* FindCommand(const std::vector<Command>& commands, const std::stri
 }
 
 }  // namespace
+
+// The module file to load: a file the user names (with --module or
+// $PATHMERE_MODULE) is taken as it is, whatever its name, so that a file that
+// is no module is told as such; otherwise as the programs choose.
+std::string CommandModulePath(const std::string& given) {
+    std::string path = given.empty() ? EnvironmentValue("PATHMERE_MODULE") : given;
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::is_regular_file(path, ec)) return path;
+    return ChooseModulePath(given);
+}
 
 int main(int argc, char** argv) {
     std::vector<Command> commands = AllCommands();
@@ -112,6 +124,6 @@ int main(int argc, char** argv) {
         std::fputs(command->help, stdout);
         return kExitOk;
     }
-    CCommandContext context(command->name, ChooseModulePath(modulePath), std::move(arguments));
+    CCommandContext context(command->name, CommandModulePath(modulePath), std::move(arguments));
     return command->run(context);
 }

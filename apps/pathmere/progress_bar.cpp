@@ -2,6 +2,7 @@
 #include "apps/pathmere/progress_bar.h"
 
 #include <cmath>
+#include <string>
 
 #include "platform/terminal.h"
 
@@ -32,8 +33,11 @@ std::string CProgressBar::Render(size_t done, size_t total, double seconds, int 
     std::string left = done > 0 && rate > 0 && total >= done
                            ? FormatDuration(static_cast<double>(total - done) / rate)
                            : "?";
-    std::snprintf(numbers, sizeof numbers, " %zu/%zu pages  %.1f pages/s  %s left", done, total,
-                  rate, left.c_str());
+    // Every field keeps its width, so that the bar does not change length as
+    // the figures change.
+    int doneWidth = static_cast<int>(std::to_string(total).size());
+    std::snprintf(numbers, sizeof numbers, " %*zu/%zu pages %7.1f pages/s %13s left", doneWidth,
+                  done, total, rate, left.c_str());
     std::string tail = numbers;
     int barWidth = width - static_cast<int>(tail.size()) - 2;
     if (barWidth < 10) return tail.substr(1);

@@ -3,8 +3,8 @@
 // status page does (they live in the user's settings).
 #include <cstdio>
 
-#include "apps/pathmere/command.h"
 #include "apps/common/kiv_client.h"
+#include "apps/pathmere/command.h"
 
 namespace {
 

@@ -1,12 +1,53 @@
-// "status": the status page's three figures from the module's scripting
-// object: the number of stored pages, the timing text and the status report.
+// "status": the status page's figures from the module's scripting object.
+// Plainly it is a summary for a reader (pages, dictionaries, storage,
+// errors, search timing); named options show the report's parts as tables
+// and lists; --raw gives the module's own texts.
 #include <cstdio>
 
-#include "apps/pathmere/command.h"
 #include "apps/common/kiv_client.h"
+#include "apps/pathmere/command.h"
+#include "apps/pathmere/status_summary.h"
 #include "apps/pathmere/status_text.h"
 
 namespace {
+
+// The parts of the module's status report (its StatusReport bits).
+constexpr int32_t kErrorsBit = 1;
+constexpr int32_t kDictionariesBit = 2;
+constexpr int32_t kCheckColumnsBit = 16;
+
+// Prints "Label:" and text, the text's later lines under its first.
+void PrintField(const char* label, const std::string& text) {
+    std::string indented = text;
+    const std::string indent = "\n                ";
+    for (size_t at = indented.find('\n'); at != std::string::npos;
+         at = indented.find('\n', at + indent.size()))
+        indented.replace(at, 1, indent);
+    std::printf("%-16s%s\n", label, indented.c_str());
+}
+
+void PrintSummary(int32_t pages, const std::string& timing, const std::string& report) {
+    StatusSummary summary = SummarizeStatusReport(report);
+    PrintField("Pages stored:", std::to_string(pages));
+    PrintField("Dictionaries:", std::to_string(summary.dictionaries));
+    if (summary.storageShown && pages > 0) {
+        char perPage[48];
+        std::snprintf(perPage, sizeof perPage, " (%.2f KB a page)", summary.kilobytesPerPage);
+        // The report gives the storage per page, rounded.
+        PrintField("Storage:",
+                   "about " + FormatSize(summary.kilobytesPerPage * 1024.0 * pages) + perPage);
+    } else {
+        PrintField("Storage:", "nothing stored");
+    }
+    if (summary.errors.empty()) {
+        PrintField("Errors logged:", "none");
+    } else {
+        std::string list;
+        for (const std::string& error : summary.errors) list += (list.empty() ? "" : "\n") + error;
+        PrintField("Errors logged:", list);
+    }
+    PrintField("Search timing:", StatusHtmlToText(timing));
+}
 
 int RunStatus(CCommandContext& context) {
     const Arguments& args = context.Args();
@@ -17,6 +58,16 @@ int RunStatus(CCommandContext& context) {
         if (!ParseNumber(*value, 0, 0x7FFFFFFF, "--report-bits", &bits, &error))
             return context.Fail(kExitUsage, error);
     }
+    bool named = args.Has("dictionaries") || args.Has("checks") || args.Has("errors");
+    if (named) {
+        if (bits < 0) bits = 0;
+        if (args.Has("dictionaries")) bits |= kDictionariesBit;
+        if (args.Has("checks")) bits |= kDictionariesBit | kCheckColumnsBit;
+        if (args.Has("errors")) bits |= kErrorsBit;
+    }
+    const bool summary = bits < 0 && !args.Has("raw");
+    if (summary) bits = kDictionariesBit | kErrorsBit;
+
     CModule* module = context.Module();
     if (!module) return kExitFailure;
     // The report reads StatusReport from the module's settings; this run's
@@ -26,8 +77,8 @@ int RunStatus(CCommandContext& context) {
     CKivClient kiv;
     int32_t pages = 0;
     std::string timing, report;
-    // The report first: without bit 1 the page count repeats the total of the
-    // report's walk.
+    // The report first: without the errors bit the page count repeats the
+    // total of the report's walk.
     if (!kiv.Create(*module, &error) || !kiv.CallText("GetStatus", &report, &error) ||
         !kiv.CallLong("get_page_cache_count", &pages, &error) ||
         !kiv.CallText("get_average_search_time", &timing, &error))
@@ -37,14 +88,13 @@ int RunStatus(CCommandContext& context) {
         std::printf("%d\n%s\n%s\n", pages, timing.c_str(), report.c_str());
         return kExitOk;
     }
-    std::printf("Pages stored:  %d\n", pages);
-    std::string timingText = StatusHtmlToText(timing);
-    std::string indent = "\n               ";
-    for (size_t at = timingText.find('\n'); at != std::string::npos;
-         at = timingText.find('\n', at + indent.size()))
-        timingText.replace(at, 1, indent);
-    std::printf("Search timing: %s\n", timingText.c_str());
-    std::string reportText = StatusHtmlToText(report);
+    if (summary) {
+        PrintSummary(pages, timing, report);
+        return kExitOk;
+    }
+    PrintField("Pages stored:", std::to_string(pages));
+    PrintField("Search timing:", StatusHtmlToText(timing));
+    std::string reportText = StatusHtmlToText(ReadableCheckColumns(report));
     if (!reportText.empty()) std::printf("\n%s\n", reportText.c_str());
     return kExitOk;
 }
@@ -54,22 +104,31 @@ int RunStatus(CCommandContext& context) {
 std::vector<Command> StatusCommands() {
     return {
         {"status",
-         "show the status report, the page count and the timings",
-         "Usage: pathmere status [--raw] [--report-bits N]\n"
+         "show the stored pages, storage, dictionaries and errors",
+         "Usage: pathmere status [--dictionaries] [--checks] [--errors] [--raw]\n"
          "\n"
-         "Shows what the status page shows: the number of stored pages, the search\n"
-         "timing text and the status report, which holds, as the StatusReport setting\n"
-         "chooses, the table of stored dictionaries with the storage used (bit 2; bit\n"
-         "16 adds three columns) and the errors the module logged (bit 1). Timings\n"
-         "count the searches of this run only, so a status run alone reports none.\n"
+         "Without options, a summary: the pages stored, the number of dictionaries,\n"
+         "the storage they take, the errors the module logged in this run and the\n"
+         "search timing (timings count the searches of this run only, so a status run\n"
+         "alone reports none). The options show the parts of the status report\n"
+         "that the status page shows, for this run only (the StatusReport setting is\n"
+         "not changed):\n"
          "\n"
          "Options:\n"
-         "  --raw             print the three figures as the module gives them: the\n"
-         "                    page count, the timing text and the report's HTML, one\n"
-         "                    after the other on their own lines\n"
-         "  --report-bits N   use StatusReport N for this run only (the setting is\n"
-         "                    not changed); for example 3 for the table and errors\n",
-         {{"raw", false}, {"report-bits", true}},
+         "  --dictionaries    the table of stored dictionaries and the storage line\n"
+         "  --checks          the table with its check columns: each dictionary's\n"
+         "                    page-name file, its pages without a name, page numbers\n"
+         "                    that only words carry and pages that no word carries\n"
+         "  --errors          the errors the module logged\n"
+         "  --raw             print the page count, the timing text and the report's\n"
+         "                    HTML as the module gives them, one after the other\n"
+         "  --report-bits N   for developers: the report's StatusReport bits N\n"
+         "                    (1 errors, 2 table, 16 check columns) for this run\n",
+         {{"raw", false},
+          {"dictionaries", false},
+          {"checks", false},
+          {"errors", false},
+          {"report-bits", true}},
          RunStatus},
     };
 }

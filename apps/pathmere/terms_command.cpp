@@ -2,8 +2,8 @@
 // module's scripting object, as the status page does.
 #include <cstdio>
 
-#include "apps/pathmere/command.h"
 #include "apps/common/kiv_client.h"
+#include "apps/pathmere/command.h"
 
 namespace {
 

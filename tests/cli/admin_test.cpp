@@ -63,7 +63,7 @@ TEST(CliClear, AsksFirst) {
     ASSERT_EQ(box.Run({"capture", "https://e.example/", "-"}, "<body>precious</body>").status, 0);
     EXPECT_EQ(box.Run({"clear", "--yes"}).status, 0);
     EXPECT_EQ(box.Run({"all", "precious"}).status, 1);
-    EXPECT_NE(box.Run({"status"}).out.find("Pages stored:  0\n"), std::string::npos);
+    EXPECT_NE(box.Run({"status"}).out.find("Pages stored:   0\n"), std::string::npos);
 }
 
 TEST(CliRegistration, RegisterAndUnregister) {

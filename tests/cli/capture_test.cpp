@@ -39,6 +39,20 @@ TEST(CliCapture, PageFromStandardInput) {
     EXPECT_EQ(all.OutLines().size(), 2u) << all.out;
 }
 
+// On a terminal nothing is piped in: capture without a file does not wait
+// for a page to be typed, and stores nothing.
+TEST(CliCapture, NoFileOnATerminalIsRefused) {
+    CliSandbox box;
+    CliRun run = box.RunOnTerminal({"capture", "https://example.com/typed"});
+    if (run.status == -1) GTEST_SKIP() << "no script(1) to make a terminal";
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.out.find("pathmere: capture: give a saved page file, or pipe the page into "
+                           "standard input"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(box.Run({"status"}).out.find("Pages stored:   0\n"), 0u);
+}
+
 // The page's bytes are decoded as a browser decodes them, and its words
 // reach the module's 8-bit code page; the command line's UTF-8 search text
 // meets them there.

@@ -66,14 +66,42 @@ TEST(CliFind, ForgetRemovesThePageFoundLast) {
     std::vector<std::string> order = box.Run({"all", "london", "bridge"}).OutLines();
     ASSERT_EQ(order.size(), 3u);
 
-    // As the first command for a text, forget forgets nothing.
-    EXPECT_EQ(box.Run({"forget", "london", "bridge"}).out, order[0] + "\n");
+    // As the first command for a text, forget forgets nothing, and says why.
+    CliRun first = box.Run({"forget", "london", "bridge"});
+    EXPECT_EQ(first.out, order[0] + "\n");
+    EXPECT_EQ(first.err.rfind("pathmere: forget: forgot nothing: this search text is new", 0), 0u)
+        << first.err;
     EXPECT_EQ(box.Run({"all", "london", "bridge"}).OutLines().size(), 3u);
-    // Now the page found last goes and the next one is found.
-    EXPECT_EQ(box.Run({"forget"}).out, order[1] + "\n");
+    // Now the page found last goes, is named, and the next one is found.
+    CliRun second = box.Run({"forget"});
+    EXPECT_EQ(second.out, order[1] + "\n");
+    EXPECT_EQ(second.err, "pathmere: forget: forgot " + order[0] + "\n");
     std::vector<std::string> left = box.Run({"all", "london", "bridge"}).OutLines();
     EXPECT_EQ(left, (std::vector<std::string>{order[1], order[2]}));
     EXPECT_EQ(box.Run({"all", "river"}).OutLines().size(), 2u);
+}
+
+// A text without letters or digits names no word: said once, nothing is
+// searched, and no term is remembered.
+TEST(CliFind, TextWithoutWordCharactersIsToldOnce) {
+    CliSandbox box;
+    ASSERT_NO_FATAL_FAILURE(CaptureLondonPages(box));
+    for (const char* command : {"next", "forget", "all"}) {
+        SCOPED_TRACE(command);
+        CliRun run = box.Run({command, "!!!", "%%"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("pathmere: ") + command +
+                               ": '!!! %%' holds no letters or digits, so it names no word to "
+                               "search for; nothing was searched\n");
+    }
+    EXPECT_EQ(box.Run({"terms"}).out.find("!!!"), std::string::npos);
+    // Typographic marks and emoji fold to no word either.
+    for (const char* typed : {"“” €", "😀 ™", "— «»"}) {
+        CliRun run = box.Run({"all", typed});
+        EXPECT_EQ(run.status, 2) << typed;
+        EXPECT_NE(run.err.find("holds no letters"), std::string::npos) << typed;
+    }
 }
 
 TEST(CliFind, SearchTextIsTakenExactlyNotCompleted) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "cli/cli_sandbox.h"
 
@@ -52,7 +53,8 @@ TEST(CliImport, BadFilesAreReportedAndSkippedNeverAStop) {
     box.WriteFile("mixed/empty.html", "");
     box.WritePage("mixed/good2.html", "Good", "keeper");
     std::string binaryNamed = box.WriteFile("named.bin", std::string("\0\0\0\0", 4));
-    std::string missing = box.Root() + "/pages/missing.html";
+    // Skipped paths are told with "." and ".." worked out, as addresses are.
+    std::string missing = box.Root() + "/pages/./mixed/../missing.html";
 
     CliRun run =
         box.Run({"import", "--no-progress", box.Root() + "/pages/mixed", binaryNamed, missing});
@@ -65,7 +67,9 @@ TEST(CliImport, BadFilesAreReportedAndSkippedNeverAStop) {
         EXPECT_EQ(line.rfind("pathmere: import: ", 0), 0u) << line;
     EXPECT_NE(run.err.find("image.html: binary"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("named.bin: binary"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("missing.html: no such file"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" " + box.Root() + "/pages/missing.html: no such file"),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(box.Run({"all", "keeper"}).OutLines().size(), 2u);
 }
 
@@ -97,7 +101,7 @@ TEST(CliImport, ImportingAgainKeepsOnePagePerAddress) {
         ASSERT_EQ(box.Run({"import", *path ? path : box.Root() + "/pages/again"}).status, 0);
     EXPECT_EQ(box.Run({"all", "repeated"}).out, CliSandbox::AddressOf(page) + "\n");
     CliRun status = box.Run({"status"});
-    EXPECT_NE(status.out.find("Pages stored:  1\n"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("Pages stored:   1\n"), std::string::npos) << status.out;
 }
 
 TEST(CliImport, ProgressBarOnlyOnATerminal) {
@@ -111,6 +115,15 @@ TEST(CliImport, ProgressBarOnlyOnATerminal) {
     EXPECT_NE(shown.out.find("] 20/20 pages  "), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find(" left"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("Imported 20 pages"), std::string::npos) << shown.out;
+    // Every drawing of the bar has the same width, whatever its figures.
+    std::set<size_t> widths;
+    for (size_t at = shown.out.find("\r["); at != std::string::npos;
+         at = shown.out.find("\r[", at + 1)) {
+        size_t end = shown.out.find("\x1b[K", at);
+        ASSERT_NE(end, std::string::npos);
+        widths.insert(end - at);
+    }
+    EXPECT_EQ(widths.size(), 1u) << shown.out;
 
     CliRun quiet = box.RunOnTerminal({"import", "--no-progress", box.Root() + "/pages/many"});
     EXPECT_EQ(quiet.out.find(" left"), std::string::npos) << quiet.out;

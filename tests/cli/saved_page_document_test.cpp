@@ -4,6 +4,7 @@
 // hostile input is read without harm.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "apps/pathmere/saved_page.h"
@@ -100,6 +101,9 @@ const DocumentCase kCases[] = {
      "<!DOCTYPE html>\n<html>\n<head>\n<title>\n  Spaced\tout \n title </title>\n</head>\n<body "
      "class=\"b\">\n<p>x</p>\n</body>\n</html>\n",
      "Spaced out title", "<body class=\"b\">\n<p>x</p>\n\n\n</body>"},
+    {"forms closed after whitespace",
+     "<body><form>\r\n  <input>\r\n  </form>\n  <p>x</p><form><b>y</b> </form> z</body>", "",
+     "<body><form>\n  <input>\n  </form>\n  <p>x</p><form><b>y</b> </form> z</body>"},
 };
 
 TEST(SavedPageDocument, TitleAndBodyAsTheBrowserGivesThem) {
@@ -152,6 +156,57 @@ TEST(SavedPageDocument, HostileMarkup) {
     for (int i = 0; i < 100000; ++i) deeper += "<div><span>";
     EXPECT_FALSE(ReadDocument(deeper, u"a:b", &page, &reason));
     EXPECT_EQ(reason, "markup nested too deeply to read as a page");
+}
+
+// Pages cut and spliced at random from the table's pages: every one is read,
+// and its body is a body or frameset element, written whole. (Run under the
+// sanitizers, this checks the serializer against every tree shape the
+// parser makes of broken markup.)
+TEST(SavedPageDocument, RandomlyBrokenPages) {
+    std::mt19937 random(20261216);
+    const std::string pieces[] = {"<",
+                                  ">",
+                                  "</",
+                                  "&",
+                                  "&#",
+                                  ";",
+                                  "\"",
+                                  "'",
+                                  "=",
+                                  "<!--",
+                                  "-->",
+                                  "<table>",
+                                  "<td>",
+                                  "<svg>",
+                                  "<math>",
+                                  "<template>",
+                                  "</body>",
+                                  "<frameset>",
+                                  "<select>",
+                                  "<p>",
+                                  "\xC2\xA0",
+                                  "\r\n",
+                                  std::string(1, '\0')};
+    const size_t count = sizeof kCases / sizeof kCases[0];
+    for (int round = 0; round < 3000; ++round) {
+        std::string page = kCases[random() % count].html;
+        for (int edit = 0, edits = 1 + static_cast<int>(random() % 6); edit < edits; ++edit) {
+            size_t at = page.empty() ? 0 : random() % (page.size() + 1);
+            if (random() % 3 == 0 && at < page.size())
+                page.erase(at, 1 + random() % 8);
+            else
+                page.insert(at, pieces[random() % (sizeof pieces / sizeof pieces[0])]);
+        }
+        LoadedPage read;
+        std::string reason;
+        ASSERT_TRUE(ReadDocument(page, u"a:b", &read, &reason)) << page;
+        std::string body = Utf16ToUtf8(read.bodyHtml);
+        bool whole = (body.rfind("<body", 0) == 0 && body.size() >= 13 &&
+                      body.compare(body.size() - 7, 7, "</body>") == 0) ||
+                     (body.rfind("<frameset", 0) == 0 &&
+                      body.compare(body.size() - 11, 11, "</frameset>") == 0);
+        EXPECT_TRUE(whole) << page << "\n" << body;
+    }
 }
 
 }  // namespace

@@ -76,17 +76,28 @@ TEST(CliUsage, WrongUseIsOneLineAndStatusTwo) {
     }
 }
 
+// A module that is not there, or a file that is no module (a text file, a
+// program), is told in one line that names the path once.
 TEST(CliUsage, MissingModuleIsOneLineAndStatusThree) {
     CliSandbox box;
-    for (const std::string& module :
-         {box.Root() + "/nowhere/libpathmere.so", box.Root() + "/nowhere",
-          box.Root() + "/pages/not-a-module.so"}) {
-        SCOPED_TRACE(module);
-        box.WriteFile("not-a-module.so", "this is text, not a shared library");
-        CliRun run = box.Run({"--module", module, "status"});
+    box.WriteFile("not-a-module.so", "this is text, not a shared library");
+    const std::string missing = box.Root() + "/nowhere/libpathmere.so";
+    struct Case {
+        std::string given;
+        std::string message;
+    } cases[] = {
+        {missing, "no Pathmere module at " + missing + " (no such file; see --module)"},
+        {box.Root() + "/nowhere",
+         "no Pathmere module at " + missing + " (no such file; see --module)"},
+        {box.Root() + "/pages/not-a-module.so",
+         box.Root() + "/pages/not-a-module.so is not a Pathmere module"},
+        {box.Program(), box.Program() + " is not a Pathmere module"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        CliRun run = box.Run({"--module", c.given, "status"});
         EXPECT_EQ(run.status, 3);
-        ASSERT_EQ(run.ErrLines().size(), 1u) << run.err;
-        EXPECT_NE(run.err.find("cannot load the module"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err, "pathmere: status: " + c.message + "\n");
     }
 }
 

@@ -51,7 +51,8 @@ export class PageServer {
 }
 
 export class World {
-  async start() {
+  // Installs Pathmere into the world's folders, without a browser.
+  async install() {
     this.root = fs.mkdtempSync(path.join(os.tmpdir(), 'pathmere-browser-'));
     this.lib = path.join(this.root, 'lib');
     this.profile = path.join(this.root, 'profile');
@@ -74,6 +75,11 @@ export class World {
     fs.mkdirSync(manifests, { recursive: true });
     fs.copyFileSync(path.join(this.root, 'config/chromium/NativeMessagingHosts/com.pathmere.host.json'),
                     path.join(manifests, 'com.pathmere.host.json'));
+    return this;
+  }
+
+  async start() {
+    await this.install();
     this.server = new PageServer();
     await this.server.start();
     this.context = await chromium.launchPersistentContext(this.profile, {
@@ -118,7 +124,7 @@ export class World {
   async visit(address, page) {
     page = page || await this.context.newPage();
     const onDisk = this.worker.evaluate((url) => pageOnDisk(url), address);
-    await page.goto(address);
+    await page.goto(address, { timeout: 120000 });
     const times = await onDisk;
     return { page, times };
   }
@@ -136,14 +142,128 @@ export class World {
     }, url);
   }
 
+  // A new browser window showing address; resolves with its page.
+  async openWindow(address, options = {}) {
+    const opened = this.context.waitForEvent('page', (p) => p.url() === address);
+    await this.inWorker(({ url, incognito }) => chrome.windows.create({ url, incognito }),
+                        { url: address, incognito: !!options.incognito });
+    const page = await opened;
+    await page.waitForLoadState('load');
+    return page;
+  }
+
+  // Opens the extension's action popup over page's window, as a click on
+  // the Pathmere button does, and resolves with a handle on it: the popup is
+  // not one of Playwright's pages, so it is driven through the DevTools
+  // protocol (ActionPopup below).
+  async openActionPopup(page) {
+    await page.bringToFront();
+    await this.inWorker(() => chrome.action.openPopup());
+    const cdp = await this.context.newCDPSession(page);
+    const address = `chrome-extension://${extensionId}/toolbar.html`;
+    const target = await eventually(async () => {
+      const { targetInfos } = await cdp.send('Target.getTargets');
+      const found = targetInfos.find((t) => t.url === address);
+      if (!found) throw new Error('no action popup');
+      return found;
+    });
+    const popup = new ActionPopup(cdp, target.targetId);
+    await popup.attach();
+    await popup.evaluate('new Promise((resolve) => { const wait = () => document.readyState === ' +
+                         '"complete" ? resolve(true) : setTimeout(wait, 20); wait(); })');
+    return popup;
+  }
+
   // The toolbar page for a browser window, opened in a window of its own so
   // that it does not become that window's active tab.
   async openToolbar(windowId) {
-    const address = `chrome-extension://${extensionId}/toolbar.html?window=${windowId}`;
-    const opened = this.context.waitForEvent('page', (p) => p.url() === address);
-    await this.inWorker((url) => chrome.windows.create({ url }), address);
-    const page = await opened;
+    const page = await this.openWindow(
+      `chrome-extension://${extensionId}/toolbar.html?window=${windowId}`);
     await page.waitForFunction(() => document.getElementById('search') !== null);
     return page;
+  }
+}
+
+// Retries check (an async function that throws while not yet true) until it
+// passes or timeoutMs has gone; the last failure is thrown.
+export async function eventually(check, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      return await check();
+    } catch (error) {
+      if (Date.now() > end) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  }
+}
+
+// Where the tests leave their screenshots: the build folder, and docs/images
+// as well when PATHMERE_UPDATE_SCREENSHOTS is set.
+export async function screenshot(page, name, options = {}) {
+  const folders = [path.join(buildDir, 'screenshots')];
+  if (process.env.PATHMERE_UPDATE_SCREENSHOTS) folders.push(path.join(sourceDir, 'docs/images'));
+  for (const folder of folders) {
+    fs.mkdirSync(folder, { recursive: true });
+    await page.screenshot({ path: path.join(folder, name), ...options });
+  }
+}
+
+// The action popup, driven through the DevTools protocol from a session of
+// one of the context's pages.
+export class ActionPopup {
+  constructor(cdp, targetId) {
+    this.cdp = cdp;
+    this.targetId = targetId;
+    this.next = 1;
+    this.waiting = new Map();
+  }
+
+  async attach() {
+    this.cdp.on('Target.receivedMessageFromTarget', (event) => {
+      const message = JSON.parse(event.message);
+      const resolve = this.waiting.get(message.id);
+      if (resolve) {
+        this.waiting.delete(message.id);
+        resolve(message);
+      }
+    });
+    ({ sessionId: this.sessionId } = await this.cdp.send('Target.attachToTarget',
+                                                           { targetId: this.targetId, flatten: false }));
+  }
+
+  async send(method, params = {}) {
+    const id = this.next++;
+    const answer = new Promise((resolve) => this.waiting.set(id, resolve));
+    await this.cdp.send('Target.sendMessageToTarget',
+                        { sessionId: this.sessionId, message: JSON.stringify({ id, method, params }) });
+    const message = await answer;
+    if (message.error) throw new Error(`${method}: ${message.error.message}`);
+    return message.result;
+  }
+
+  // The value of a script expression inside the popup (promises awaited).
+  async evaluate(expression) {
+    const { result, exceptionDetails } = await this.send('Runtime.evaluate',
+      { expression, awaitPromise: true, returnByValue: true });
+    if (exceptionDetails) throw new Error(exceptionDetails.text);
+    return result.value;
+  }
+
+  // Presses a key in the focused element: key is a DOM key name, code its
+  // virtual key code.
+  // The key-up is not sent when the key-down closed the popup.
+  async press(key, code) {
+    const event = { key, code: key, windowsVirtualKeyCode: code };
+    await this.send('Input.dispatchKeyEvent', { type: 'keyDown', ...event });
+    if (await this.isOpen()) {
+      await this.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event }).catch(() => {});
+    }
+  }
+
+  // Whether the popup is still open.
+  async isOpen() {
+    const { targetInfos } = await this.cdp.send('Target.getTargets');
+    return targetInfos.some((t) => t.targetId === this.targetId);
   }
 }

@@ -1,0 +1,82 @@
+// The status report read for a summary (see status_summary.h).
+#include "apps/pathmere/status_summary.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "apps/pathmere/status_text.h"
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+StatusSummary SummarizeStatusReport(const std::string& html) {
+    StatusSummary summary;
+    size_t tableEnd = html.find("</table>");
+    if (tableEnd != std::string::npos) {
+        std::string table = html.substr(0, tableEnd);
+        summary.dictionaries = static_cast<int>(Count(table, "<tr><td>"));
+    }
+    const std::string storage = "per page ";
+    size_t at = html.find("Total storage ");
+    if (at != std::string::npos && (at = html.find(storage, at)) != std::string::npos) {
+        summary.storageShown = true;
+        summary.kilobytesPerPage = std::strtod(html.c_str() + at + storage.size(), nullptr);
+    }
+    const std::string heading = "<h3>Errors Logged</h3>";
+    at = html.find(heading);
+    if (at != std::string::npos) {
+        std::string log = html.substr(at + heading.size());
+        for (size_t from = 0; from < log.size();) {
+            size_t next = log.find("<br>", from);
+            std::string message = StatusHtmlToText(
+                log.substr(from, next == std::string::npos ? std::string::npos : next - from));
+            if (!message.empty()) summary.errors.push_back(message);
+            if (next == std::string::npos) break;
+            from = next + 4;
+        }
+    }
+    return summary;
+}
+
+std::string ReadableCheckColumns(const std::string& html) {
+    std::string out = html;
+    Replace(out, "<th>blank</th><th>dict only</th><th>index only</th>",
+            "<th>Page-name file</th><th>Pages without name</th><th>Numbers only in words</th>"
+            "<th>Pages without words</th>");
+    // "<td>/2_u0.ini 0</td>": the only cells that start with a slash.
+    for (size_t at = out.find("<td>/"); at != std::string::npos; at = out.find("<td>/", at + 1)) {
+        size_t end = out.find("</td>", at);
+        if (end == std::string::npos) break;
+        std::string cell = out.substr(at + 5, end - at - 5);
+        size_t space = cell.rfind(' ');
+        if (space == std::string::npos) continue;
+        std::string split =
+            "<td>" + cell.substr(0, space) + "</td><td>" + cell.substr(space + 1) + "</td>";
+        out.replace(at, end + 5 - at, split);
+    }
+    return out;
+}
+
+std::string FormatSize(double bytes) {
+    char text[32];
+    if (bytes < 1024)
+        std::snprintf(text, sizeof text, "%.0f bytes", bytes);
+    else if (bytes < 1024.0 * 1024)
+        std::snprintf(text, sizeof text, "%.1f KB", bytes / 1024);
+    else
+        std::snprintf(text, sizeof text, "%.1f MB", bytes / (1024.0 * 1024));
+    return text;
+}

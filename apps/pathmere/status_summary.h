@@ -1,0 +1,26 @@
+// What the command line makes of the module's status report for a reader:
+// the figures of a summary (dictionaries, storage, errors) read from the
+// report's HTML, and the check columns given names that say what they hold.
+// Pure; any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct StatusSummary {
+    int dictionaries = 0;       // rows of the dictionary table
+    bool storageShown = false;  // the report's storage line was there
+    double kilobytesPerPage = 0;
+    std::vector<std::string> errors;  // the messages of the errors section, as text
+};
+
+// Reads a report made with the dictionary table and the errors (bits 1 and 2).
+StatusSummary SummarizeStatusReport(const std::string& html);
+
+// The report with its check columns readable: the "blank" cell, which holds
+// the page-name file and the number of pages it has no name for ("/2_u0.ini
+// 0"), becomes two columns, and every check column gets a plain header.
+std::string ReadableCheckColumns(const std::string& html);
+
+// A size in bytes for a reader: "812 bytes", "3.4 KB", "12.9 MB".
+std::string FormatSize(double bytes);

@@ -1,0 +1,46 @@
+// tools/install and tools/install --uninstall on a fresh folder: the
+// programs, the extension and the status page are installed side by side,
+// registration writes the host manifests naming the installed host and only
+// Pathmere's extension, and uninstalling removes them again, keeping the
+// stored pages unless --purge is given.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { World, extensionId, sourceDir } from './harness.mjs';
+
+let world;
+const install = (...args) => execFileSync('bash', [path.join(sourceDir, 'tools/install'), ...args],
+                                          { env: world.env, encoding: 'utf8' });
+const manifestOf = (browser) =>
+  path.join(world.env.XDG_CONFIG_HOME, browser, 'NativeMessagingHosts/com.pathmere.host.json');
+
+before(async () => { world = await new World().install(); });
+after(async () => { await world.stop(); });
+
+test('install puts everything in one folder and registers the host for both browsers', () => {
+  for (const file of ['libpathmere.so', 'pathmere-host', 'pathmere', 'manifest.json', 'kiv.htm',
+                      'worker.js', 'content.js', 'toolbar.html'])
+    assert.ok(fs.existsSync(path.join(world.lib, file)), file);
+  for (const browser of ['chromium', 'google-chrome']) {
+    const manifest = JSON.parse(fs.readFileSync(manifestOf(browser), 'utf8'));
+    assert.equal(manifest.path, path.join(world.lib, 'pathmere-host'));
+    assert.deepEqual(manifest.allowed_origins, [`chrome-extension://${extensionId}/`]);
+  }
+});
+
+test('uninstall removes the files and manifests and keeps the stored pages; --purge removes them',
+  () => {
+    const page = path.join(world.root, 'page.html');
+    fs.writeFileSync(page, '<html><head><title>Kept</title></head><body>stoat</body></html>');
+    assert.equal(world.cli('capture', 'http://kept.test/', page).status, 0);
+    install('--uninstall');
+    assert.ok(!fs.existsSync(manifestOf('chromium')));
+    assert.ok(!fs.existsSync(manifestOf('google-chrome')));
+    assert.deepEqual(fs.readdirSync(world.lib), ['data_256_17']);
+    install('--no-build');
+    assert.deepEqual(world.storedPagesWith('stoat'), ['http://kept.test/']);
+    install('--uninstall', '--purge');
+    assert.ok(!fs.existsSync(world.lib));
+  });

@@ -1,0 +1,41 @@
+// The toolbar as the browser shows it: the extension's action popup, opened
+// over a window as a click on the Pathmere button does.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { World, eventually } from './harness.mjs';
+
+let world;
+let tab;
+
+before(async () => {
+  world = await new World().start();
+  for (const [name, words] of [['1', 'otter river'], ['2', 'otter sea'], ['3', 'none here']])
+    ({ page: tab } = await world.visit(world.server.add(`/o/${name}`, `Otter ${name}`,
+                                                          `<p>${words}</p>`), tab));
+});
+
+after(async () => { await world.stop(); });
+
+test('the popup shows the window\'s toolbar and Return in it runs the search', async () => {
+  const popup = await world.openActionPopup(tab);
+  await popup.evaluate(`(() => {
+    const box = document.getElementById('search');
+    box.focus();
+    box.value = 'otter';
+    box.dispatchEvent(new Event('input'));
+  })()`);
+  await popup.press('Enter', 13);
+  const found = world.storedPagesWith('otter');
+  await eventually(() => assert.equal(tab.url(), found[0]));
+  // The text lives in the window's toolbar in the host: a new popup shows it.
+  const again = await world.openActionPopup(tab);
+  await eventually(async () => assert.equal(
+    await again.evaluate('document.getElementById("search").value'), 'otter'));
+});
+
+test('Escape closes the popup', async () => {
+  const popup = await world.openActionPopup(tab);
+  await popup.evaluate('document.getElementById("search").focus()');
+  await popup.press('Escape', 27);
+  await eventually(async () => assert.equal(await popup.isOpen(), false));
+});

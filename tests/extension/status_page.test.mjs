@@ -1,0 +1,99 @@
+// The status page kiv.htm, opened from the toolbar's third button through the
+// extension's origin: its figures, settings, remembered terms, clearing and
+// the status report all come from Kiv in pathmere-host.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { World, eventually, extensionId, screenshot } from './harness.mjs';
+
+let world;
+let tab;
+let windowId;
+const statusAddress = `chrome-extension://${extensionId}/kiv.htm`;
+
+before(async () => {
+  world = await new World().start();
+  for (const [name, words] of [['1', 'heron marsh'], ['2', 'heron river'], ['3', 'egret']])
+    ({ page: tab } = await world.visit(world.server.add(`/bird/${name}`, `Bird ${name}`,
+                                                          `<p>${words}</p>`), tab));
+  windowId = await world.windowOf(tab);
+  // Two remembered search terms.
+  for (const words of ['heron', 'egret'])
+    assert.equal(world.cli('next', words).status, 0);
+  // The report shows the dictionaries' table too: StatusReport 3 in the
+  // user's settings key.
+  assert.equal(world.cli('settings', 'set', '--cache-days', '180').status, 0);
+  const hive = path.join(world.env.XDG_CONFIG_HOME, 'pathmere/HKEY_CURRENT_USER.reg');
+  const key = '[Software\\Veltrane\\Pathmere\\Settings]\n';
+  const text = fs.readFileSync(hive, 'utf8');
+  assert.ok(text.includes(key));
+  fs.writeFileSync(hive, text.replace(key, key + 'StatusReport=dword:3\n'));
+});
+
+after(async () => { await world.stop(); });
+
+async function openStatusPage() {
+  const toolbar = await world.openToolbar(windowId);
+  await toolbar.click('#status');
+  await eventually(() => assert.equal(tab.url(), statusAddress));
+  await toolbar.close();
+  await tab.waitForSelector('body[data-ready="true"]');
+}
+
+const terms = () => tab.$$eval('#term-list .term', (items) => items.map((i) => i.textContent));
+
+test('the third button opens the status page with the count, the terms and the report',
+  async () => {
+    await openStatusPage();
+    assert.equal(await tab.textContent('#version'), '1.00');
+    assert.equal(await tab.textContent('#pages'), '3');
+    assert.deepEqual((await terms()).sort(), ['egret', 'heron']);
+    assert.equal(await tab.inputValue('#days'), '180');
+    // The report's table, one row per dictionary, rebuilt from allowed
+    // elements only.
+    assert.ok(await tab.$('#report table tr th'));
+    assert.equal(await tab.$$eval('#report [style], #report [onclick], #report script',
+                                  (found) => found.length), 0);
+    await screenshot(tab, 'status-page.png', { fullPage: true });
+  });
+
+test('a term is deleted with its button', async () => {
+  await openStatusPage();
+  await tab.click('#term-list li:has-text("egret") button');
+  await eventually(async () => assert.deepEqual(await terms(), ['heron']));
+  const listed = world.cli('terms').out.split('\n').filter(Boolean);
+  assert.ok(!listed.some((line) => line.includes('egret')), listed.join('|'));
+});
+
+test('the cache days are set', async () => {
+  await openStatusPage();
+  await tab.fill('#days', '30');
+  await tab.click('#days-form button');
+  await eventually(async () => assert.equal(await tab.inputValue('#days'), '30'));
+  await tab.reload();
+  await tab.waitForSelector('body[data-ready="true"]');
+  assert.equal(await tab.inputValue('#days'), '30');
+});
+
+test('a remembered term holding markup shows as text', async () => {
+  await openStatusPage();
+  await world.inWorker(({ window }) => runKeywordSearch('<img src=x onerror=alert(1)>', window),
+                       { window: windowId });
+  await tab.goto(statusAddress);
+  await tab.waitForSelector('body[data-ready="true"]');
+  assert.equal(await tab.$$eval('img', (images) => images.length), 0);
+  assert.ok((await terms()).includes('<img src=x onerror=alert(1)>'));
+});
+
+test('clearing the page cache asks first, and does nothing when refused', async () => {
+  await openStatusPage();
+  tab.once('dialog', (dialog) => dialog.dismiss());
+  await tab.click('#clear');
+  await tab.waitForTimeout(300);
+  assert.equal(await tab.textContent('#pages'), '3');
+  tab.once('dialog', (dialog) => dialog.accept());
+  await tab.click('#clear');
+  await eventually(async () => assert.equal(await tab.textContent('#pages'), '0'));
+  assert.deepEqual(world.storedPagesWith('heron'), []);
+});
