@@ -27,7 +27,7 @@
 #include "platform/code_page.h"
 #include "platform/text_codec.h"
 #include "platform/word_fold.h"
-#include "tests/browser/fake_browser.h"
+#include "tests/support/fake_browser.h"
 
 namespace {
 

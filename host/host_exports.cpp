@@ -17,6 +17,7 @@
 #include "platform/word_fold.h"
 #include "services/error_log.h"
 #include "services/settings.h"
+#include "store/page_record.h"
 
 namespace {
 
@@ -36,16 +37,6 @@ const char* HostWindowClass() {
     return name.c_str();
 }
 
-}  // namespace
-
-extern "C" {
-
-const char* PathmereDataFolder() { return g_dataFolder; }
-
-void PathmereSetStatusReport(int32_t bits) { g_settings.StatusReport = bits; }
-
-namespace {
-
 // Copies at most capacity − 1 bytes of text and a zero into buffer; returns
 // the whole length of text.
 size_t CopyToBuffer(const std::string& text, char* buffer, size_t capacity) {
@@ -59,6 +50,12 @@ size_t CopyToBuffer(const std::string& text, char* buffer, size_t capacity) {
 
 }  // namespace
 
+extern "C" {
+
+const char* PathmereDataFolder() { return g_dataFolder; }
+
+void PathmereSetStatusReport(int32_t bits) { g_settings.StatusReport = bits; }
+
 size_t PathmereCopyErrorLog(char* buffer, size_t capacity) {
     return CopyToBuffer(g_errorLog.Text(), buffer, capacity);
 }
@@ -68,7 +65,10 @@ size_t PathmereSearchBoxText(const char* utf8, size_t length, char* buffer, size
     return CopyToBuffer(SearchBoxText(Utf8ToUtf16(typed)), buffer, capacity);
 }
 
-void PathmereWaitForIndexing() { WaitForIndexWorkers(); }
+int32_t PathmereWaitForIndexing() {
+    WaitForIndexWorkers();
+    return PageRecordsNotSaved();
+}
 
 HWND PathmereCreateHostWindow(int width, int height) {
     const char* className = HostWindowClass();

@@ -67,8 +67,10 @@ PATHMERE_EXPORT size_t PathmereCopyErrorLog(char* buffer, size_t capacity);
 // size its buffer for the result.
 PATHMERE_EXPORT size_t PathmereSearchBoxText(const char* utf8, size_t length, char* buffer,
                                              size_t capacity);
-// Returns when no indexing worker runs any more.
-PATHMERE_EXPORT void PathmereWaitForIndexing();
+// Returns when no indexing worker runs any more, with the number of pages
+// (captured or forgotten) whose records the module could not save since it
+// was loaded: a program compares the number before and after its work.
+PATHMERE_EXPORT int32_t PathmereWaitForIndexing();
 
 // --- windows, for the calling thread ------------------------------------------
 

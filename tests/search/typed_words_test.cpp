@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "browser/fake_browser.h"
 #include "browser/indexing_handoff.h"
 #include "browser/indexing_worker.h"
 #include "browser/page_capture.h"
@@ -19,6 +18,7 @@
 #include "platform/text_codec.h"
 #include "platform/word_fold.h"
 #include "search/search_state.h"
+#include "support/fake_browser.h"
 #include "support/page_store_fixture.h"
 
 namespace {
