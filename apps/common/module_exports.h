@@ -28,4 +28,5 @@ struct PathmereExports {
     decltype(&PathmereSetSearchState) setSearchState;
     decltype(&PathmereSetStatusReport) setStatusReport;
     decltype(&PathmereCopyErrorLog) copyErrorLog;
+    decltype(&PathmereSearchBoxText) searchBoxText;
 };
