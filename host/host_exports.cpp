@@ -14,6 +14,7 @@
 #include "platform/window/window_layer.h"
 #include "services/error_log.h"
 #include "services/settings.h"
+#include "store/page_record.h"
 
 namespace {
 
@@ -51,7 +52,10 @@ size_t PathmereCopyErrorLog(char* buffer, size_t capacity) {
     return text.size();
 }
 
-void PathmereWaitForIndexing() { WaitForIndexWorkers(); }
+int32_t PathmereWaitForIndexing() {
+    WaitForIndexWorkers();
+    return PageRecordsNotSaved();
+}
 
 HWND PathmereCreateHostWindow(int width, int height) {
     const char* className = HostWindowClass();

@@ -60,8 +60,10 @@ PATHMERE_EXPORT void PathmereSetStatusReport(int32_t bits);
 // Copies the error log into buffer (at most capacity − 1 bytes and a zero);
 // returns the log's whole length.
 PATHMERE_EXPORT size_t PathmereCopyErrorLog(char* buffer, size_t capacity);
-// Returns when no indexing worker runs any more.
-PATHMERE_EXPORT void PathmereWaitForIndexing();
+// Returns when no indexing worker runs any more, with the number of pages
+// (captured or forgotten) whose records the module could not save since it
+// was loaded: a program compares the number before and after its work.
+PATHMERE_EXPORT int32_t PathmereWaitForIndexing();
 
 // --- windows, for the calling thread ------------------------------------------
 

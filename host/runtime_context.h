@@ -18,9 +18,11 @@ bool IsRefusedHost(const std::string& hostExecutablePath);
 
 // Builds the context for a module folder (no trailing "/"): the status page
 // address "file://<folder>/kiv.htm", the data folder "<folder>/data_256_17",
-// the two stores, and the settings. Returns false, logs the reason and leaves
-// the context empty (no stores, no data folder) when a path would not fit in
-// its 260-byte buffer or a store cannot be created.
+// the two stores, and the settings, and opens the store mutex in the lock
+// folder of the data folder. Returns false, logs the reason and leaves the
+// context empty (no stores, no data folder) when a path would not fit in its
+// 260-byte buffer, a store cannot be created, the data folder is another
+// user's or open to other writers, or the lock folder is refused.
 bool BuildRuntimeContext(const std::string& moduleFolder);
 // Drops the two stores (nothing in them needs saving).
 void ReleaseRuntimeContext();

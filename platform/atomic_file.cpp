@@ -55,7 +55,7 @@ std::string ParentFolder(const std::string& path) {
 
 int ReadWholeFile(const std::string& path, std::string* out, size_t maxBytes) {
     out->clear();
-    int fd = OpenRetrying(path.c_str(), O_RDONLY, 0);
+    int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NOFOLLOW, 0);
     if (fd < 0) return errno;
     int result = 0;
     char buffer[16384];
@@ -80,7 +80,10 @@ int ReadWholeFile(const std::string& path, std::string* out, size_t maxBytes) {
 
 int ReplaceFileContents(const std::string& path, const std::string& tempPath,
                         std::string_view data) {
-    int fd = OpenRetrying(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+    // A fresh file: whatever lies at tempPath (a leftover, or a link planted
+    // there) is removed first, and never written through.
+    if (::unlink(tempPath.c_str()) != 0 && errno != ENOENT) return errno;
+    int fd = OpenRetrying(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd < 0) return errno;
     int result = WriteAll(fd, data);
     if (result == 0) result = SyncRetrying(fd);

@@ -16,11 +16,12 @@
 // Errors are errno values (0 for success) so callers can map them to their
 // own status codes in one place.
 
-// Reads the whole file into *out. Returns 0, ENOENT when it does not exist,
-// EFBIG when it is longer than maxBytes, or another errno value.
+// Reads the whole file into *out (a link is not followed: ELOOP). Returns 0,
+// ENOENT when it does not exist, EFBIG when it is longer than maxBytes, or
+// another errno value.
 int ReadWholeFile(const std::string& path, std::string* out, size_t maxBytes);
 
-// Writes data to tempPath (created with mode 0600, truncated), flushes it to
+// Writes data to tempPath (made anew with mode 0600, never through a link), flushes it to
 // disk, renames it over path and flushes the folder. On failure path is left
 // as it was and tempPath is removed. REQUIRES: the caller holds the file's
 // CFileLock, so no other writer uses tempPath at the same time.

@@ -47,9 +47,11 @@ bool IsSafeNameByte(unsigned char c) {
 
 }  // namespace
 
-std::string UserLockFolder() {
+std::string UserLockFolder(const std::string& dataFolder) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/') return runtime;
+    const size_t slash = dataFolder.find_last_of('/');
+    if (slash != std::string::npos) return dataFolder.substr(0, slash) + "/locks";
     return "/tmp/pathmere-" + std::to_string(::geteuid());
 }
 
@@ -81,14 +83,13 @@ LockFileOpening OpenLockFileIn(const std::string& folder, const std::string& loc
     // Create, or open what another process created; retry if it vanished
     // between the two calls.
     for (int attempt = 0; attempt < 4 && fd < 0; ++attempt) {
-        fd =
-            ::openat(dir, file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = ::openat(dir, file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             result.existed = false;
             break;
         }
         if (errno != EEXIST) break;
-        fd = ::openat(dir, file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        fd = ::openat(dir, file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd >= 0) {
             result.existed = true;
         } else if (errno != ENOENT) {
@@ -133,6 +134,21 @@ bool IsLockFileCurrent(int descriptor, const std::string& folder, const std::str
     const std::string path = folder + "/" + LockFileName(lockName);
     if (::lstat(path.c_str(), &named) != 0) return false;
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+void WriteLockHolder(int descriptor, int processId) {
+    char text[24];
+    const int length = std::snprintf(text, sizeof text, "%d\n", processId);
+    // Both calls are best effort: the lock does not depend on them.
+    if (::ftruncate(descriptor, 0) == 0 && ::pwrite(descriptor, text, length, 0) < 0) return;
+}
+
+int ReadLockHolder(int descriptor) {
+    char text[24] = {};
+    const ssize_t got = ::pread(descriptor, text, sizeof text - 1, 0);
+    if (got <= 0) return 0;
+    const long id = std::strtol(text, nullptr, 10);
+    return id > 0 && id < 0x7FFFFFFF ? static_cast<int>(id) : 0;
 }
 
 int LockExclusive(int descriptor) {

@@ -1,6 +1,7 @@
 // Lock files: the operating-system half of the store mutex. A lock file named
 // after a mutex lives in a per-user folder of mode 0700 ($XDG_RUNTIME_DIR when
-// it is set to an absolute path, else /tmp/pathmere-<uid>); it is locked with
+// it is set to an absolute path, else the folder "locks" beside the data
+// folder, where only the user can create it); it is locked with
 // flock(), which belongs to the open file description: another descriptor of
 // the same file being closed does not drop it (fcntl record locks belong to the
 // process and are all dropped by any close), and the kernel drops it when the
@@ -21,8 +22,10 @@ struct LockFileOpening {
     bool existed = false;  // the lock file was there already
 };
 
-// $XDG_RUNTIME_DIR when it is an absolute path, else /tmp/pathmere-<uid>.
-std::string UserLockFolder();
+// $XDG_RUNTIME_DIR when it is an absolute path; else "locks" in the folder
+// that holds dataFolder; else (a process without a data folder, such as a
+// test of the store) /tmp/pathmere-<uid>.
+std::string UserLockFolder(const std::string& dataFolder = "");
 
 // The file name of a lock: "pathmere-" + the name with every byte outside
 // [A-Za-z0-9._-] written as %XX (so different names give different files, and
@@ -35,8 +38,8 @@ bool IsPrivateFolder(bool isDirectory, uint32_t ownerUid, uint32_t mode, uint32_
 
 // Creates folder (mode 0700) if missing, opens it without following a link,
 // refuses it (EPERM) unless IsPrivateFolder holds, and opens or creates the lock
-// file of lockName inside it (mode 0600, O_NOFOLLOW | O_CLOEXEC; it must be a
-// regular file).
+// file of lockName inside it for reading and writing (mode 0600, O_NOFOLLOW |
+// O_CLOEXEC; it must be a regular file).
 LockFileOpening OpenLockFileIn(const std::string& folder, const std::string& lockName);
 // OpenLockFileIn(UserLockFolder(), lockName).
 LockFileOpening OpenNamedLockFile(const std::string& lockName);
@@ -48,6 +51,11 @@ LockFileOpening OpenPrivateLockFile();
 // open; a process that then creates the file anew would lock another file, so
 // a holder checks this after locking and reopens when it is false.
 bool IsLockFileCurrent(int descriptor, const std::string& folder, const std::string& lockName);
+
+// The holder's process id in the lock file: the holder writes it after
+// taking the lock, so a waiter can tell whom it waits for. 0 when unknown.
+void WriteLockHolder(int descriptor, int processId);
+int ReadLockHolder(int descriptor);
 
 // flock(LOCK_EX), repeated when a signal interrupts it. 0 or an errno value.
 int LockExclusive(int descriptor);

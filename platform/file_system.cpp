@@ -1,20 +1,92 @@
 // File-system operations over POSIX calls. See file_system.h.
 #include "platform/file_system.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace platform {
+
+namespace {
+
+int OpenRetrying(const std::string& path, int flags, mode_t mode) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
 
 bool CreateFolder(const std::string& path, unsigned mode) {
     return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0;
 }
 
-bool MakeOwnerReadWrite(const std::string& path) {
+std::FILE* OpenPrivateFile(const std::string& path, int* error) {
+    int fd = OpenRetrying(path, O_RDWR | O_CREAT, 0600);
+    if (fd < 0 && errno == EACCES) {
+        // Writable but not readable: the owner gets both, as a read-only
+        // attribute would be cleared.
+        const int writeOnly = OpenRetrying(path, O_WRONLY, 0);
+        if (writeOnly >= 0) {
+            struct stat st;
+            if (::fstat(writeOnly, &st) == 0 && S_ISREG(st.st_mode))
+                ::fchmod(writeOnly, (st.st_mode & 0700) | S_IRUSR | S_IWUSR);
+            ::close(writeOnly);
+            fd = OpenRetrying(path, O_RDWR, 0);
+        } else {
+            errno = EACCES;
+        }
+    }
+    if (fd < 0) {
+        *error = errno;
+        return nullptr;
+    }
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return false;
-    const mode_t wanted = S_IRUSR | S_IWUSR;
-    if ((st.st_mode & wanted) == wanted) return true;
-    return ::chmod(path.c_str(), (st.st_mode & 07777) | wanted) == 0;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = S_ISDIR(st.st_mode) ? EISDIR : EPERM;
+        ::close(fd);
+        return nullptr;
+    }
+    if ((st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 07700);
+    std::FILE* file = ::fdopen(fd, "r+b");
+    if (!file) {
+        *error = errno;
+        ::close(fd);
+    }
+    return file;
+}
+
+bool RemoveFile(const std::string& path, int* error) {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    *error = errno;
+    return false;
+}
+
+std::string CheckOwnFolder(const std::string& path, FolderPrivacy privacy) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return std::string("cannot be used: ") + std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) return "is a link (a folder is needed)";
+    if (!S_ISDIR(st.st_mode)) return "is not a folder";
+    char text[96];
+    if (st.st_uid != ::geteuid()) {
+        std::snprintf(text, sizeof text, "is owned by another user (uid %u)",
+                      static_cast<unsigned>(st.st_uid));
+        return text;
+    }
+    const mode_t refused = privacy == FolderPrivacy::kPrivate ? 077 : 022;
+    if ((st.st_mode & refused) != 0) {
+        std::snprintf(text, sizeof text, "is open to other users (mode %04o; 0700 is needed)",
+                      static_cast<unsigned>(st.st_mode & 07777));
+        return text;
+    }
+    return "";
 }
 
 }  // namespace platform

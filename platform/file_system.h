@@ -2,6 +2,7 @@
 // buffered files. Plain functions; callable from any thread.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -11,8 +12,28 @@ namespace platform {
 // made, including when it exists.
 bool CreateFolder(const std::string& path, unsigned mode);
 
-// Gives the file's owner read and write permission if it lacks either (the
-// counterpart of clearing a read-only attribute). False on failure.
-bool MakeOwnerReadWrite(const std::string& path);
+// Opens a file of the user's data for reading and writing without following
+// a link in its last component, creating it with mode 0600 when missing. A
+// file that exists must be a regular file; group and other permission bits
+// are taken off it. A file that the owner may write but not read is made
+// readable too (the counterpart of clearing a read-only attribute). The open
+// stream ("r+b", close-on-exec), or null with *error set to the errno value
+// (ELOOP for a link, EISDIR for a folder).
+std::FILE* OpenPrivateFile(const std::string& path, int* error);
+
+// Removes a file (never a folder). True when it is gone, also when it was
+// not there; else false with *error set to the errno value.
+bool RemoveFile(const std::string& path, int* error);
+
+// How strict CheckOwnFolder is about the permission bits of group and others.
+enum class FolderPrivacy {
+    kNoOtherWriters,  // nobody else may write (reading is left to the user)
+    kPrivate,         // no bits at all for group and others
+};
+
+// Checks that path is a folder (not a link to one) of the calling user that
+// passes privacy. "" when it does; else the reason as words that follow the
+// path in a message, such as "is owned by another user (uid 65534)".
+std::string CheckOwnFolder(const std::string& path, FolderPrivacy privacy);
 
 }  // namespace platform

@@ -122,8 +122,8 @@ HRESULT Kiv::get_version(BSTR* version) {
 }
 
 HRESULT Kiv::clear_page_cache() {
-    if (g_pageStore) g_pageStore->Clear();
-    return S_OK;
+    if (!g_pageStore) return S_OK;
+    return g_pageStore->Clear() ? S_OK : E_FAIL;  // why is in the error log
 }
 
 HRESULT Kiv::get_page_cache_count(int32_t* count) {
@@ -152,8 +152,7 @@ HRESULT Kiv::get_cache_days(int32_t* days) {
 
 HRESULT Kiv::set_cache_terms(int32_t terms) {
     g_settings.SearchTerms = terms;
-    SaveSettings();
-    return S_OK;
+    return SaveSettings() ? S_OK : E_FAIL;  // why is in the error log
 }
 
 HRESULT Kiv::set_cache_days(int32_t days) {
@@ -161,8 +160,7 @@ HRESULT Kiv::set_cache_days(int32_t days) {
     // days would wrap to a wrong (even negative) expiry.
     const int32_t kept = std::clamp(days, -kMaxCacheDays, kMaxCacheDays);
     g_settings.PageExpirySeconds = kept * kSecondsPerDay;
-    SaveSettings();
-    return S_OK;
+    return SaveSettings() ? S_OK : E_FAIL;  // why is in the error log
 }
 
 HRESULT Kiv::get_search_cache_count(int32_t* count) {

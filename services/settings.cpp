@@ -7,6 +7,7 @@
 
 #include "platform/le_coding.h"
 #include "platform/registry.h"
+#include "services/error_log.h"
 
 namespace {
 
@@ -21,6 +22,21 @@ constexpr SettingsField kFields[] = {
     {"SearchTerms", &Settings::SearchTerms},
     {"StatusReport", &Settings::StatusReport},
 };
+
+const char* RegistryProblem(RegStatus status) {
+    switch (status) {
+        case kRegPathNotFound:
+            return "the user's registry folder cannot be found";
+        case kRegAccessDenied:
+            return "the user's registry file may not be opened";
+        case kRegWriteFault:
+            return "the user's registry file could not be written";
+        case kRegReadFault:
+            return "the user's registry file cannot be read";
+        default:
+            return "the user's registry refused the change";
+    }
+}
 
 }  // namespace
 
@@ -39,10 +55,17 @@ void LoadSettings() {
     }
 }
 
-void SaveSettings() {
+bool SaveSettings() {
     RegKey key;
-    if (RegCreateKey(HKEY_CURRENT_USER, kSettingsKeyPath, &key) != kRegSuccess) return;
+    RegStatus status = RegCreateKey(HKEY_CURRENT_USER, kSettingsKeyPath, &key);
     // StatusReport is changed only by editing the registry, never written here.
-    RegSetDword(key, "PageExpirySeconds", static_cast<uint32_t>(g_settings.PageExpirySeconds));
-    RegSetDword(key, "SearchTerms", static_cast<uint32_t>(g_settings.SearchTerms));
+    if (status == kRegSuccess)
+        status = RegSetDword(key, "PageExpirySeconds",
+                             static_cast<uint32_t>(g_settings.PageExpirySeconds));
+    if (status == kRegSuccess)
+        status = RegSetDword(key, "SearchTerms", static_cast<uint32_t>(g_settings.SearchTerms));
+    if (status == kRegSuccess) return true;
+    LogError("Unable to save the settings: %s (registry status %d)", RegistryProblem(status),
+             static_cast<int>(status));
+    return false;
 }

@@ -22,6 +22,6 @@ extern const char* const kSettingsKeyPath;  // "Software\\Veltrane\\Pathmere\\Se
 // Reads the registry values into g_settings; a missing key or value, or one
 // longer than 4 bytes, leaves the field as it is.
 void LoadSettings();
-// Writes PageExpirySeconds and SearchTerms (never StatusReport). Failures are
-// ignored.
-void SaveSettings();
+// Writes PageExpirySeconds and SearchTerms (never StatusReport). False when
+// they could not be saved; the reason is logged.
+bool SaveSettings();

@@ -3,8 +3,10 @@
 #include "store/body_store.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/file_system.h"
+#include "services/error_log.h"
 #include "services/text_hash.h"
 #include "store/process_stores.h"
 #include "store/store_bucket.h"
@@ -36,10 +38,21 @@ std::string CBodyStore::BucketPath(uint32_t bucketNumber) const {
     return path + name;
 }
 
-void CBodyStore::Clear() {
+bool CBodyStore::Clear() {
+    bool cleared = true;
     for (uint32_t n = 0; n < m_bucketCount; ++n) {
         CStoreBucket bucket(*this, n);
         bucket.CloseFile();
-        if (bucket.HoldsLock()) std::remove(bucket.Path().c_str());
+        if (!bucket.HoldsLock()) {
+            cleared = false;  // the bucket logged it
+            continue;
+        }
+        int error = 0;
+        if (!platform::RemoveFile(bucket.Path(), &error)) {
+            LogError("Unable to remove store file %s: %s", bucket.Path().c_str(),
+                     std::strerror(error));
+            cleared = false;
+        }
     }
+    return cleared;
 }

@@ -30,7 +30,9 @@ class CBodyStore {
 
     // Removes every bucket file of the store (page-name files stay). Each
     // bucket is opened (taking the store mutex) and its file deleted under it.
-    void Clear();
+    // False when a file is left (no lock, or it could not be removed; the
+    // reason is logged).
+    bool Clear();
 
     // Visits every entry once, in circular order after start (six passes; each
     // pass takes the store mutex for its bucket only). A start bucket number

@@ -7,9 +7,12 @@
 // them queues on the lock file.
 #include "store/named_mutex.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,11 +20,45 @@
 #include "platform/child_process.h"
 #include "platform/file_lock.h"
 
+namespace {
+
+// How long a wait goes on before it is told, and whether it was told yet.
+constexpr auto kQuietWait = std::chrono::seconds(2);
+std::atomic<bool> g_waitTold{false};
+
+// flock(LOCK_EX), first polling quietly; after kQuietWait the wait is told
+// once per process on the standard error stream, with the holder's process
+// id, and the thread blocks until the lock is free (a signal such as Ctrl-C
+// ends the process as usual). 0 or an errno value.
+int LockTellingOfWait(int descriptor, const std::string& path) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point quietUntil = Clock::now() + kQuietWait;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const int error = platform::TryLockExclusive(descriptor);
+        if (error != platform::kLockBusy) return error;
+        if (Clock::now() >= quietUntil) break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+    if (!g_waitTold.exchange(true)) {
+        const int holder = platform::ReadLockHolder(descriptor);
+        std::string whom = holder > 0 ? " (held by process " + std::to_string(holder) + ")" : "";
+        std::fprintf(stderr,
+                     "pathmere: waiting for the store lock %s%s; still waiting (Ctrl-C stops)\n",
+                     path.c_str(), whom.c_str());
+    }
+    return platform::LockExclusive(descriptor);
+}
+
+}  // namespace
+
 struct CMclNamedMutex::State {
     bool named = false;
     std::string name;
-    std::string folder;  // the lock folder, fixed at construction
-    int processId = 0;   // the process that opened m_handle
+    std::string folder;  // the lock folder, fixed at construction or by the source
+    CMclNamedMutex::FolderSource folderSource = nullptr;
+    int processId = 0;  // the process that opened m_handle
     std::mutex guard;
     std::condition_variable released;
     std::thread::id owner;  // default id: no thread of this process owns it
@@ -43,7 +80,32 @@ CMclNamedMutex::CMclNamedMutex(bool initiallyOwned, const char* name, void* secu
     if (initiallyOwned && IsValid()) Wait(kInfinite);
 }
 
+CMclNamedMutex::CMclNamedMutex(const char* name, FolderSource folderSource) : m_state(new State) {
+    m_state->named = true;
+    m_state->name = name ? name : "";
+    m_state->folderSource = folderSource;
+    m_state->processId = platform::CurrentProcessId();
+}
+
 CMclNamedMutex::~CMclNamedMutex() { delete m_state; }
+
+std::string CMclNamedMutex::Folder() const {
+    std::lock_guard<std::mutex> guard(m_state->guard);
+    return m_state->folder;
+}
+
+// REQUIRES: State::guard held. Opens the lock file where the folder source
+// says, unless it is open there already or a thread of this process owns it.
+void CMclNamedMutex::FollowFolderSource() {
+    State& s = *m_state;
+    if (!s.folderSource || s.owner != std::thread::id()) return;
+    std::string folder = s.folderSource();
+    if (folder == s.folder && m_handle >= 0) return;
+    s.folder = std::move(folder);
+    platform::CloseDescriptor(m_handle);
+    m_handle = -1;
+    OpenLock();
+}
 
 // Opens the lock file; sets the handle and the creation status.
 void CMclNamedMutex::OpenLock() {
@@ -81,6 +143,7 @@ uint32_t CMclNamedMutex::Wait(uint32_t milliseconds) {
 
     std::unique_lock<std::mutex> lock(s.guard);
     AdoptAfterFork();
+    FollowFolderSource();
     if (m_handle < 0) return kWaitFailed;
     if (s.owner == me) {
         ++s.count;
@@ -124,7 +187,7 @@ int CMclNamedMutex::LockFile(bool infinite, uint32_t milliseconds) {
         if (descriptor < 0) return EBADF;
         int error = 0;
         if (infinite) {
-            error = platform::LockExclusive(descriptor);
+            error = LockTellingOfWait(descriptor, s.folder + "/" + platform::LockFileName(s.name));
         } else {
             for (;;) {
                 error = platform::TryLockExclusive(descriptor);
@@ -133,7 +196,10 @@ int CMclNamedMutex::LockFile(bool infinite, uint32_t milliseconds) {
             }
         }
         if (error != 0) return error;
-        if (!s.named || platform::IsLockFileCurrent(descriptor, s.folder, s.name)) return 0;
+        if (!s.named || platform::IsLockFileCurrent(descriptor, s.folder, s.name)) {
+            if (s.named) platform::WriteLockHolder(descriptor, platform::CurrentProcessId());
+            return 0;
+        }
         // The file was deleted or replaced: this lock excludes nobody. Take the
         // lock again on the file the name gives now.
         platform::Unlock(descriptor);

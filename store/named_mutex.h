@@ -2,9 +2,9 @@
 // the owning thread (each acquisition needs one release).
 //
 // Built on flock() of a lock file named after the mutex in a per-user folder
-// of mode 0700 ($XDG_RUNTIME_DIR, else /tmp/pathmere-UID), opened without
-// following links (platform/file_lock.h explains why flock and not fcntl
-// record locks), plus in-process ownership: an owner thread and a count,
+// of mode 0700 ($XDG_RUNTIME_DIR, else "locks" beside the data folder; see
+// platform::UserLockFolder), opened without following links (platform/file_lock.h explains why
+// flock and not fcntl record locks), plus in-process ownership: an owner thread and a count,
 // guarded by an in-process mutex and condition variable, because flock on one
 // descriptor does not exclude the threads of one process from each other. A
 // holder that dies releases the lock. docs/locking.md has the whole design and
@@ -14,9 +14,14 @@
 // not inherit ownership: its first Wait opens the lock file afresh. A lock
 // file deleted by a clean-up of the folder is noticed after locking and the
 // lock is taken again on the file that the name now gives.
+//
+// A thread that has waited more than two seconds for the lock file says so
+// once per process on the standard error stream, naming the holder's process
+// id (which every holder writes into the lock file), and goes on waiting.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Abstract base of kernel-object wrappers: a handle and the creation status.
 class CMclKernel {
@@ -49,7 +54,17 @@ class CMclNamedMutex : public CMclKernel {
     // logged). Without a name the lock is private to this process. When
     // initiallyOwned, the constructing thread then waits for it.
     CMclNamedMutex(bool initiallyOwned, const char* name, void* securityAttributes);
+    // A named mutex whose lock folder is what folderSource gives when a wait
+    // starts: the lock file is opened at the first Wait, and opened afresh
+    // in the new folder when the answer changes while no thread of this
+    // process holds the mutex. The store mutex's folder follows the data
+    // folder this way, and it needs nothing at construction.
+    using FolderSource = std::string (*)();
+    CMclNamedMutex(const char* name, FolderSource folderSource);
     ~CMclNamedMutex() override;
+
+    // The folder of the lock file ("" before a sourced mutex first opened).
+    std::string Folder() const;
 
     // Waits for the mutex (kInfinite: no time limit; 0: just try). Returns
     // kWaitObject0 on success (also when a dead holder left it), kWaitTimeout
@@ -62,6 +77,7 @@ class CMclNamedMutex : public CMclKernel {
   private:
     struct State;
     void OpenLock();
+    void FollowFolderSource();
     void AdoptAfterFork();
     int LockFile(bool infinite, uint32_t milliseconds);
     State* m_state;

@@ -70,16 +70,18 @@ CStoreBucket::CStoreBucket(CBodyStore& store, uint32_t bucketNumber)
 
 CStoreBucket::~CStoreBucket() { CloseFile(); }
 
-// Append mode creates a missing file; then the file is made readable and
-// writable and opened for reading and updating.
+// Opens the file for reading and updating, creating it (mode 0600) when
+// missing; a link or anything but a regular file is refused, so that a link
+// planted in the data folder never makes the store write elsewhere.
 bool CStoreBucket::OpenFile() {
     if (m_file) return true;
     if (!m_lock.Held()) return false;
-    std::FILE* created = std::fopen(m_path.c_str(), "abe");
-    if (!created) return false;
-    std::fclose(created);
-    platform::MakeOwnerReadWrite(m_path);
-    m_file = std::fopen(m_path.c_str(), "r+be");
+    int error = 0;
+    m_file = platform::OpenPrivateFile(m_path, &error);
+    if (!m_file && m_openError == 0) {
+        m_openError = error;
+        LogError("Unable to open store file %s: %s", m_path.c_str(), std::strerror(error));
+    }
     return m_file != nullptr;
 }
 
@@ -330,14 +332,12 @@ uint32_t CStoreBucket::WriteEntry(const char* key, const void* data, uint32_t si
     return kStatusEntryWritten;
 }
 
-bool CStoreBucket::ReadEntry(const char* key, uint8_t** data, uint32_t* size) {
-    return ReadKeyRecord(FindOrAddKey(key ? key : ""), data, size, 0);
+bool CStoreBucket::ReadEntry(const char* key, std::string* data) {
+    return ReadKeyRecord(FindOrAddKey(key ? key : ""), data, 0);
 }
 
-bool CStoreBucket::ReadKeyRecord(const StoreKeyRecord& record, uint8_t** data, uint32_t* size,
-                                 uint32_t limit) {
-    *data = nullptr;
-    *size = 0;
+bool CStoreBucket::ReadKeyRecord(const StoreKeyRecord& record, std::string* data, uint32_t limit) {
+    data->clear();
     if (!OpenFile() || !record.extent) return false;
     const StoreExtent extent = *record.extent;
     int64_t bytes = extent.size;
@@ -346,15 +346,12 @@ bool CStoreBucket::ReadKeyRecord(const StoreKeyRecord& record, uint8_t** data, u
     // A range past the end of the file (a damaged or cut file) is a short read.
     if (bytes > 0 && (extent.offset < 0 || int64_t{extent.offset} + bytes > FileSize()))
         return false;
-    auto* buffer = static_cast<uint8_t*>(std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1));
-    if (!buffer) return false;
-    if (bytes > 0 && (!SeekTo(extent.offset) || std::fread(buffer, 1, static_cast<size_t>(bytes),
-                                                           m_file) != static_cast<size_t>(bytes))) {
-        std::free(buffer);
+    data->resize(static_cast<size_t>(bytes));
+    if (bytes > 0 && (!SeekTo(extent.offset) ||
+                      std::fread(data->data(), 1, data->size(), m_file) != data->size())) {
+        data->clear();
         return false;
     }
-    *data = buffer;
-    *size = static_cast<uint32_t>(bytes);
     return true;
 }
 

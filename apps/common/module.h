@@ -68,8 +68,10 @@ class CModule {
     }
     std::string GetWindowText(HWND window);
 
-    // Returns when every page handed to indexing so far is written.
-    void WaitForIndexing() { m_exports.waitForIndexing(); }
+    // Returns when every page handed to indexing so far is written (or
+    // failed), with the number of pages whose records the module could not
+    // save since it was loaded (pages captured or forgotten).
+    int32_t WaitForIndexing() { return m_exports.waitForIndexing(); }
 
     // The search state of a toolbar window.
     bool GetSearchState(HWND toolbar, PathmereSearchState* state) {

@@ -12,6 +12,7 @@
 #include "apps/pathmere/data_folder_check.h"
 #include "apps/pathmere/progress_bar.h"
 #include "apps/pathmere/saved_page.h"
+#include "apps/pathmere/shown_text.h"
 #include "platform/terminal.h"
 #include "platform/text_codec.h"
 
@@ -96,12 +97,16 @@ int RunCapture(CCommandContext& context) {
     CPageCapturer capturer(*module);
     int status = kExitOk;
     if (!StartCapturer(context, *module, capturer, &status)) return status;
+    const int32_t notSavedBefore = module->WaitForIndexing();
     bool taken = capturer.Capture(page);
     capturer.Finish();
+    if (module->WaitForIndexing() != notSavedBefore)
+        return context.FailedWork(address + " was not stored");
     context.ReportModuleLog();
     if (!taken)
         return context.Fail(kExitFailure, "the browser helper object did not take the page");
-    std::printf("Captured %s \"%s\"\n", address.c_str(), Utf16ToUtf8(page.title).c_str());
+    std::printf("Captured %s \"%s\"\n", ShownText(address).c_str(),
+                ShownText(Utf16ToUtf8(page.title)).c_str());
     return kExitOk;
 }
 
@@ -204,6 +209,7 @@ int RunImport(CCommandContext& context) {
     int status = kExitOk;
     if (!StartCapturer(context, *module, capturer, &status)) return status;
 
+    const int32_t notSavedBefore = module->WaitForIndexing();
     auto start = std::chrono::steady_clock::now();
     size_t imported = 0, skipped = 0, done = 0;
     uint64_t bytesImported = 0;
@@ -215,9 +221,9 @@ int RunImport(CCommandContext& context) {
             std::string line =
                 "pathmere: import: skipped " + file.lexically_normal().string() + ": " + reason;
             if (progress.Enabled() && !quiet)
-                progress.Message(line);
+                progress.Message(ShownText(line));
             else
-                std::fprintf(stderr, "%s\n", line.c_str());
+                std::fprintf(stderr, "%s\n", ShownText(line).c_str());
         };
         for (const fs::path& file : plan.files) {
             std::string bytes, reason;
@@ -241,6 +247,10 @@ int RunImport(CCommandContext& context) {
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Pages the module took but could not store are not imported.
+    const size_t notStored =
+        static_cast<size_t>(std::max(0, module->WaitForIndexing() - notSavedBefore));
+    imported -= std::min(imported, notStored);
     int logged = context.ReportModuleLog();
 
     std::printf("Imported %zu page%s (%.1f MB) in %s", imported, imported == 1 ? "" : "s",
@@ -248,10 +258,15 @@ int RunImport(CCommandContext& context) {
                 FormatDuration(seconds).c_str());
     if (imported > 0 && seconds > 0)
         std::printf(", %.1f pages/s", static_cast<double>(imported) / seconds);
+    if (notStored) std::printf("; %zu not stored", notStored);
     std::printf("; %zu skipped", skipped + plan.problems);
     if (plan.ignored) std::printf("; %zu other files ignored", plan.ignored);
     if (logged) std::printf("; the module logged %d problem%s", logged, logged == 1 ? "" : "s");
     std::printf(".\n");
+    std::fflush(stdout);
+    if (notStored)
+        return context.FailedWork(std::to_string(notStored) +
+                                  (notStored == 1 ? " page was" : " pages were") + " not stored");
     return skipped + plan.problems > 0 ? kExitFailure : kExitOk;
 }
 
@@ -287,7 +302,8 @@ std::vector<Command> CaptureCommands() {
          "Options:\n"
          "  --no-progress  no progress bar, even on a terminal\n"
          "\n"
-         "Exit status: 0 when every page was imported, 3 when some were skipped.\n",
+         "Exit status: 0 when every page was imported, 3 when some were skipped or\n"
+         "the module could not store them.\n",
          {{"no-progress", false}},
          RunImport},
     };

@@ -5,6 +5,7 @@
 
 #include "apps/common/kiv_client.h"
 #include "apps/pathmere/command.h"
+#include "apps/pathmere/shown_text.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ int RunClear(CCommandContext& context) {
     if (!module) return kExitFailure;
     if (!args.Has("yes")) {
         std::fprintf(stderr, "Remove every stored page from %s? [y/N] ",
-                     module->DataFolder().c_str());
+                     ShownText(module->DataFolder()).c_str());
         std::fflush(stderr);
         std::string answer;
         bool answered = ReadAnswer(&answer);
@@ -33,10 +34,11 @@ int RunClear(CCommandContext& context) {
     }
     CKivClient kiv;
     std::string error;
-    if (!kiv.Create(*module, &error) || !kiv.Call("clear_page_cache", &error))
-        return context.Fail(kExitFailure, error);
+    if (!kiv.Create(*module, &error)) return context.Fail(kExitFailure, error);
+    if (!kiv.Call("clear_page_cache", &error))
+        return context.FailedWork("the page store was not cleared");
     context.ReportModuleLog();
-    std::printf("Cleared the page store in %s\n", module->DataFolder().c_str());
+    std::printf("Cleared the page store in %s\n", ShownText(module->DataFolder()).c_str());
     return kExitOk;
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/pathmere/arguments.h"
 #include "apps/common/module.h"
+#include "apps/pathmere/arguments.h"
 
 // Exit statuses.
 constexpr int kExitOk = 0;
@@ -40,6 +40,12 @@ class CCommandContext {
     // Prints, as warnings, the messages the module logged since the last
     // call (or since it was loaded); returns how many there were.
     int ReportModuleLog();
+    // The messages the module logged since the last call (or since it was
+    // loaded), in order, without printing them.
+    std::vector<std::string> TakeModuleLog();
+    // Work the module could not carry out: reports what it logged, then
+    // fails with "<notDone>: <the first message logged>", status 3.
+    int FailedWork(const std::string& notDone);
 
   private:
     std::string m_name;
@@ -47,6 +53,7 @@ class CCommandContext {
     Arguments m_arguments;
     std::unique_ptr<CModule> m_module;
     size_t m_logSeen = 0;
+    std::vector<std::string> m_lastLogged;  // distinct messages last reported
 };
 
 struct Command {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "apps/pathmere/command.h"
+#include "apps/pathmere/shown_text.h"
 
 namespace {
 
@@ -40,33 +41,40 @@ CModule* CCommandContext::Module() {
 }
 
 int CCommandContext::Fail(int status, const std::string& message) const {
-    std::fprintf(stderr, "pathmere: %s: %s\n", m_name.c_str(), message.c_str());
+    std::fprintf(stderr, "pathmere: %s: %s\n", m_name.c_str(), ShownText(message).c_str());
     return status;
 }
 
 void CCommandContext::Warn(const std::string& message) const {
-    std::fprintf(stderr, "pathmere: %s: warning: %s\n", m_name.c_str(), message.c_str());
+    std::fprintf(stderr, "pathmere: %s: warning: %s\n", m_name.c_str(), ShownText(message).c_str());
 }
 
-int CCommandContext::ReportModuleLog() {
-    if (!m_module) return 0;
+std::vector<std::string> CCommandContext::TakeModuleLog() {
+    std::vector<std::string> messages;
+    if (!m_module) return messages;
     std::string log = m_module->ErrorLog();
-    if (log.size() <= m_logSeen) return 0;
+    if (log.size() <= m_logSeen) return messages;
     std::string added = log.substr(m_logSeen);
     m_logSeen = log.size();
-    // Each message is framed by "<br>"; the same message many times is told
-    // once, with its count.
-    std::vector<std::string> order;
-    std::map<std::string, int> counts;
+    // Each message is framed by "<br>".
     size_t at = 0;
     while (at < added.size()) {
         size_t next = added.find("<br>", at);
         std::string message =
             added.substr(at, next == std::string::npos ? std::string::npos : next - at);
-        if (!message.empty() && counts[message]++ == 0) order.push_back(message);
+        if (!message.empty()) messages.push_back(message);
         if (next == std::string::npos) break;
         at = next + 4;
     }
+    return messages;
+}
+
+int CCommandContext::ReportModuleLog() {
+    // The same message many times is told once, with its count.
+    std::vector<std::string> order;
+    std::map<std::string, int> counts;
+    for (const std::string& message : TakeModuleLog())
+        if (counts[message]++ == 0) order.push_back(message);
     int total = 0;
     for (const std::string& message : order) {
         int count = counts[message];
@@ -74,5 +82,13 @@ int CCommandContext::ReportModuleLog() {
         Warn("the module logged: " + message +
              (count > 1 ? " (" + std::to_string(count) + " times)" : ""));
     }
+    if (!order.empty()) m_lastLogged = order;
     return total;
+}
+
+int CCommandContext::FailedWork(const std::string& notDone) {
+    ReportModuleLog();
+    const std::string why =
+        m_lastLogged.empty() ? "the module gave no reason" : m_lastLogged.front();
+    return Fail(kExitFailure, notDone + ": " + why);
 }

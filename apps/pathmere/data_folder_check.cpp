@@ -1,12 +1,12 @@
 // The data folder check (see data_folder_check.h).
 #include "apps/pathmere/data_folder_check.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/child_process.h"
+#include "platform/file_system.h"
 
 bool DataFolderWritable(const std::string& folder, std::string* reason) {
     if (folder.empty()) {
@@ -14,22 +14,25 @@ bool DataFolderWritable(const std::string& folder, std::string* reason) {
         return false;
     }
     std::error_code ec;
-    auto status = std::filesystem::status(folder, ec);
+    auto status = std::filesystem::symlink_status(folder, ec);
     if (ec || !std::filesystem::exists(status)) {
         *reason = "the data folder " + folder + " does not exist and could not be made";
         return false;
     }
-    if (!std::filesystem::is_directory(status)) {
-        *reason = "the data folder " + folder + " is not a folder";
+    const std::string problem =
+        platform::CheckOwnFolder(folder, platform::FolderPrivacy::kNoOtherWriters);
+    if (!problem.empty()) {
+        *reason = "the data folder " + folder + " " + problem;
         return false;
     }
-    // Try what the store will do: create a file in the folder.
+    // Try what the store will do: create a file in the folder, as the store
+    // opens its files (no link followed, nothing truncated, mode 0600).
     std::string probe =
         folder + "/.pathmere-write-check-" + std::to_string(platform::CurrentProcessId());
-    errno = 0;
-    std::FILE* file = std::fopen(probe.c_str(), "wb");
+    int error = 0;
+    std::FILE* file = platform::OpenPrivateFile(probe, &error);
     if (!file) {
-        *reason = "the data folder " + folder + " is not writable: " + std::strerror(errno);
+        *reason = "the data folder " + folder + " is not writable: " + std::strerror(error);
         return false;
     }
     std::fclose(file);

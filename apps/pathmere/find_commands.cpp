@@ -8,6 +8,7 @@
 #include "apps/common/toolbar_session.h"
 #include "apps/pathmere/command.h"
 #include "apps/pathmere/search_state_file.h"
+#include "apps/pathmere/shown_text.h"
 #include "dictionary/letter_table.h"
 #include "platform/code_page.h"
 #include "platform/text_codec.h"
@@ -58,7 +59,7 @@ void TellForgotten(const CCommandContext& context, bool goOn, const std::string&
         line = "forgot nothing: the last search with these words found no page";
     else
         line = "forgot " + found;
-    std::fprintf(stderr, "pathmere: %s: %s\n", context.Name().c_str(), line.c_str());
+    std::fprintf(stderr, "pathmere: %s: %s\n", context.Name().c_str(), ShownText(line).c_str());
 }
 
 int RunStep(CCommandContext& context, bool forget) {
@@ -105,7 +106,13 @@ int RunStep(CCommandContext& context, bool forget) {
             return context.Fail(kExitFailure, "the toolbar did not take the saved search position");
     }
     std::u16string found;
+    const int32_t notSavedBefore = module->WaitForIndexing();
     if (!toolbar.Run(text, forget, &found, &error)) return context.Fail(kExitFailure, error);
+    // A page record the module could not save: the page is still stored, and
+    // the saved position stays where it was, so the next forget tries again.
+    if (forget && module->WaitForIndexing() != notSavedBefore)
+        return context.FailedWork(Utf16ToUtf8(AnsiToUtf16(saved.foundAddress)) +
+                                  " was not forgotten");
     if (forget)
         TellForgotten(context, goOn, goOn ? Utf16ToUtf8(AnsiToUtf16(saved.foundAddress)) : "");
 
@@ -127,10 +134,10 @@ int RunStep(CCommandContext& context, bool forget) {
 
     if (found.empty()) {
         std::fprintf(stderr, "pathmere: %s: no %spage holds all of: %s\n", context.Name().c_str(),
-                     goOn ? "other " : "", Utf16ToUtf8(AnsiToUtf16(text)).c_str());
+                     goOn ? "other " : "", ShownText(Utf16ToUtf8(AnsiToUtf16(text))).c_str());
         return status == kExitOk ? kExitNotFound : status;
     }
-    std::printf("%s\n", Utf16ToUtf8(found).c_str());
+    std::printf("%s\n", ShownText(Utf16ToUtf8(found)).c_str());
     return status;
 }
 
@@ -157,12 +164,12 @@ int RunAll(CCommandContext& context) {
         std::u16string found;
         if (!toolbar.Run(text, false, &found, &error)) return context.Fail(kExitFailure, error);
         if (found.empty() || !seen.insert(found).second) break;
-        std::printf("%s\n", Utf16ToUtf8(found).c_str());
+        std::printf("%s\n", ShownText(Utf16ToUtf8(found)).c_str());
     }
     std::fflush(stdout);
     context.ReportModuleLog();
     if (seen.empty()) {
-        std::fprintf(stderr, "pathmere: all: no page holds all of: %s\n", typed.c_str());
+        std::fprintf(stderr, "pathmere: all: no page holds all of: %s\n", ShownText(typed).c_str());
         return kExitNotFound;
     }
     return kExitOk;

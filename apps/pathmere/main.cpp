@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apps/pathmere/command.h"
+#include "apps/pathmere/shown_text.h"
 #include "platform/atomic_file.h"
 
 namespace {
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
             return kExitOk;
         } else if (!arg.empty() && arg[0] == '-') {
             std::fprintf(stderr, "pathmere: unknown option %s (try 'pathmere --help')\n",
-                         arg.c_str());
+                         ShownText(arg).c_str());
             return kExitUsage;
         } else {
             break;
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
         const Command* c = FindCommand(commands, argv[i]);
         if (!c) {
             std::fprintf(stderr, "pathmere: no command named %s (try 'pathmere --help')\n",
-                         argv[i]);
+                         ShownText(argv[i]).c_str());
             return kExitUsage;
         }
         std::fputs(c->help, stdout);
@@ -110,14 +111,14 @@ int main(int argc, char** argv) {
     const Command* command = FindCommand(commands, name);
     if (!command) {
         std::fprintf(stderr, "pathmere: no command named %s (try 'pathmere --help')\n",
-                     name.c_str());
+                     ShownText(name).c_str());
         return kExitUsage;
     }
     Arguments arguments;
     std::string error;
     if (!ParseArguments(argc, argv, i, command->options, &arguments, &error)) {
         std::fprintf(stderr, "pathmere: %s: %s (try 'pathmere %s --help')\n", command->name,
-                     error.c_str(), command->name);
+                     ShownText(error).c_str(), command->name);
         return kExitUsage;
     }
     if (arguments.flags.count("help")) {

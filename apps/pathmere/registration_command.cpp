@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "apps/pathmere/command.h"
+#include "apps/pathmere/shown_text.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ int Run(CCommandContext& context, bool registering) {
             kExitFailure,
             std::string(registering ? "registration" : "unregistration") + " failed: " + code);
     }
-    std::printf("%s %s\n", registering ? "Registered" : "Unregistered", module->Path().c_str());
+    std::printf("%s %s\n", registering ? "Registered" : "Unregistered",
+                ShownText(module->Path()).c_str());
     return kExitOk;
 }
 

@@ -5,6 +5,7 @@
 
 #include "apps/common/kiv_client.h"
 #include "apps/pathmere/command.h"
+#include "apps/pathmere/shown_text.h"
 
 namespace {
 
@@ -21,8 +22,9 @@ int Show(CCommandContext& context, CModule& module, CKivClient& kiv) {
         return context.Fail(kExitFailure, error);
     std::printf("cache days:   %d\n", days);
     std::printf("cache terms:  %d\n", terms);
-    std::printf("data folder:  %s\n", module.DataFolder().c_str());
-    std::printf("module:       %s (version %s)\n", module.Path().c_str(), version.c_str());
+    std::printf("data folder:  %s\n", ShownText(module.DataFolder()).c_str());
+    std::printf("module:       %s (version %s)\n", ShownText(module.Path()).c_str(),
+                ShownText(version).c_str());
     return kExitOk;
 }
 
@@ -55,10 +57,11 @@ int RunSettings(CCommandContext& context) {
         // Each setter saves both values from the module's settings, so read
         // them fresh first: a change another process made is kept.
         int32_t ignored = 0;
-        if (!kiv.CallLong("get_cache_days", &ignored, &error) ||
-            (setDays && !kiv.CallWithLong("set_cache_days", static_cast<int32_t>(days), &error)) ||
-            (setTerms && !kiv.CallWithLong("set_cache_terms", static_cast<int32_t>(terms), &error)))
+        if (!kiv.CallLong("get_cache_days", &ignored, &error))
             return context.Fail(kExitFailure, error);
+        if ((setDays && !kiv.CallWithLong("set_cache_days", static_cast<int32_t>(days), &error)) ||
+            (setTerms && !kiv.CallWithLong("set_cache_terms", static_cast<int32_t>(terms), &error)))
+            return context.FailedWork("the settings were not saved");
     }
     return Show(context, *module, kiv);
 }

@@ -6,6 +6,7 @@
 
 #include "apps/common/kiv_client.h"
 #include "apps/pathmere/command.h"
+#include "apps/pathmere/shown_text.h"
 #include "apps/pathmere/status_summary.h"
 #include "apps/pathmere/status_text.h"
 
@@ -23,7 +24,7 @@ void PrintField(const char* label, const std::string& text) {
     for (size_t at = indented.find('\n'); at != std::string::npos;
          at = indented.find('\n', at + indent.size()))
         indented.replace(at, 1, indent);
-    std::printf("%-16s%s\n", label, indented.c_str());
+    std::printf("%-16s%s\n", label, ShownText(indented, true).c_str());
 }
 
 void PrintSummary(int32_t pages, const std::string& timing, const std::string& report) {
@@ -47,6 +48,16 @@ void PrintSummary(int32_t pages, const std::string& timing, const std::string& r
         PrintField("Errors logged:", list);
     }
     PrintField("Search timing:", StatusHtmlToText(timing));
+}
+
+// The first message the module logged while reading that says a bucket of
+// the store could not be read at all (its lock or its file), or "".
+std::string StoreUnreadable(const std::vector<std::string>& logged) {
+    for (const std::string& message : logged) {
+        for (const char* start : {"Store lock unavailable", "Unable to open store file"})
+            if (message.rfind(start, 0) == 0) return message;
+    }
+    return "";
 }
 
 int RunStatus(CCommandContext& context) {
@@ -85,17 +96,22 @@ int RunStatus(CCommandContext& context) {
         return context.Fail(kExitFailure, error);
 
     if (args.Has("raw")) {
-        std::printf("%d\n%s\n%s\n", pages, timing.c_str(), report.c_str());
-        return kExitOk;
-    }
-    if (summary) {
+        std::printf("%d\n%s\n%s\n", pages, ShownText(timing, true).c_str(),
+                    ShownText(report, true).c_str());
+    } else if (summary) {
         PrintSummary(pages, timing, report);
-        return kExitOk;
+    } else {
+        PrintField("Pages stored:", std::to_string(pages));
+        PrintField("Search timing:", StatusHtmlToText(timing));
+        std::string reportText = StatusHtmlToText(ReadableCheckColumns(report));
+        if (!reportText.empty()) std::printf("\n%s\n", ShownText(reportText, true).c_str());
     }
-    PrintField("Pages stored:", std::to_string(pages));
-    PrintField("Search timing:", StatusHtmlToText(timing));
-    std::string reportText = StatusHtmlToText(ReadableCheckColumns(report));
-    if (!reportText.empty()) std::printf("\n%s\n", reportText.c_str());
+    std::fflush(stdout);
+    const std::string unreadable = StoreUnreadable(context.TakeModuleLog());
+    if (!unreadable.empty())
+        return context.Fail(
+            kExitFailure,
+            "the store could not be read, so the figures above are short: " + unreadable);
     return kExitOk;
 }
 

@@ -4,6 +4,7 @@
 
 #include "apps/common/kiv_client.h"
 #include "apps/pathmere/command.h"
+#include "apps/pathmere/shown_text.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ int RunTerms(CCommandContext& context) {
     if (!kiv.Create(*module, &error) || !ListTerms(kiv, &terms, &error))
         return context.Fail(kExitFailure, error);
     if (action == "list") {
-        for (const std::string& term : terms) std::printf("%s\n", term.c_str());
+        for (const std::string& term : terms) std::printf("%s\n", ShownText(term).c_str());
         return kExitOk;
     }
     const std::string& term = args.operands[1];
@@ -47,7 +48,7 @@ int RunTerms(CCommandContext& context) {
     if (!kiv.CallWithText("delete_search_term", term, &error))
         return context.Fail(kExitFailure, error);
     context.ReportModuleLog();
-    std::printf("Deleted search term '%s'\n", term.c_str());
+    std::printf("Deleted search term '%s'\n", ShownText(term).c_str());
     return kExitOk;
 }
 

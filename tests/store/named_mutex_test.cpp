@@ -20,7 +20,7 @@
 #include "platform/file_lock.h"
 #include "store/body_store.h"
 #include "store/store_bucket.h"
-#include "store_test_util.h"
+#include "support/store_test_util.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -94,6 +94,9 @@ std::pair<int, int> StartTogether(const std::function<int(char)>& work) {
 }  // namespace
 
 TEST(NamedMutex, StoreMutexOpensUnderItsName) {
+    // The store mutex opens its lock file at the first wait.
+    ASSERT_EQ(g_storeMutex.Wait(CMclNamedMutex::kInfinite), CMclNamedMutex::kWaitObject0);
+    EXPECT_TRUE(g_storeMutex.Release());
     EXPECT_TRUE(g_storeMutex.IsValid());
     EXPECT_TRUE(g_storeMutex.Status() == 0 ||
                 g_storeMutex.Status() == CMclKernel::kErrorAlreadyExists);
@@ -294,11 +297,9 @@ TEST(NamedMutex, TwoProcessesWritingOneBucketLoseNothing) {
     for (char tag : {'a', 'b'}) {
         for (int i = 0; i < kWrites; ++i) {
             const std::string key = std::string(1, tag) + std::to_string(i);
-            uint8_t* data = nullptr;
-            uint32_t size = 0;
-            ASSERT_TRUE(bucket.ReadEntry(key.c_str(), &data, &size)) << key;
-            EXPECT_EQ(Text(data, size), key + ":" + std::string(static_cast<size_t>(i % 50), tag));
-            std::free(data);
+            std::string data;
+            ASSERT_TRUE(bucket.ReadEntry(key.c_str(), &data)) << key;
+            EXPECT_EQ(data, key + ":" + std::string(static_cast<size_t>(i % 50), tag));
         }
     }
 }
