@@ -215,11 +215,13 @@ bool CPageRecord::Save() {
         g_saveTimeMs += MillisecondsNow() - start;
     }
     m_dictionary.reset();
-    if (!stored && IsWriteMode()) g_recordsNotSaved.fetch_add(1);
+    if (!stored && IsWriteMode()) CountPageRecordNotSaved();
     return stored;
 }
 
 int32_t PageRecordsNotSaved() { return g_recordsNotSaved.load(); }
+
+void CountPageRecordNotSaved() { g_recordsNotSaved.fetch_add(1); }
 
 void CBodyStore::ForgetPage(const char* pageAddress) {
     CPageRecord record(*this, pageAddress, "w");

@@ -88,9 +88,11 @@ class CPageRecord : public CEntryStream {
     int32_t m_highestGroup = -1;
 };
 
-// How many page records Save() could not store since the process started
-// (pages captured or forgotten that did not reach the store). Any thread.
+// How many page records could not be stored since the process started
+// (pages captured or forgotten that did not reach the store whole: Save()
+// failed, or a page name could not be written). Any thread.
 int32_t PageRecordsNotSaved();
+void CountPageRecordNotSaved();
 
 // The words record key of a pages record key: the key without its "u".
 std::string WordsKeyOf(const std::string& pagesKey);
