@@ -17,7 +17,7 @@
 #include "browser/indexing_handoff.h"
 #include "browser/page_capture.h"
 #include "platform/text_codec.h"
-#include "tests/browser/fake_browser.h"
+#include "tests/support/fake_browser.h"
 
 namespace {
 

@@ -185,7 +185,7 @@ std::string FileAddress(const std::string& absolutePath) {
     for (char c : absolutePath) {
         auto b = static_cast<uint8_t>(c);
         bool keep = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-                    std::strchr("-._~/!$&'()*+,;=:@", b) != nullptr;
+                    std::strchr("-._~/!$&'()*+,=:@[]", b) != nullptr;
         if (keep && b != 0) {
             address.push_back(c);
         } else {

@@ -36,5 +36,7 @@ bool ReadPageFile(const std::string& path, std::string* bytes, std::string* reas
 bool ReadStandardInput(std::string* bytes, std::string* reason);
 
 // The address a browser gives a local file: "file://" and the absolute path,
-// with bytes outside the characters addresses keep percent-encoded.
+// with the bytes that the browser escapes in a file's path percent-encoded
+// (";", "#", "?", "%", blanks, quotes, "<>\\^`{|}" and every byte outside
+// ASCII's printable characters).
 std::string FileAddress(const std::string& absolutePath);

@@ -13,9 +13,9 @@
 
 #include "browser/indexing_handoff.h"
 #include "browser/indexing_worker.h"
-#include "fake_browser.h"
 #include "platform/text_codec.h"
 #include "services/statistics.h"
+#include "support/fake_browser.h"
 #include "support/temp_dir.h"
 
 namespace {

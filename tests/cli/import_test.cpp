@@ -46,6 +46,19 @@ TEST(CliImport, FoldersAreWalkedAndEveryPageFound) {
     EXPECT_EQ(box.Run({"all", "unique", "three.xhtml"}).OutLines().size(), 1u);
 }
 
+// The address of a file with every printable ASCII sign and a letter outside
+// ASCII in its name, as Chromium shows it when it opens the file.
+TEST(CliImport, AddressesAsTheBrowserShowsThem) {
+    CliSandbox box;
+    std::string file = box.WritePage("signs/a b!\"$%&'()*+,-.:;<=>?@[\\]^_`{|}~\xC3\xA9#x.html",
+                                     "Signs", "punctuated");
+    ASSERT_EQ(box.Run({"import", file}).status, 0);
+    EXPECT_EQ(box.Run({"all", "punctuated"}).out,
+              "file://" + box.Root() +
+                  "/pages/signs/"
+                  "a%20b!%22$%25&'()*+,-.:%3B%3C=%3E%3F@[%5C]%5E_%60%7B%7C%7D~%C3%A9%23x.html\n");
+}
+
 TEST(CliImport, BadFilesAreReportedAndSkippedNeverAStop) {
     CliSandbox box;
     box.WritePage("mixed/good1.html", "Good", "keeper");

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "browser/fake_browser.h"
 #include "browser/indexing_handoff.h"
 #include "browser/page_capture.h"
 #include "browser/page_job.h"
@@ -21,6 +20,7 @@
 #include "platform/code_page.h"
 #include "store/named_mutex.h"
 #include "store/page_name_file.h"
+#include "support/fake_browser.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "browser/browser_navigation.h"
-#include "browser/fake_browser.h"
 #include "platform/bstr_text.h"
 #include "search/search_term_cache.h"
 #include "store/memory_blob_reader.h"
+#include "support/fake_browser.h"
 #include "support/page_store_fixture.h"
 
 namespace {

@@ -1,0 +1,30 @@
+// The two measuring runs. Each builds its stores in a work folder of its
+// own, with a private runtime folder, registry and search state (so other
+// programs of the user neither wait for nor see them), measures every
+// figure in separate processes, prints the table and removes the folder.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace compare {
+
+struct RunOptions {
+    std::string buildFolder;  // where libpathmere.so and pathmere are
+    std::string workFolder;   // "": a new folder in the temporary folder
+    bool keep = false;        // keep the work folder
+    long largePages = 100000;
+    size_t searches = 200;  // the first searches of the drawn set
+    std::string self;       // this program, for its measuring processes
+};
+
+// The corpus once: indexing, storage, searches in long-lived processes and
+// command-line processes, Pathmere against FTS5 with defaults and lean.
+// Returns the number of failed targets (or -1 when it could not run).
+int RunComparison(const RunOptions& options);
+
+// The corpus imported again under other addresses up to largePages pages,
+// then indexing rate and searches measured there.
+int RunLargeComparison(const RunOptions& options);
+
+}  // namespace compare

@@ -1,0 +1,87 @@
+// pathmere_compare: Pathmere against SQLite FTS5 on the same real pages and
+// the same searches, in one run (docs/performance.md).
+//
+//   pathmere_compare run [--searches N] [--work DIR] [--keep] [--build DIR]
+//   pathmere_compare large [--pages N] [--searches N] [--work DIR] [--keep] [--build DIR]
+//
+// The other commands are the measuring processes the two runs start:
+//   fts5-index LAYOUT DATABASE LIST
+//   read-pages LIST
+//   fts5-search LAYOUT DATABASE SEARCHES [--no-all] [--limit N]
+//   module-search MODULE SEARCHES [--no-all] [--limit N]
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/compare/comparison.h"
+#include "bench/compare/searches.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: pathmere_compare run [--searches N] [--work DIR] [--keep] [--build DIR]\n"
+    "       pathmere_compare large [--pages N] [--searches N] [--work DIR] [--keep] [--build "
+    "DIR]\n"
+    "       pathmere_compare fts5-index LAYOUT DATABASE LIST\n"
+    "       pathmere_compare read-pages LIST\n"
+    "       pathmere_compare fts5-search LAYOUT DATABASE SEARCHES [--no-all] [--limit N]\n"
+    "       pathmere_compare module-search MODULE SEARCHES [--no-all] [--limit N]\n";
+
+int Usage() {
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return Usage();
+    const std::string command = args[0];
+    std::vector<std::string> operands;
+    compare::RunOptions options;
+    options.buildFolder = PATHMERE_BINARY_DIR;
+    options.self = std::filesystem::canonical("/proc/self/exe").string();
+    compare::SearchRun search;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--keep")
+            options.keep = true;
+        else if (arg == "--no-all")
+            search.withAll = false;
+        else if (arg == "--work" && hasValue)
+            options.workFolder = args[++i];
+        else if (arg == "--build" && hasValue)
+            options.buildFolder = args[++i];
+        else if (arg == "--pages" && hasValue)
+            options.largePages = std::atol(args[++i].c_str());
+        else if (arg == "--searches" && hasValue)
+            options.searches = static_cast<size_t>(std::atol(args[++i].c_str()));
+        else if (arg == "--limit" && hasValue)
+            search.limit = static_cast<size_t>(std::atol(args[++i].c_str()));
+        else if (arg.rfind("--", 0) == 0)
+            return Usage();
+        else
+            operands.push_back(arg);
+    }
+    if (options.searches == 0) return Usage();
+    if (command == "run" && operands.empty()) return compare::RunComparison(options) < 0 ? 3 : 0;
+    if (command == "large" && operands.empty() && options.largePages > 0)
+        return compare::RunLargeComparison(options) < 0 ? 3 : 0;
+    if (command == "fts5-index" && operands.size() == 3)
+        return compare::RunFts5Indexing(operands[0], operands[1], operands[2]);
+    if (command == "read-pages" && operands.size() == 1)
+        return compare::RunPageReading(operands[0]);
+    if (command == "fts5-search" && operands.size() == 3) {
+        search.queriesFile = operands[2];
+        return compare::RunFts5Searches(operands[0], operands[1], search);
+    }
+    if (command == "module-search" && operands.size() == 2) {
+        search.queriesFile = operands[1];
+        return compare::RunModuleSearches(operands[0], search);
+    }
+    return Usage();
+}
