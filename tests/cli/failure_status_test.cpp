@@ -79,6 +79,28 @@ TEST(CliFailureStatus, CaptureAndImportIntoBlockedBucketsFail) {
         << status.err;
 }
 
+// Permission bits bind ordinary users only; the faults above bind the
+// superuser too.
+TEST(CliFailureStatus, ReadOnlyBucketsAndFolderFailForAnOrdinaryUser) {
+    CliSandbox box;
+    if (!box.PermissionsAreEnforced())
+        GTEST_SKIP() << "the superuser ignores permission bits; folders in place of bucket "
+                        "files and a blocked lock test the same failures";
+    ASSERT_EQ(box.Run({"status"}).status, 0);  // makes every bucket file
+    for (int n = 0; n < kPageBuckets; ++n)
+        fs::permissions(box.DataFolder() + "/" + std::to_string(n) + ".dds", fs::perms::owner_read);
+    CliRun readOnly = box.Run({"capture", "https://e.example/", "-"}, "<body>theta</body>");
+    EXPECT_EQ(readOnly.status, 3);
+    EXPECT_NE(LastErrLine(readOnly).find("was not stored: "), std::string::npos) << readOnly.err;
+    EXPECT_NE(LastErrLine(readOnly).find("Permission denied"), std::string::npos) << readOnly.err;
+
+    fs::permissions(box.DataFolder(), fs::perms::owner_read | fs::perms::owner_exec);
+    CliRun folder = box.Run({"capture", "https://e.example/", "-"}, "<body>theta</body>");
+    EXPECT_EQ(folder.status, 3);
+    EXPECT_NE(folder.err.find("is not writable"), std::string::npos) << folder.err;
+    fs::permissions(box.DataFolder(), fs::perms::owner_all);
+}
+
 TEST(CliFailureStatus, WithoutTheStoreLockNothingIsChangedAndEachCommandSaysSo) {
     CliSandbox box;
     ASSERT_EQ(box.Run({"capture", "https://e.example/kept", "-"}, "<body>precious</body>").status,

@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned kNobody = 65534;
+// A user other than the one running the test.
+unsigned OtherUser() { return ::geteuid() == 65534 ? 65533 : 65534; }
 
 // Changes the owner; false when this user may not (not the superuser).
 bool GiveTo(const std::string& path, unsigned uid) {
@@ -61,8 +62,8 @@ TEST(CliStoreLockFolder, FoldersNotTheUsersOwnAreRefused) {
         const char* reason;
     } cases[] = {
         {"lock folder of another user", true,
-         [](const std::string& path) { return GiveTo(path, kNobody); },
-         "is owned by another user (uid 65534)"},
+         [](const std::string& path) { return GiveTo(path, OtherUser()); },
+         "is owned by another user (uid "},
         {"lock folder open to all", true,
          [](const std::string& path) {
              fs::permissions(path, fs::perms::all);
@@ -77,8 +78,8 @@ TEST(CliStoreLockFolder, FoldersNotTheUsersOwnAreRefused) {
          },
          "is a link"},
         {"data folder of another user", false,
-         [](const std::string& path) { return GiveTo(path, kNobody); },
-         "is owned by another user (uid 65534)"},
+         [](const std::string& path) { return GiveTo(path, OtherUser()); },
+         "is owned by another user (uid "},
         {"data folder others can write", false,
          [](const std::string& path) {
              fs::permissions(path, fs::perms::owner_all | fs::perms::group_all);
