@@ -120,6 +120,8 @@ TEST(CliFailureStatus, WithoutTheStoreLockNothingIsChangedAndEachCommandSaysSo) 
             {{"forget", "precious"}, "", "https://e.example/kept was not forgotten: "},
             {{"clear", "--yes"}, "", "the page store was not cleared: Store lock unavailable"},
             {{"status"}, "", "the store could not be read"},
+            {{"all", "precious"}, "", "the store could not be read, so nothing was found: "},
+            {{"next", "precious"}, "", "the store could not be read, so nothing was found: "},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.args[0]);
