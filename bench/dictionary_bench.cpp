@@ -19,7 +19,7 @@
 
 #include "dictionary/blob_stream.h"
 #include "dictionary/dictionary.h"
-#include "store/memory_blob_reader.h"
+#include "platform/le_coding.h"
 
 namespace {
 
@@ -127,33 +127,6 @@ struct InlineDictionary {
     }
 };
 
-class StringWriter : public CBlobStream {
-  public:
-    StringWriter() : CBlobStream("", "w", nullptr) {}
-    uint32_t Write(const void* p, uint32_t size, uint32_t count) override {
-        bytes.append(static_cast<const char*>(p), size_t{size} * count);
-        return count;
-    }
-    std::string bytes;
-};
-
-class StringReader : public CBlobStream {
-  public:
-    explicit StringReader(const std::string& b) : CBlobStream("", "r", nullptr), m_bytes(b) {
-        m_length = static_cast<uint32_t>(b.size());
-    }
-    uint32_t Read(void* p, uint32_t size, uint32_t count) override {
-        const uint64_t n = uint64_t{size} * count;
-        if (m_position + n > m_length) return 0;
-        std::copy_n(m_bytes.data() + m_position, n, static_cast<char*>(p));
-        m_position += static_cast<uint32_t>(n);
-        return count;
-    }
-
-  private:
-    const std::string& m_bytes;
-};
-
 void BM_AddWords(benchmark::State& state) {
     const auto& corpus = Corpus();
     for (auto _ : state) {
@@ -214,9 +187,9 @@ void BM_WriteWords(benchmark::State& state) {
     const auto d = BuildDictionary();
     size_t bytes = 0;
     for (auto _ : state) {
-        StringWriter out;
-        d->WriteWords(out, PageMask::Full());
-        bytes += out.bytes.size();
+        std::string out;
+        d->WriteWords(&out, PageMask::Full());
+        bytes += out.size();
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
@@ -224,34 +197,32 @@ BENCHMARK(BM_WriteWords)->Unit(benchmark::kMillisecond);
 
 void BM_ReadWords(benchmark::State& state) {
     const auto d = BuildDictionary();
-    StringWriter out;
-    d->WriteWords(out, PageMask::Full());
+    std::string out;
+    d->WriteWords(&out, PageMask::Full());
     for (auto _ : state) {
         CDictionary back;
-        StringReader in(out.bytes);
-        benchmark::DoNotOptimize(back.ReadWords(in, PageMask::Full()));
+        const uint8_t* p = le::BytesOf(out);
+        benchmark::DoNotOptimize(back.ReadWords(&p, p + out.size(), PageMask::Full()));
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.bytes.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
 }
 BENCHMARK(BM_ReadWords)->Unit(benchmark::kMillisecond);
 
-// The same record through the stream the store hands out (CMemoryBlobReader
-// over a heap copy of the entry, as CStoreBucket::ReadEntry gives it); the
-// copy is part of each round, as it is of each read of a stored record.
-void BM_ReadWords_MemoryBlobReader(benchmark::State& state) {
+// The same record from a copy of the entry, as CStoreBucket::ReadEntry gives
+// it; the copy is part of each round, as it is of each read of a stored record.
+void BM_ReadWords_StoredCopy(benchmark::State& state) {
     const auto d = BuildDictionary();
-    StringWriter out;
-    d->WriteWords(out, PageMask::Full());
+    std::string out;
+    d->WriteWords(&out, PageMask::Full());
     for (auto _ : state) {
         CDictionary back;
-        auto* data = static_cast<uint8_t*>(std::malloc(out.bytes.size()));
-        std::memcpy(data, out.bytes.data(), out.bytes.size());
-        CMemoryBlobReader in(data, static_cast<uint32_t>(out.bytes.size()));
-        benchmark::DoNotOptimize(back.ReadWords(in, PageMask::Full()));
+        const std::string copy = out;
+        const uint8_t* p = le::BytesOf(copy);
+        benchmark::DoNotOptimize(back.ReadWords(&p, p + copy.size(), PageMask::Full()));
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.bytes.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
 }
-BENCHMARK(BM_ReadWords_MemoryBlobReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWords_StoredCopy)->Unit(benchmark::kMillisecond);
 
 // Memory of the letter arrays of the corpus dictionary: not timed, reported
 // as counters (bytes per array, packed and inline).

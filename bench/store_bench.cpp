@@ -54,11 +54,9 @@ void BM_WriteEntry(benchmark::State& state) {
 
 // Reads the measured entry whole and drops it.
 void ReadTarget(CStoreBucket& bucket) {
-    uint8_t* data = nullptr;
-    uint32_t got = 0;
-    bucket.ReadEntry("target", &data, &got);
+    std::string data;
+    bucket.ReadEntry("target", &data);
     benchmark::DoNotOptimize(data);
-    std::free(data);
 }
 
 void BM_ReadEntry(benchmark::State& state) {

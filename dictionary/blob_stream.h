@@ -1,8 +1,6 @@
-// CBlobStream: the byte stream of fixed-size items through which every store
-// entry is read and written (dictionary records, the search-term record).
-// The dictionary reads and writes its records through it; the store gives the
-// concrete forms: CMemoryBlobReader (store/memory_blob_reader.h) and
-// CEntryStream (store/entry_stream.h). Not copyable; used by one thread.
+// CBlobStream: a byte stream of fixed-size items over a store entry; its one
+// concrete form is CEntryStream (entry_stream.h), through which the
+// search-term record is read and written. Not copyable; used by one thread.
 #pragma once
 
 #include <cstdint>
@@ -18,18 +16,9 @@ class CBlobStream {
     CBlobStream& operator=(const CBlobStream&) = delete;
 
     virtual bool AtEnd() { return m_position >= m_length; }
-    // Returns the number of items read / written. The base does nothing and
-    // returns 1.
-    virtual uint32_t Read(void* buffer, uint32_t itemSize, uint32_t itemCount) { return 1; }
-    virtual uint32_t Write(const void* buffer, uint32_t itemSize, uint32_t itemCount) { return 1; }
-    // A view of the bytes not read yet, without consuming them: true with
-    // *data / *size set when the stream holds them in memory (valid until the
-    // next call that moves or frees the stream); false when the stream has no
-    // such view (read it item by item then). The base has none.
-    virtual bool RemainingBytes(const uint8_t** data, uint32_t* size) { return false; }
-    // Moves past n bytes of the view, as a read of them would; false (and no
-    // move) when fewer than n remain or there is no view.
-    virtual bool Skip(uint32_t n) { return false; }
+    // Returns the number of whole items read / written.
+    virtual uint32_t Read(void* buffer, uint32_t itemSize, uint32_t itemCount) = 0;
+    virtual uint32_t Write(const void* buffer, uint32_t itemSize, uint32_t itemCount) = 0;
     virtual ~CBlobStream() = default;
 
     bool IsWriteMode() const { return m_mode.find('w') != std::string::npos; }

@@ -17,7 +17,7 @@
 #include "dictionary/page_table.h"
 #include "platform/pointer_array.h"
 
-class CBlobStream;
+class EntryCursor;
 
 class CDictionary {
   public:
@@ -38,19 +38,22 @@ class CDictionary {
     const CDictionaryLetterArray& Array(int index) const;
 
     // Records (pages record u<N>, words record <N>); byte layout in
-    // docs/formats-dictionary.md. A failed ReadWords leaves one empty root.
-    bool WritePages(CBlobStream& out, const PageMask& filter);
-    bool WriteWords(CBlobStream& out, const PageMask& filter);
-    bool ReadPageKeys(CBlobStream& in, uint32_t pageKey = 0xFFFFFFFFu, int* outPosition = nullptr);
-    bool ReadPages(CBlobStream& in, bool expire, uint32_t keepKey);
-    bool ReadWords(CBlobStream& in, const PageMask& filter);
+    // docs/formats-dictionary.md. Writers append the record to *out; readers
+    // decode from the byte view [*p, end), never past end, and move *p past
+    // what they read. A failed ReadWords leaves one empty root.
+    bool WritePages(std::string* out, const PageMask& filter) const;
+    void WriteWords(std::string* out, const PageMask& filter) const;
+    bool ReadPageKeys(const uint8_t** p, const uint8_t* end, uint32_t pageKey = kNoPageKey,
+                      int* outPosition = nullptr);
+    bool ReadPages(const uint8_t** p, const uint8_t* end, bool expire, uint32_t keepKey);
+    bool ReadWords(const uint8_t** p, const uint8_t* end, const PageMask& filter);
 
     uint8_t version = 0;
     CDictionaryMaskTable masks;
 
   private:
     int32_t AppendArray();
-    bool ReadWordsInto(CBlobStream& in, const PageMask& filter);
+    bool ReadWordsInto(const uint8_t** p, const uint8_t* end, const PageMask& filter);
     bool ChildrenFormTree() const;
 
     std::vector<CDictionaryLetterArray> m_arrays;  // index 0 is the root

@@ -20,11 +20,6 @@
 #include "dictionary/letter_table.h"
 #include "dictionary/page_mask.h"
 
-class CBlobStream;
-namespace records {
-class RecordReader;
-}
-
 struct CDictionaryLetter {
     static constexpr uint8_t kEmptyLetter = 255;
 
@@ -93,13 +88,12 @@ class CDictionaryLetterArray {
     // appends the block, each mask ANDed with the filter, dead letters left
     // out.
     void AppendBlock(std::string& out, const PageMask& filter) const;
-    // Reads one block into this (fresh) array; masks are ANDed with the
-    // filter. A child must be -1, or above ownIndex and below arrayCount.
-    // Fails on a short read, a bad child or a bad mask code.
-    bool ReadBlock(CBlobStream& in, const PageMask& filter, uint32_t arrayCount, uint32_t ownIndex);
-    // The same through a record reader (the in-place form ReadWords uses).
-    bool ReadBlock(records::RecordReader& in, const PageMask& filter, uint32_t arrayCount,
-                   uint32_t ownIndex);
+    // Reads one block from *p (never past end, moving *p past what it read)
+    // into this (fresh) array; masks are ANDed with the filter. A child must
+    // be -1, or above ownIndex and below arrayCount. Fails when the view ends
+    // inside the block, on a bad child or a bad mask code.
+    bool ReadBlock(const uint8_t** p, const uint8_t* end, const PageMask& filter,
+                   uint32_t arrayCount, uint32_t ownIndex);
 
   private:
     // The number of set bits of v. Inline even where the target has no

@@ -6,7 +6,7 @@
 
 #include "dictionary/letter_array.h"
 #include "dictionary/mask_code.h"
-#include "dictionary/record_io.h"
+#include "platform/le_coding.h"
 
 void CDictionaryLetterArray::AppendBlock(std::string& out, const PageMask& filter) const {
     const int count = FilledCount();
@@ -20,14 +20,9 @@ void CDictionaryLetterArray::AppendBlock(std::string& out, const PageMask& filte
     out.push_back('\0');
 }
 
-bool CDictionaryLetterArray::ReadBlock(CBlobStream& in, const PageMask& filter, uint32_t arrayCount,
+bool CDictionaryLetterArray::ReadBlock(const uint8_t** p, const uint8_t* end,
+                                       const PageMask& filter, uint32_t arrayCount,
                                        uint32_t ownIndex) {
-    records::RecordReader reader(in);
-    return ReadBlock(reader, filter, arrayCount, ownIndex);
-}
-
-bool CDictionaryLetterArray::ReadBlock(records::RecordReader& in, const PageMask& filter,
-                                       uint32_t arrayCount, uint32_t ownIndex) {
     // The slots are gathered in letter-code order on the stack (placed as
     // PlaceSlot places them) and the heap block is made once at the end.
     alignas(CDictionaryLetter) unsigned char storage[64 * sizeof(CDictionaryLetter)];
@@ -40,14 +35,14 @@ bool CDictionaryLetterArray::ReadBlock(records::RecordReader& in, const PageMask
     bool ok = true;
     for (;;) {
         uint8_t letter = 0;
-        if (!in.ReadU8(&letter)) {
+        if (!le::GetByte(p, end, &letter)) {
             ok = false;
             break;
         }
         if (letter == 0) break;
         CDictionaryLetter item;
         item.letter = letter;
-        if (!in.ReadI32(&item.child)) {
+        if (!le::GetSigned32(p, end, &item.child)) {
             ok = false;
             break;
         }
@@ -59,7 +54,7 @@ bool CDictionaryLetterArray::ReadBlock(records::RecordReader& in, const PageMask
             ok = false;
             break;
         }
-        if (!ReadMaskCode(in, filter, &item.pages)) {
+        if (!ReadMaskCode(p, end, filter, &item.pages)) {
             ok = false;
             break;
         }

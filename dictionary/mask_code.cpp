@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "dictionary/record_io.h"
+#include "platform/le_coding.h"
 
 namespace {
 
@@ -17,22 +17,6 @@ void AppendGap(int gap, bool closesOnSet, std::string& out) {
         gap -= 255;
     }
     if (closesOnSet || gap > 0) out.push_back(static_cast<char>(gap));
-}
-
-// Decodes one code from the bytes nextByte hands over (false when there are
-// no more) into *mask; fails on a missing byte or one running past 255.
-template <typename NextByte>
-bool DecodeMaskCode(NextByte nextByte, PageMask* mask) {
-    int i = 0;
-    while (i < PageMask::kBits) {
-        uint8_t b = 0;
-        if (!nextByte(&b)) return false;
-        if (i + b > PageMask::kBits) return false;
-        i += b;
-        if (i == PageMask::kBits) break;
-        if (b != 255) mask->Set(i++);
-    }
-    return true;
 }
 
 }  // namespace
@@ -51,28 +35,16 @@ void AppendMaskCode(const PageMask& mask, std::string& out) {
     AppendGap(PageMask::kBits - next, false, out);
 }
 
-bool ReadMaskCode(CBlobStream& in, const PageMask& filter, PageMask* out) {
-    records::RecordReader reader(in);
-    return ReadMaskCode(reader, filter, out);
-}
-
-bool ReadMaskCode(records::RecordReader& in, const PageMask& filter, PageMask* out) {
+bool ReadMaskCode(const uint8_t** p, const uint8_t* end, const PageMask& filter, PageMask* out) {
     PageMask mask;
-    uint32_t size = 0;
-    if (const uint8_t* bytes = in.Peek(&size)) {
-        // In place: the bytes examined are consumed, as reads of them would be.
-        uint32_t used = 0;
-        const bool ok = DecodeMaskCode(
-            [&](uint8_t* b) {
-                if (used >= size) return false;
-                *b = bytes[used++];
-                return true;
-            },
-            &mask);
-        in.Consume(used);
-        if (!ok) return false;
-    } else if (!DecodeMaskCode([&](uint8_t* b) { return in.ReadU8(b); }, &mask)) {
-        return false;
+    int i = 0;
+    while (i < PageMask::kBits) {
+        uint8_t b = 0;
+        if (!le::GetByte(p, end, &b)) return false;
+        if (i + b > PageMask::kBits) return false;
+        i += b;
+        if (i == PageMask::kBits) break;
+        if (b != 255) mask.Set(i++);
     }
     *out = mask & filter;
     return true;

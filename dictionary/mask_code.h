@@ -5,20 +5,15 @@
 // {0} is 0, 255; the full mask is 256 bytes of 0.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "dictionary/page_mask.h"
 
-class CBlobStream;
-namespace records {
-class RecordReader;
-}
-
 // Appends the code of mask to out (1 to 256 bytes).
 void AppendMaskCode(const PageMask& mask, std::string& out);
 
-// Reads one code from the stream and stores it ANDed with filter in *out.
-// Fails on a short read or a byte that runs past number 255.
-bool ReadMaskCode(CBlobStream& in, const PageMask& filter, PageMask* out);
-// The same through a record reader (the in-place form the records use).
-bool ReadMaskCode(records::RecordReader& in, const PageMask& filter, PageMask* out);
+// Decodes one code from *p (never past end), moves *p past the bytes it
+// examined and stores the mask ANDed with filter in *out. Fails when the view
+// ends inside the code or a byte runs past number 255.
+bool ReadMaskCode(const uint8_t** p, const uint8_t* end, const PageMask& filter, PageMask* out);

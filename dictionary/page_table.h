@@ -12,6 +12,9 @@
 
 #include "dictionary/page_mask.h"
 
+// A page key that stands for no page (a table that keeps or looks for none).
+inline constexpr uint32_t kNoPageKey = 0xFFFFFFFFu;
+
 // Where the addresses of a group's pages live, by mask number.
 class IPageNameFile {
   public:
@@ -28,7 +31,7 @@ class IPageNameFile {
 struct CDictionaryMask {
     int32_t time = 0;         // creation time, seconds since 1970 UTC
     uint16_t maskNumber = 0;  // 0..255
-    uint32_t pageKey = 0xFFFFFFFFu;
+    uint32_t pageKey = kNoPageKey;
 };
 
 class CDictionaryMaskTable {

@@ -1,10 +1,8 @@
 // The pages record of a dictionary: version, entry count, the page keys as
 // one block, then mask number and time of each entry. WritePages,
 // ReadPageKeys and ReadPages; see docs/formats-dictionary.md.
-#include <vector>
-
 #include "dictionary/dictionary.h"
-#include "dictionary/record_io.h"
+#include "platform/le_coding.h"
 #include "services/error_log.h"
 
 namespace {
@@ -13,10 +11,10 @@ constexpr uint8_t kPagesVersion = 1;
 
 }  // namespace
 
-bool CDictionary::WritePages(CBlobStream& out,
-                             const PageMask& /*filter: the record holds no masks*/) {
+bool CDictionary::WritePages(std::string* out,
+                             const PageMask& /*filter: the record holds no masks*/) const {
     bool ok = true;
-    std::string bytes;
+    std::string& bytes = *out;
     bytes.push_back(static_cast<char>(kPagesVersion));
     le::PutFixed32(&bytes, static_cast<uint32_t>(masks.m_size));
     for (const auto& entry : masks.entries) le::PutFixed32(&bytes, entry->pageKey);
@@ -29,37 +27,25 @@ bool CDictionary::WritePages(CBlobStream& out,
         le::PutFixed16(&bytes, entry->maskNumber);
         le::PutFixed32(&bytes, static_cast<uint32_t>(entry->time));
     }
-    if (!records::WriteBytes(out, bytes)) return false;
     return ok;
 }
 
-bool CDictionary::ReadPageKeys(CBlobStream& in, uint32_t pageKey, int* outPosition) {
+bool CDictionary::ReadPageKeys(const uint8_t** p, const uint8_t* end, uint32_t pageKey,
+                               int* outPosition) {
     if (outPosition) *outPosition = -1;
     masks.Clear();
-    records::RecordReader reader(in);
-    if (!reader.ReadU8(&version) || version > kPagesVersion) return false;
     int32_t count = 0;
-    if (!reader.ReadI32(&count) || count < 0 || count > CDictionaryMaskTable::kCapacity)
+    if (!le::GetByte(p, end, &version) || version > kPagesVersion) return false;
+    if (!le::GetSigned32(p, end, &count) || count < 0 || count > CDictionaryMaskTable::kCapacity)
         return false;
     if (count == 0) return true;
-    const uint32_t keyBytes = static_cast<uint32_t>(count) * 4;
-    // The keys are one block: decoded in place when the stream has its bytes
-    // in memory, else read as one item.
-    uint32_t available = 0;
-    const uint8_t* keys = reader.Peek(&available);
-    std::vector<uint8_t> copy;
-    if (!keys) {
-        copy.resize(keyBytes);
-        if (!reader.ReadBytes(copy.data(), keyBytes)) return false;
-        keys = copy.data();
-    } else {
-        if (available < keyBytes) return false;
-        reader.Consume(keyBytes);
-    }
+    // The keys are one block: all of them are there, or none is read.
+    const auto keyBytes = static_cast<size_t>(count) * 4;
+    if (static_cast<size_t>(end - *p) < keyBytes) return false;
     masks.entries.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         auto entry = std::make_unique<CDictionaryMask>();
-        entry->pageKey = le::DecodeFixed32(keys + static_cast<size_t>(i) * 4);
+        le::GetFixed32(p, end, &entry->pageKey);
         if (outPosition && entry->pageKey == pageKey) *outPosition = i;  // the last match wins
         masks.entries.push_back(std::move(entry));
     }
@@ -67,17 +53,19 @@ bool CDictionary::ReadPageKeys(CBlobStream& in, uint32_t pageKey, int* outPositi
     return true;
 }
 
-bool CDictionary::ReadPages(CBlobStream& in, bool expire, uint32_t keepKey) {
+bool CDictionary::ReadPages(const uint8_t** p, const uint8_t* end, bool expire, uint32_t keepKey) {
     Reset();
-    if (!ReadPageKeys(in)) return false;
-    records::RecordReader reader(in);  // after ReadPageKeys has moved the stream past the keys
+    if (!ReadPageKeys(p, end)) return false;
     masks.now = CDictionaryMaskTable::CurrentTime();
     const int32_t count = masks.m_size;
     int32_t i = 0;  // position of the entry the next pair belongs to
     for (int32_t k = 0; k < count; ++k) {
         uint16_t number = 0;
         int32_t time = 0;
-        if (!reader.ReadU16(&number) || !reader.ReadI32(&time)) return false;
+        // A pair is read whole or not at all.
+        if (end - *p < 6) return false;
+        le::GetFixed16(p, end, &number);
+        le::GetSigned32(p, end, &time);
         CDictionaryMask& entry = *masks.entries[static_cast<size_t>(i)];
         entry.maskNumber = number;
         entry.time = time;

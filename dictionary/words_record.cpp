@@ -3,52 +3,41 @@
 #include <vector>
 
 #include "dictionary/dictionary.h"
-#include "dictionary/record_io.h"
+#include "platform/le_coding.h"
 
 namespace {
 
 constexpr uint8_t kWordsVersion = 1;
-constexpr size_t kFlushBytes = 64 * 1024;
 
 }  // namespace
 
-bool CDictionary::WriteWords(CBlobStream& out, const PageMask& filter) {
+void CDictionary::WriteWords(std::string* out, const PageMask& filter) const {
     const PageMask f = AndNot(filter, masks.removed);
-    std::string bytes;
-    bytes.push_back(static_cast<char>(kWordsVersion));
-    le::PutFixed32(&bytes, static_cast<uint32_t>(m_arrays.size()));
-    for (const CDictionaryLetterArray& array : m_arrays) {
-        array.AppendBlock(bytes, f);
-        if (bytes.size() >= kFlushBytes) {
-            if (!records::WriteBytes(out, bytes)) return false;
-            bytes.clear();
-        }
-    }
-    return records::WriteBytes(out, bytes);
+    out->push_back(static_cast<char>(kWordsVersion));
+    le::PutFixed32(out, static_cast<uint32_t>(m_arrays.size()));
+    for (const CDictionaryLetterArray& array : m_arrays) array.AppendBlock(*out, f);
 }
 
-bool CDictionary::ReadWords(CBlobStream& in, const PageMask& filter) {
-    if (ReadWordsInto(in, filter)) return true;
+bool CDictionary::ReadWords(const uint8_t** p, const uint8_t* end, const PageMask& filter) {
+    if (ReadWordsInto(p, end, filter)) return true;
     // A half-read tree may hold children that point past the arrays read.
     Reset();
     return false;
 }
 
-bool CDictionary::ReadWordsInto(CBlobStream& in, const PageMask& filter) {
+bool CDictionary::ReadWordsInto(const uint8_t** p, const uint8_t* end, const PageMask& filter) {
     Reset();
-    records::RecordReader reader(in);
-    if (!reader.ReadU8(&version) || version > kWordsVersion) return false;
+    if (!le::GetByte(p, end, &version) || version > kWordsVersion) return false;
     const PageMask f = AndNot(filter, masks.removed);
     uint32_t arrayCount = 0;
-    if (!reader.ReadU32(&arrayCount)) return false;
+    if (!le::GetFixed32(p, end, &arrayCount)) return false;
     // Every block takes at least one byte, so the arrays appended are bounded
     // by the record's length, not by the count it claims; room for them all
     // is made ahead only when the bytes left can hold that many blocks.
-    if (arrayCount <= reader.Remaining() && reader.Remaining() != UINT32_MAX)
-        m_arrays.reserve(arrayCount);
+    if (arrayCount <= static_cast<size_t>(end - *p)) m_arrays.reserve(arrayCount);
     for (uint32_t i = 0; i < arrayCount; ++i) {
         if (i > 0) AppendArray();
-        if (!m_arrays[i].ReadBlock(reader, f, arrayCount, i)) return false;
+        if (!m_arrays[i].ReadBlock(p, end, f, arrayCount, i)) return false;
     }
     return ChildrenFormTree();
 }

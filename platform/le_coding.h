@@ -47,8 +47,20 @@ inline void PutFixed32(std::string* dst, uint32_t v) {
     dst->append(reinterpret_cast<const char*>(buf), 4);
 }
 
+// The bytes of a string, for reading it as a byte view [BytesOf(s), +size).
+inline const uint8_t* BytesOf(const std::string& s) {
+    return reinterpret_cast<const uint8_t*>(s.data());
+}
+
 // Bounds-checked reading from a byte view: each Get advances *p and returns
 // false, leaving *p alone, when fewer bytes than needed remain before end.
+inline bool GetByte(const uint8_t** p, const uint8_t* end, uint8_t* out) {
+    if (end - *p < 1) return false;
+    *out = **p;
+    *p += 1;
+    return true;
+}
+
 inline bool GetFixed16(const uint8_t** p, const uint8_t* end, uint16_t* out) {
     if (end - *p < 2) return false;
     *out = DecodeFixed16(*p);
@@ -59,6 +71,13 @@ inline bool GetFixed16(const uint8_t** p, const uint8_t* end, uint16_t* out) {
 inline bool GetFixed32(const uint8_t** p, const uint8_t* end, uint32_t* out) {
     if (end - *p < 4) return false;
     *out = DecodeFixed32(*p);
+    *p += 4;
+    return true;
+}
+
+inline bool GetSigned32(const uint8_t** p, const uint8_t* end, int32_t* out) {
+    if (end - *p < 4) return false;
+    *out = DecodeSigned32(*p);
     *p += 4;
     return true;
 }

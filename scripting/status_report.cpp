@@ -3,22 +3,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "dictionary/dictionary.h"
 #include "platform/append_format.h"
+#include "platform/le_coding.h"
 #include "scripting/dictionary_cells.h"
 #include "services/error_log.h"
 #include "services/settings.h"
 #include "services/statistics.h"
 #include "store/body_store.h"
-#include "store/memory_blob_reader.h"
+#include "store/group_keys.h"
 #include "store/process_stores.h"
 #include "store/store_bucket.h"
 
 namespace {
-
-constexpr uint32_t kNoKeyToKeep = 0xFFFFFFFFu;
 
 bool HasBit(int32_t bit) { return (g_settings.StatusReport & bit) != 0; }
 
@@ -41,22 +39,18 @@ void WalkPageStore(EntryCallback callback, void* context) {
 // Reads the visited pages record into dictionary. Its size in bytes goes to
 // *size (0 without data).
 bool ReadVisitedPages(EntryCursor& cursor, CDictionary& dictionary, uint32_t* size) {
-    uint8_t* data = nullptr;
-    *size = 0;
-    if (!cursor.ReadData(&data, size)) {
-        std::free(data);
-        data = nullptr;
-        *size = 0;
-    }
-    CMemoryBlobReader reader(data, *size, "r");
-    return dictionary.ReadPages(reader, false, kNoKeyToKeep);
+    std::string data;
+    cursor.ReadData(&data);
+    *size = static_cast<uint32_t>(data.size());
+    const uint8_t* p = le::BytesOf(data);
+    return dictionary.ReadPages(&p, p + data.size(), false, kNoPageKey);
 }
 
 }  // namespace
 
 int32_t StatusRowCallback(void* context, EntryCursor& cursor, const char* key) {
     auto& walk = *static_cast<StatusWalk*>(context);
-    if (key[0] != 'u') return kEnumContinue;
+    if (!IsPagesKey(key)) return kEnumContinue;
 
     CDictionary dictionary;
     uint32_t pagesSize = 0;
@@ -67,22 +61,16 @@ int32_t StatusRowCallback(void* context, EntryCursor& cursor, const char* key) {
         return kEnumDelete;
     }
 
-    uint8_t* words = nullptr;
-    uint32_t wordsSize = 0;
-    // The sibling words record: the key without its "u" (a bare "u" has none).
-    if (key[1] == '\0' || !cursor.bucket->ReadEntry(key + 1, &words, &wordsSize)) {
-        std::free(words);
-        words = nullptr;
-        wordsSize = 0;
-    }
-    walk.storageBytes += wordsSize;
+    // The sibling words record (a bare "u" has none).
+    std::string words;
+    const std::string wordsKey = WordsKeyOf(key);
+    if (!wordsKey.empty()) cursor.bucket->ReadEntry(wordsKey.c_str(), &words);
+    walk.storageBytes += words.size();
     walk.storedPages += dictionary.masks.m_size;
-    {
-        // An unreadable words record still gives a row, with the cells of
-        // the empty dictionary that the failed read leaves.
-        CMemoryBlobReader reader(words, wordsSize, "r");
-        dictionary.ReadWords(reader, PageMask::Full());
-    }
+    // An unreadable words record still gives a row, with the cells of the
+    // empty dictionary that the failed read leaves.
+    const uint8_t* p = le::BytesOf(words);
+    dictionary.ReadWords(&p, p + words.size(), PageMask::Full());
 
     AppendFormat(*walk.html, "<tr><td>%d</td>", dictionary.masks.m_size);
     AppendDictionaryCells(dictionary, cursor, *walk.html);
@@ -92,7 +80,7 @@ int32_t StatusRowCallback(void* context, EntryCursor& cursor, const char* key) {
 
 int32_t PageCountCallback(void* context, EntryCursor& cursor, const char* key) {
     auto& count = *static_cast<int64_t*>(context);
-    if (key[0] != 'u') return kEnumContinue;
+    if (!IsPagesKey(key)) return kEnumContinue;
     CDictionary dictionary;
     uint32_t size = 0;
     if (!ReadVisitedPages(cursor, dictionary, &size)) {

@@ -2,16 +2,16 @@
 // every search word. Walks the page store circularly with ForEach while the
 // store mutex is held for the whole search.
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "dictionary/dictionary.h"
 #include "dictionary/letter_table.h"
+#include "platform/le_coding.h"
 #include "search/search_state.h"
 #include "services/error_log.h"
 #include "services/statistics.h"
 #include "store/body_store.h"
-#include "store/memory_blob_reader.h"
+#include "store/group_keys.h"
 #include "store/named_mutex.h"
 #include "store/page_name_file.h"
 #include "store/process_stores.h"
@@ -58,18 +58,14 @@ bool TakeFirstCandidate(CSearchState& state, CDictionary& dictionary, PageMask c
 
 int32_t MatchCallback(void* context, EntryCursor& cursor, const char* key) {
     auto& state = *static_cast<CSearchState*>(context);
-    if (key[0] == 'u') return kEnumContinue;  // pages records are not searched themselves
+    if (IsPagesKey(key)) return kEnumContinue;  // pages records are not searched themselves
 
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    if (!cursor.ReadData(&data, &size)) {
-        std::free(data);
-        return kEnumDelete;
-    }
     CDictionary dictionary;
     {
-        CMemoryBlobReader reader(data, size, "r");
-        if (!dictionary.ReadWords(reader, PageMask::Full())) return kEnumDelete;
+        std::string words;
+        if (!cursor.ReadData(&words)) return kEnumDelete;
+        const uint8_t* p = le::BytesOf(words);
+        if (!dictionary.ReadWords(&p, p + words.size(), PageMask::Full())) return kEnumDelete;
     }
     g_pagesChecked.AddSaturated(256);
     state.allWords = 1;
@@ -86,14 +82,10 @@ int32_t MatchCallback(void* context, EntryCursor& cursor, const char* key) {
 
     // The sibling pages record; a missing or unreadable one leaves the page
     // table empty, so every candidate's address comes out empty.
-    std::string pagesKey = std::string("u") + key;
-    uint8_t* pagesData = nullptr;
-    uint32_t pagesSize = 0;
-    cursor.bucket->ReadEntry(pagesKey.c_str(), &pagesData, &pagesSize);
-    {
-        CMemoryBlobReader reader(pagesData, pagesSize, "r");
-        if (!dictionary.ReadPages(reader, false, 0xFFFFFFFFu)) dictionary.masks.Clear();
-    }
+    std::string pages;
+    cursor.bucket->ReadEntry(PagesKeyOf(key).c_str(), &pages);
+    const uint8_t* p = le::BytesOf(pages);
+    if (!dictionary.ReadPages(&p, p + pages.size(), false, kNoPageKey)) dictionary.masks.Clear();
     return TakeFirstCandidate(state, dictionary, candidates, cursor, key) ? kEnumStop
                                                                           : kEnumContinue;
 }

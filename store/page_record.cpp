@@ -4,14 +4,14 @@
 
 #include <atomic>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
 
+#include "platform/le_coding.h"
 #include "services/error_log.h"
 #include "services/statistics.h"
 #include "services/text_hash.h"
 #include "store/body_store.h"
-#include "store/memory_blob_reader.h"
+#include "store/group_keys.h"
 #include "store/page_name_file.h"
 #include "store/store_bucket.h"
 
@@ -19,36 +19,14 @@ namespace {
 
 // ReadHead's limit: version, page count and 256 page keys of a pages record.
 constexpr uint32_t kPageKeysHead = 1 + 4 + 4 * CDictionaryMaskTable::kCapacity;
-constexpr uint32_t kNoPageKey = 0xFFFFFFFFu;
 
 std::atomic<int32_t> g_recordsNotSaved{0};
 
-// The decimal number after the "u" of a pages record key: digits up to the
-// first non-digit, none giving 0; a number past INT32_MAX counts as INT32_MAX.
-int32_t GroupNumberOf(const char* key) {
-    int64_t n = 0;
-    for (const char* p = key + 1; *p >= '0' && *p <= '9'; ++p) {
-        n = n * 10 + (*p - '0');
-        if (n > INT32_MAX) return INT32_MAX;
-    }
-    return static_cast<int32_t>(n);
-}
-
-std::string GroupKey(int32_t number) {
-    char key[16];
-    std::snprintf(key, sizeof key, "u%d", number);
-    return key;
-}
-
 }  // namespace
 
-std::string WordsKeyOf(const std::string& pagesKey) {
-    return pagesKey.empty() || pagesKey.front() != 'u' ? pagesKey : pagesKey.substr(1);
-}
-
 CPageRecord::CPageRecord(CBodyStore& store, const char* pageAddress, const char* mode)
-    : CEntryStream(store, pageAddress ? pageAddress : "", mode),
-      m_pageAddress(Name()),
+    : m_pageAddress(pageAddress ? pageAddress : ""),
+      m_writeMode(mode != nullptr && std::strchr(mode, 'w') != nullptr),
       m_pageKey(PageKeyHash(m_pageAddress.c_str())),
       m_dictionary(std::make_unique<CDictionary>()) {
     const double t0 = MillisecondsNow();
@@ -63,7 +41,7 @@ CPageRecord::CPageRecord(CBodyStore& store, const char* pageAddress, const char*
     const double t1 = MillisecondsNow();
 
     if (!m_foundGroup.empty()) {
-        SetName(m_foundGroup);  // the lookup loaded the dictionary and the mask
+        m_group = m_foundGroup;  // the lookup loaded the dictionary and the mask
     } else if (!TakeCandidate()) {
         StartNewGroup();
     }
@@ -87,7 +65,7 @@ EntryCursor CPageRecord::CursorOnBucket() const {
 }
 
 std::string CPageRecord::PageNameFile() const {
-    return CursorOnBucket().PageNameFileOfPagesRecord(Name().c_str());
+    return CursorOnBucket().PageNameFileOfPagesRecord(m_group.c_str());
 }
 
 int32_t CPageRecord::LookupCallback(void* context, EntryCursor& cursor, const char* key) {
@@ -98,19 +76,16 @@ int32_t CPageRecord::LookupCallback(void* context, EntryCursor& cursor, const ch
 // by its page keys alone; the one that holds the page is loaded whole and
 // stops the walk.
 int32_t CPageRecord::Lookup(EntryCursor& cursor, const char* key) {
-    if (key[0] != 'u') return kEnumContinue;
+    if (!IsPagesKey(key)) return kEnumContinue;
     const int32_t number = GroupNumberOf(key);
     if (number > m_highestGroup) m_highestGroup = number;
 
     int position = -1;
-    {
-        uint8_t* head = nullptr;
-        uint32_t headSize = 0;
-        cursor.ReadHead(&head, &headSize, kPageKeysHead);
-        CMemoryBlobReader reader(head, headSize, "r");
-        m_dictionary->Reset();
-        if (!m_dictionary->ReadPageKeys(reader, m_pageKey, &position)) return kEnumDelete;
-    }
+    std::string head;
+    cursor.ReadHead(&head, kPageKeysHead);
+    const uint8_t* p = le::BytesOf(head);
+    m_dictionary->Reset();
+    if (!m_dictionary->ReadPageKeys(&p, p + head.size(), m_pageKey, &position)) return kEnumDelete;
     if (position == -1) {
         if (m_dictionary->masks.IsEmpty()) return kEnumDelete;
         if (m_dictionary->masks.HasRoom()) m_candidateGroups.emplace_back(key);
@@ -136,22 +111,26 @@ int32_t CPageRecord::Lookup(EntryCursor& cursor, const char* key) {
 }
 
 bool CPageRecord::ReadGroupPages(const std::string& pagesKey, bool expire, uint32_t keepKey) {
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
+    std::string data;
     if (StoreKeyRecord* record = m_bucket->FindKey(pagesKey.c_str()))
-        m_bucket->ReadKeyRecord(*record, &data, &size, 0);
-    CMemoryBlobReader reader(data, size, "r");
-    return m_dictionary->ReadPages(reader, expire, keepKey);
+        m_bucket->ReadKeyRecord(*record, &data);
+    const uint8_t* p = le::BytesOf(data);
+    return m_dictionary->ReadPages(&p, p + data.size(), expire, keepKey);
 }
 
 bool CPageRecord::ReadGroupWords(const std::string& pagesKey, const PageMask& filter) {
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    const std::string wordsKey = WordsKeyOf(pagesKey);
-    if (StoreKeyRecord* record = m_bucket->FindKey(wordsKey.c_str()))
-        m_bucket->ReadKeyRecord(*record, &data, &size, 0);
-    CMemoryBlobReader reader(data, size, "r");
-    return m_dictionary->ReadWords(reader, filter);
+    std::string data;
+    if (StoreKeyRecord* record = m_bucket->FindKey(WordsKeyOf(pagesKey).c_str()))
+        m_bucket->ReadKeyRecord(*record, &data);
+    const uint8_t* p = le::BytesOf(data);
+    return m_dictionary->ReadWords(&p, p + data.size(), filter);
+}
+
+bool CPageRecord::WriteBytes(const std::string& key, const std::string& bytes) {
+    // An entry is at most 4 GiB; a longer record is refused rather than cut.
+    if (bytes.size() > UINT32_MAX) return false;
+    return StatusSucceeded(
+        m_bucket->WriteEntry(key.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
 }
 
 void CPageRecord::DropGroup(const std::string& pagesKey) {
@@ -171,7 +150,7 @@ bool CPageRecord::TakeCandidate() {
             continue;
         }
         if (!m_dictionary->masks.HasRoom()) continue;  // cannot happen: reading only drops pages
-        SetName(key);
+        m_group = key;
         m_pageMask =
             m_dictionary->masks.AddPage(CPageNameFile(PageNameFile()), m_pageAddress.c_str());
         return true;
@@ -185,33 +164,30 @@ void CPageRecord::StartNewGroup() {
     if (m_highestGroup == INT32_MAX) {
         // Only a damaged directory gets here: take the lowest unused number.
         number = 0;
-        while (m_bucket->FindKey(GroupKey(number).c_str()) && number < INT32_MAX) ++number;
+        while (m_bucket->FindKey(PagesKeyOfGroup(number).c_str()) && number < INT32_MAX) ++number;
     }
-    SetName(GroupKey(number));
+    m_group = PagesKeyOfGroup(number);
     m_pageMask = m_dictionary->masks.AddPage(CPageNameFile(PageNameFile()), m_pageAddress.c_str());
 }
 
 bool CPageRecord::Save() {
     bool stored = false;
-    if (IsWriteMode() && m_dictionary && m_bucket->HoldsLock()) {
+    if (m_writeMode && m_dictionary && m_bucket->HoldsLock()) {
         const double start = MillisecondsNow();
-        const std::string wordsKey = WordsKeyOf(Name());
-        RewindWrite();
-        if (!m_dictionary->WriteWords(*this, PageMask::Full()) ||
-            !StatusSucceeded(m_bucket->WriteEntry(wordsKey.c_str(), Buffer(), Position()))) {
+        std::string bytes;
+        m_dictionary->WriteWords(&bytes, PageMask::Full());
+        if (!WriteBytes(WordsKeyOf(m_group), bytes)) {
             // The pages record is not written over words that were not stored:
             // its mask numbers would name pages for other pages' words.
-            LogError("Unable to save dictionary %s %d", Name().c_str(), 2718);
+            LogError("Unable to save dictionary %s %d", m_group.c_str(), 2718);
         } else {
-            RewindWrite();
-            if (m_dictionary->WritePages(*this, PageMask::Full()) &&
-                StatusSucceeded(m_bucket->WriteEntry(Name().c_str(), Buffer(), Position()))) {
+            bytes.clear();
+            if (m_dictionary->WritePages(&bytes, PageMask::Full()) && WriteBytes(m_group, bytes)) {
                 stored = true;
             } else {
-                LogError("Unable to save dictionary %s %d", Name().c_str(), 2710);
+                LogError("Unable to save dictionary %s %d", m_group.c_str(), 2710);
             }
         }
-        RewindWrite();
         g_saveTimeMs += MillisecondsNow() - start;
     }
     m_dictionary.reset();

@@ -26,27 +26,29 @@
 
 #include "dictionary/dictionary.h"
 #include "dictionary/page_mask.h"
-#include "store/entry_stream.h"
 #include "store/store_enumeration.h"
 
 class CBodyStore;
 class CStoreBucket;
 
-class CPageRecord : public CEntryStream {
+class CPageRecord {
   public:
     // Finds or makes the page's dictionary in store (the page store).
-    // pageAddress: the page's 8-bit address (null counts as ""); mode: "w".
+    // pageAddress: the page's 8-bit address (null counts as ""); mode: "w"
+    // (a mode without "w" reads only: Save() stores nothing).
     CPageRecord(CBodyStore& store, const char* pageAddress, const char* mode);
     // Releases the dictionary if Save() did not, then the bucket and with it
     // the store mutex. Writes nothing.
-    ~CPageRecord() override;
+    ~CPageRecord();
+    CPageRecord(const CPageRecord&) = delete;
+    CPageRecord& operator=(const CPageRecord&) = delete;
 
     // The page's dictionary (owned by the record), or null after Save().
     CDictionary* Dictionary() { return m_dictionary.get(); }
     // The single bit of the page's mask number; empty until it has one.
     const PageMask& Mask() const { return m_pageMask; }
     // The key of the dictionary's pages record ("u<N>"), once one is chosen.
-    const std::string& Group() const { return Name(); }
+    const std::string& Group() const { return m_group; }
     const std::string& PageAddress() const { return m_pageAddress; }
     uint32_t BucketNumber() const;
     // "<store folder>/<bucket>_<pages record key>.ini".
@@ -69,13 +71,17 @@ class CPageRecord : public CEntryStream {
     // whole (also when the entry has no data).
     bool ReadGroupPages(const std::string& pagesKey, bool expire, uint32_t keepKey);
     bool ReadGroupWords(const std::string& pagesKey, const PageMask& filter);
+    // Stores one record of the group; false when the bucket refuses it.
+    bool WriteBytes(const std::string& key, const std::string& bytes);
     // Forgets a group whose records cannot be read: drops both keys from the
     // directory and saves it.
     void DropGroup(const std::string& pagesKey);
     EntryCursor CursorOnBucket() const;
 
     const std::string m_pageAddress;
+    const bool m_writeMode;
     uint32_t m_pageKey;
+    std::string m_group;  // the chosen dictionary's pages record key
     std::unique_ptr<CStoreBucket> m_bucket;
     PageMask m_pageMask;
     std::unique_ptr<CDictionary> m_dictionary;
@@ -93,6 +99,3 @@ class CPageRecord : public CEntryStream {
 // failed, or a page name could not be written). Any thread.
 int32_t PageRecordsNotSaved();
 void CountPageRecordNotSaved();
-
-// The words record key of a pages record key: the key without its "u".
-std::string WordsKeyOf(const std::string& pagesKey);

@@ -332,14 +332,12 @@ uint32_t CStoreBucket::WriteEntry(const char* key, const void* data, uint32_t si
     return kStatusEntryWritten;
 }
 
-bool CStoreBucket::ReadEntry(const char* key, uint8_t** data, uint32_t* size) {
-    return ReadKeyRecord(FindOrAddKey(key ? key : ""), data, size, 0);
+bool CStoreBucket::ReadEntry(const char* key, std::string* data) {
+    return ReadKeyRecord(FindOrAddKey(key ? key : ""), data, 0);
 }
 
-bool CStoreBucket::ReadKeyRecord(const StoreKeyRecord& record, uint8_t** data, uint32_t* size,
-                                 uint32_t limit) {
-    *data = nullptr;
-    *size = 0;
+bool CStoreBucket::ReadKeyRecord(const StoreKeyRecord& record, std::string* data, uint32_t limit) {
+    data->clear();
     if (!OpenFile() || !record.extent) return false;
     const StoreExtent extent = *record.extent;
     int64_t bytes = extent.size;
@@ -348,15 +346,12 @@ bool CStoreBucket::ReadKeyRecord(const StoreKeyRecord& record, uint8_t** data, u
     // A range past the end of the file (a damaged or cut file) is a short read.
     if (bytes > 0 && (extent.offset < 0 || int64_t{extent.offset} + bytes > FileSize()))
         return false;
-    auto* buffer = static_cast<uint8_t*>(std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1));
-    if (!buffer) return false;
-    if (bytes > 0 && (!SeekTo(extent.offset) || std::fread(buffer, 1, static_cast<size_t>(bytes),
-                                                           m_file) != static_cast<size_t>(bytes))) {
-        std::free(buffer);
+    data->resize(static_cast<size_t>(bytes));
+    if (bytes > 0 && (!SeekTo(extent.offset) ||
+                      std::fread(data->data(), 1, data->size(), m_file) != data->size())) {
+        data->clear();
         return false;
     }
-    *data = buffer;
-    *size = static_cast<uint32_t>(bytes);
     return true;
 }
 

@@ -75,13 +75,11 @@ class CStoreBucket {
     // False when the store mutex could not be taken (the file is not touched).
     bool HoldsLock() const { return m_lock.Held(); }
 
-    // Finds or adds the key record, then reads its data whole. The buffer is
-    // malloc'ed; the caller frees it. False (data null, size 0) when the entry
-    // has no data.
-    bool ReadEntry(const char* key, uint8_t** data, uint32_t* size);
+    // Finds or adds the key record, then reads its data whole into *data.
+    // False (data empty) when the entry has no data.
+    bool ReadEntry(const char* key, std::string* data);
     // Reads a key record's data, at most limit bytes when limit is not 0.
-    bool ReadKeyRecord(const StoreKeyRecord& record, uint8_t** data, uint32_t* size,
-                       uint32_t limit);
+    bool ReadKeyRecord(const StoreKeyRecord& record, std::string* data, uint32_t limit = 0);
     // Writes an entry, then the directory and the header. Returns a status word:
     // kStatusEntryWritten, or a failure (kStatusKeyTooLong for a key longer than
     // 255 bytes, kStatusNoFile, kStatusWriteFailed). A bucket that is not

@@ -9,23 +9,21 @@
 #include <vector>
 
 #include "store/body_store.h"
+#include "store/group_keys.h"
 #include "store/store_bucket.h"
 
-bool EntryCursor::ReadData(uint8_t** data, uint32_t* size) const { return ReadHead(data, size, 0); }
+bool EntryCursor::ReadData(std::string* data) const { return ReadHead(data, 0); }
 
-bool EntryCursor::ReadHead(uint8_t** data, uint32_t* size, uint32_t limit) const {
+bool EntryCursor::ReadHead(std::string* data, uint32_t limit) const {
     if (!bucket || !keyRecord) {
-        *data = nullptr;
-        *size = 0;
+        data->clear();
         return false;
     }
-    return bucket->ReadKeyRecord(*keyRecord, data, size, limit);
+    return bucket->ReadKeyRecord(*keyRecord, data, limit);
 }
 
 std::string EntryCursor::PageNameFileOfWordsRecord(const char* wordsKey) const {
-    const std::string folder = bucket ? bucket->Store().Folder() : std::string();
-    return folder + "/" + std::to_string(static_cast<int32_t>(bucketNumber)) + "_u" + wordsKey +
-           ".ini";
+    return PageNameFileOfPagesRecord(PagesKeyOf(wordsKey).c_str());
 }
 
 std::string EntryCursor::PageNameFileOfPagesRecord(const char* pagesKey) const {

@@ -25,11 +25,10 @@ class EntryCursor {
     CStoreBucket* bucket = nullptr;
     StoreKeyRecord* keyRecord = nullptr;
 
-    // The visited entry's whole data; the caller frees it with std::free
-    // (usually by handing it to a CMemoryBlobReader).
-    bool ReadData(uint8_t** data, uint32_t* size) const;
+    // The visited entry's whole data in *data (empty, and false, without).
+    bool ReadData(std::string* data) const;
     // At most limit bytes from the start of the entry's data.
-    bool ReadHead(uint8_t** data, uint32_t* size, uint32_t limit) const;
+    bool ReadHead(std::string* data, uint32_t limit) const;
     StorePosition Position() const { return {bucketNumber, ordinal, maskNumber, phase}; }
 
     // Page-name file paths: "<folder>/<bucket>_u<key>.ini" for a words record

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "dictionary/page_table.h"
-#include "stream_fakes.h"
+#include "record_bytes.h"
 
 namespace {
 
@@ -33,10 +33,10 @@ Bytes EncodeByRule(const PageMask& m) {
 
 bool Decode(const Bytes& code, PageMask* out, const PageMask& filter = PageMask::Full(),
             size_t* left = nullptr) {
-    MemoryReader in(code);
-    const bool ok = ReadMaskCode(in, filter, out);
-    if (left) *left = in.Remaining();
-    return ok;
+    return ReadView(
+        code,
+        [&](const uint8_t** p, const uint8_t* end) { return ReadMaskCode(p, end, filter, out); },
+        left);
 }
 
 PageMask Pages(std::initializer_list<int> numbers) {

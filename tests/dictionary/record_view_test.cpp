@@ -1,24 +1,22 @@
-// Reading the dictionary records in place (CMemoryBlobReader offers its bytes
-// as a view) and item by item (a stream without a view) must agree on every
-// record: the same answer, the same arrays and slots, the same messages and
-// the same stream position afterwards — for whole, cut, bad-letter and
-// mutated records.
+// The record readers decode from a byte view and never look past its end:
+// reading a record from a block of exactly its bytes and from the same bytes
+// followed by others must agree on every record: the same answer, the same
+// arrays and slots, the same messages and the same position afterwards — for
+// whole, cut, bad-letter and mutated records.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 
 #include "dictionary/dictionary.h"
 #include "dictionary/mask_code.h"
-#include "store/memory_blob_reader.h"
-#include "stream_fakes.h"
+#include "record_bytes.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// What one read left behind, compared between the two kinds of stream.
+// What one read left behind, compared between the two views.
 struct Outcome {
     bool ok = false;
     uint32_t position = 0;
@@ -52,68 +50,71 @@ std::string Dump(const CDictionary& d) {
 
 enum class Kind { Words, Pages, PageKeys, MaskCode };
 
-template <typename Stream>
-Outcome Read(Kind kind, Stream& in) {
+// Reads a record of the given kind from [begin, end).
+Outcome Read(Kind kind, const uint8_t* begin, const uint8_t* end) {
     Outcome out;
     CDictionary d;
     LogWatch watch;
+    const uint8_t* p = begin;
     switch (kind) {
         case Kind::Words:
-            out.ok = d.ReadWords(in, PageMask::Full());
+            out.ok = d.ReadWords(&p, end, PageMask::Full());
             break;
         case Kind::Pages:
-            out.ok = d.ReadPages(in, false, 0xFFFFFFFFu);
+            out.ok = d.ReadPages(&p, end, false, kNoPageKey);
             break;
         case Kind::PageKeys:
-            out.ok = d.ReadPageKeys(in, 7, &out.keyPosition);
+            out.ok = d.ReadPageKeys(&p, end, 7, &out.keyPosition);
             break;
         case Kind::MaskCode: {
             PageMask m;
-            out.ok = ReadMaskCode(in, PageMask::Full(), &m);
+            out.ok = ReadMaskCode(&p, end, PageMask::Full(), &m);
             for (int w = 0; w < PageMask::kWords; ++w) out.state += std::to_string(m.Word(w)) + ",";
             break;
         }
     }
-    out.position = in.Position();
+    out.position = static_cast<uint32_t>(p - begin);
     out.messages = watch.Added();
     if (kind != Kind::MaskCode) out.state = Dump(d);
     return out;
 }
 
-Outcome ReadInPlace(Kind kind, const Bytes& b) {
-    auto* data = static_cast<uint8_t*>(std::malloc(b.empty() ? 1 : b.size()));
-    if (!b.empty()) std::memcpy(data, b.data(), b.size());
-    CMemoryBlobReader in(data, static_cast<uint32_t>(b.size()));
-    return Read(kind, in);
+// From a block of exactly the record's bytes (a read past them is caught by
+// the sanitizers).
+Outcome ReadExact(Kind kind, const Bytes& b) {
+    const std::vector<uint8_t> exact(b);
+    return Read(kind, exact.data(), exact.data() + exact.size());
 }
 
-Outcome ReadItemByItem(Kind kind, const Bytes& b) {
-    MemoryReader in(b);
-    return Read(kind, in);
+// From the same bytes followed by more, which the view leaves out.
+Outcome ReadLonger(Kind kind, const Bytes& b) {
+    Bytes longer = b;
+    for (int i = 0; i < 300; ++i) longer.push_back(static_cast<uint8_t>(i % 7));
+    return Read(kind, longer.data(), longer.data() + b.size());
 }
 
 void ExpectSameOnEveryCut(Kind kind, const Bytes& record, const char* name) {
     for (size_t len = 0; len <= record.size(); ++len) {
         const Bytes cut(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(len));
-        const Outcome inPlace = ReadInPlace(kind, cut), byItem = ReadItemByItem(kind, cut);
-        EXPECT_TRUE(inPlace == byItem)
-            << name << " cut at " << len << "\nin place: " << inPlace.ok << " @" << inPlace.position
-            << " " << inPlace.messages << " " << inPlace.state << "\nby item:  " << byItem.ok
-            << " @" << byItem.position << " " << byItem.messages << " " << byItem.state;
+        const Outcome exact = ReadExact(kind, cut), longer = ReadLonger(kind, cut);
+        EXPECT_TRUE(exact == longer)
+            << name << " cut at " << len << "\nexact:  " << exact.ok << " @" << exact.position
+            << " " << exact.messages << " " << exact.state << "\nlonger: " << longer.ok << " @"
+            << longer.position << " " << longer.messages << " " << longer.state;
     }
 }
 
 Bytes WordsOf(CDictionary& d) {
-    VectorWriter out;
-    EXPECT_TRUE(d.WriteWords(out, PageMask::Full()));
-    return out.bytes;
+    std::string out;
+    d.WriteWords(&out, PageMask::Full());
+    return ToBytes(out);
 }
 
 const Bytes kMinusOne = Le32(0xFFFFFFFFu);
 
 }  // namespace
 
-TEST(DictionaryRecordView, InPlaceAndItemByItemAgreeOnEveryCut) {
+TEST(DictionaryRecordView, ExactAndLongerViewsAgreeOnEveryCut) {
     CDictionary src;
     const char* words[] = {"alpha", "alps", "beta", "b", "don't", "x_y", "zeta", "zed"};
     for (int i = 0; i < 8; ++i) {
@@ -155,7 +156,7 @@ TEST(DictionaryRecordView, InPlaceAndItemByItemAgreeOnEveryCut) {
     for (const Case& c : cases) ExpectSameOnEveryCut(c.kind, c.bytes, c.name);
 }
 
-TEST(DictionaryRecordView, InPlaceAndItemByItemAgreeOnMutatedRecords) {
+TEST(DictionaryRecordView, ExactAndLongerViewsAgreeOnMutatedRecords) {
     std::mt19937 rng(77);
     CDictionary src;
     for (int i = 0; i < 40; ++i) {
@@ -170,10 +171,9 @@ TEST(DictionaryRecordView, InPlaceAndItemByItemAgreeOnMutatedRecords) {
         Bytes b = valid;
         for (int k = 0, flips = 1 + static_cast<int>(rng() % 3); k < flips; ++k)
             b[rng() % b.size()] = static_cast<uint8_t>(rng());
-        const Outcome inPlace = ReadInPlace(Kind::Words, b),
-                      byItem = ReadItemByItem(Kind::Words, b);
-        ASSERT_TRUE(inPlace == byItem) << "round " << round << "\n"
-                                       << inPlace.state << "\n"
-                                       << byItem.state;
+        const Outcome exact = ReadExact(Kind::Words, b), longer = ReadLonger(Kind::Words, b);
+        ASSERT_TRUE(exact == longer) << "round " << round << "\n"
+                                     << exact.state << "\n"
+                                     << longer.state;
     }
 }

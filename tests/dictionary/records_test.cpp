@@ -7,8 +7,8 @@
 #include <string>
 
 #include "dictionary/dictionary.h"
+#include "record_bytes.h"
 #include "services/settings.h"
-#include "stream_fakes.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -27,22 +27,28 @@ PageMask Find(const CDictionary& d, const std::string& w) {
     return d.FindWord(PageMask::Full(), w.data(), static_cast<int>(w.size()));
 }
 Bytes WordsOf(CDictionary& d, const PageMask& filter = PageMask::Full()) {
-    VectorWriter out;
-    EXPECT_TRUE(d.WriteWords(out, filter));
-    return out.bytes;
+    std::string out;
+    d.WriteWords(&out, filter);
+    return ToBytes(out);
 }
 Bytes PagesOf(CDictionary& d) {
-    VectorWriter out;
-    EXPECT_TRUE(d.WritePages(out, PageMask::Full()));
-    return out.bytes;
+    std::string out;
+    EXPECT_TRUE(d.WritePages(&out, PageMask::Full()));
+    return ToBytes(out);
 }
 bool ReadWords(CDictionary& d, const Bytes& b, const PageMask& filter = PageMask::Full()) {
-    MemoryReader in(b);
-    return d.ReadWords(in, filter);
+    return ReadView(
+        b, [&](const uint8_t** p, const uint8_t* end) { return d.ReadWords(p, end, filter); });
 }
-bool ReadPages(CDictionary& d, const Bytes& b, bool expire = false, uint32_t keep = 0xFFFFFFFFu) {
-    MemoryReader in(b);
-    return d.ReadPages(in, expire, keep);
+bool ReadPages(CDictionary& d, const Bytes& b, bool expire = false, uint32_t keep = kNoPageKey) {
+    return ReadView(b, [&](const uint8_t** p, const uint8_t* end) {
+        return d.ReadPages(p, end, expire, keep);
+    });
+}
+bool ReadPageKeys(CDictionary& d, const Bytes& b, uint32_t key, int* position) {
+    return ReadView(b, [&](const uint8_t** p, const uint8_t* end) {
+        return d.ReadPageKeys(p, end, key, position);
+    });
 }
 void AddEntry(CDictionary& d, uint16_t number, uint32_t key, int32_t time) {
     auto e = std::make_unique<CDictionaryMask>();
@@ -193,12 +199,10 @@ TEST(DictionaryRecords, PagesRoundTripAndKeyLookup) {
     const Bytes head(bytes.begin(), bytes.begin() + 5 + 4 * 3);
     CDictionary keys;
     int position = 99;
-    MemoryReader in(head);
-    ASSERT_TRUE(keys.ReadPageKeys(in, 10, &position));
+    ASSERT_TRUE(ReadPageKeys(keys, head, 10, &position));
     EXPECT_EQ(position, 2);
     EXPECT_EQ(keys.masks.m_size, 3);
-    MemoryReader again(head);
-    ASSERT_TRUE(keys.ReadPageKeys(again, 30, &position));
+    ASSERT_TRUE(ReadPageKeys(keys, head, 30, &position));
     EXPECT_EQ(position, -1);
 }
 
@@ -211,8 +215,7 @@ TEST(DictionaryRecords, FullTableKeysFitIn1029Bytes) {
     const Bytes head(bytes.begin(), bytes.begin() + 1029);
     CDictionary keys;
     int position = -1;
-    MemoryReader in(head);
-    ASSERT_TRUE(keys.ReadPageKeys(in, 255 * 7, &position));
+    ASSERT_TRUE(ReadPageKeys(keys, head, 255 * 7, &position));
     EXPECT_EQ(position, 255);
     EXPECT_FALSE(keys.masks.HasRoom());
     EXPECT_FALSE(ReadPages(keys, head));
@@ -314,20 +317,11 @@ TEST(DictionaryRecords, SavingABadMaskNumberFailsAndSkipsIt) {
     CDictionary d;
     AddEntry(d, 1, 5, 100);
     AddEntry(d, 300, 6, 200);
-    VectorWriter out;
+    std::string out;
     LogWatch watch;
-    EXPECT_FALSE(d.WritePages(out, PageMask::Full()));
+    EXPECT_FALSE(d.WritePages(&out, PageMask::Full()));
     EXPECT_EQ(watch.Added(), Msg("saving bad mask 300 59"));
-    EXPECT_EQ(out.bytes, Concat({B({1, 2, 0, 0, 0}), Le32(5), Le32(6), Le16(1), Le32(100)}));
-}
-
-TEST(DictionaryRecords, RefusedStreamWritesAreFailures) {
-    CDictionary d;
-    Add(d, "word", Pages({1}));
-    VectorWriter tight(3);
-    EXPECT_FALSE(d.WriteWords(tight, PageMask::Full()));
-    VectorWriter tight2(3);
-    EXPECT_FALSE(d.WritePages(tight2, PageMask::Full()));
+    EXPECT_EQ(ToBytes(out), Concat({B({1, 2, 0, 0, 0}), Le32(5), Le32(6), Le16(1), Le32(100)}));
 }
 
 TEST(DictionaryRecords, WordsRecordFailuresLeaveOneEmptyRoot) {

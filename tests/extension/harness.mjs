@@ -232,9 +232,18 @@ export class ActionPopup {
                                                            { targetId: this.targetId, flatten: false }));
   }
 
-  async send(method, params = {}) {
+  // A request whose popup closes before it answers (Escape, a navigation)
+  // gets no answer: it fails after answerTimeoutMs instead of waiting forever.
+  async send(method, params = {}, answerTimeoutMs = 15000) {
     const id = this.next++;
-    const answer = new Promise((resolve) => this.waiting.set(id, resolve));
+    let timer;
+    const answer = new Promise((resolve) => {
+      this.waiting.set(id, resolve);
+      timer = setTimeout(() => {
+        this.waiting.delete(id);
+        resolve({ error: { message: 'no answer: the popup has closed' } });
+      }, answerTimeoutMs);
+    }).finally(() => clearTimeout(timer));
     await this.cdp.send('Target.sendMessageToTarget',
                         { sessionId: this.sessionId, message: JSON.stringify({ id, method, params }) });
     const message = await answer;
@@ -255,7 +264,12 @@ export class ActionPopup {
   // The key-up is not sent when the key-down closed the popup.
   async press(key, code) {
     const event = { key, code: key, windowsVirtualKeyCode: code };
-    await this.send('Input.dispatchKeyEvent', { type: 'keyDown', ...event });
+    try {
+      await this.send('Input.dispatchKeyEvent', { type: 'keyDown', ...event }, 5000);
+    } catch (error) {
+      if (await this.isOpen()) throw error;
+      return;
+    }
     if (await this.isOpen()) {
       await this.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event }).catch(() => {});
     }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,9 +16,10 @@
 #include "dictionary/dictionary.h"
 #include "host/runtime_context.h"
 #include "platform/ini_file.h"
+#include "platform/le_coding.h"
 #include "services/text_hash.h"
 #include "store/body_store.h"
-#include "store/memory_blob_reader.h"
+#include "store/group_keys.h"
 #include "store/page_record.h"
 #include "store/store_bucket.h"
 #include "support/registry_sandbox.h"
@@ -89,14 +91,13 @@ inline IndexedPage IndexWords(const std::string& address, const std::vector<std:
     return page;
 }
 
-// The bucket's whole entry for key, or null when it has no data.
-inline std::unique_ptr<CMemoryBlobReader> ReadStoredEntry(uint32_t bucket, const std::string& key) {
+// The bucket's whole entry for key, or nothing when it has no data.
+inline std::optional<std::string> ReadStoredEntry(uint32_t bucket, const std::string& key) {
     CStoreBucket b(*g_pageStore, bucket);
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
+    std::string data;
     StoreKeyRecord* record = b.FindKey(key.c_str());
-    if (!record || !b.ReadKeyRecord(*record, &data, &size, 0)) return nullptr;
-    return std::make_unique<CMemoryBlobReader>(data, size, "r");
+    if (!record || !b.ReadKeyRecord(*record, &data)) return std::nullopt;
+    return data;
 }
 
 // A stored dictionary read whole (pages without expiry, then words), or null
@@ -106,8 +107,10 @@ inline std::unique_ptr<CDictionary> ReadStoredGroup(uint32_t bucket, const std::
     auto words = ReadStoredEntry(bucket, WordsKeyOf(pagesKey));
     if (!pages || !words) return nullptr;
     auto dictionary = std::make_unique<CDictionary>();
-    if (!dictionary->ReadPages(*pages, false, 0xFFFFFFFFu)) return nullptr;
-    if (!dictionary->ReadWords(*words, PageMask::Full())) return nullptr;
+    const uint8_t* p = le::BytesOf(*pages);
+    if (!dictionary->ReadPages(&p, p + pages->size(), false, kNoPageKey)) return nullptr;
+    p = le::BytesOf(*words);
+    if (!dictionary->ReadWords(&p, p + words->size(), PageMask::Full())) return nullptr;
     return dictionary;
 }
 
@@ -134,12 +137,8 @@ inline void WriteStoredEntry(uint32_t bucket, const std::string& key, const std:
 
 inline std::string StoredBytes(uint32_t bucket, const std::string& key) {
     CStoreBucket b(*g_pageStore, bucket);
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
     std::string bytes;
-    if (b.ReadEntry(key.c_str(), &data, &size))
-        bytes.assign(reinterpret_cast<const char*>(data), size);
-    std::free(data);
+    b.ReadEntry(key.c_str(), &bytes);
     return bytes;
 }
 

@@ -9,10 +9,10 @@
 
 #include "dictionary/dictionary.h"
 #include "platform/ini_file.h"
+#include "platform/le_coding.h"
 #include "scripting/dictionary_cells.h"
 #include "services/settings.h"
 #include "store/body_store.h"
-#include "store/memory_blob_reader.h"
 #include "store/page_name_file.h"
 #include "store/store_bucket.h"
 #include "support/page_store_fixture.h"
@@ -60,11 +60,9 @@ void Add(CDictionary& d, const char* word, std::initializer_list<int> pages) {
 
 TEST_F(StatisticsTest, DictionaryReadFromAnEmptyWordsRecordIsOneDeadArray) {
     static const uint8_t kEmpty[] = {0x01, 0x01, 0x00, 0x00, 0x00, 0x00};
-    auto* data = static_cast<uint8_t*>(std::malloc(sizeof kEmpty));
-    std::memcpy(data, kEmpty, sizeof kEmpty);
-    CMemoryBlobReader reader(data, sizeof kEmpty);
+    const uint8_t* p = kEmpty;
     CDictionary d;
-    ASSERT_TRUE(d.ReadWords(reader, PageMask::Full()));
+    ASSERT_TRUE(d.ReadWords(&p, kEmpty + sizeof kEmpty, PageMask::Full()));
     EXPECT_EQ(Cells(d), "<td>0</td><td>0.00</td><td>0</td><td>1</td><td>0</td><td>1</td>");
 }
 
@@ -129,13 +127,11 @@ TEST_F(StatisticsTest, AverageIsAThirtyTwoBitValueRoundedForDisplay) {
 
 // Writes the dictionary's words record and reads it into a new dictionary.
 std::unique_ptr<CDictionary> RoundTrip(CDictionary& d) {
-    StringWriter writer;
-    EXPECT_TRUE(d.WriteWords(writer, PageMask::Full()));
-    auto* data = static_cast<uint8_t*>(std::malloc(writer.bytes.size()));
-    std::memcpy(data, writer.bytes.data(), writer.bytes.size());
-    CMemoryBlobReader reader(data, static_cast<uint32_t>(writer.bytes.size()));
+    std::string bytes;
+    d.WriteWords(&bytes, PageMask::Full());
+    const uint8_t* p = le::BytesOf(bytes);
     auto back = std::make_unique<CDictionary>();
-    EXPECT_TRUE(back->ReadWords(reader, PageMask::Full()));
+    EXPECT_TRUE(back->ReadWords(&p, p + bytes.size(), PageMask::Full()));
     return back;
 }
 

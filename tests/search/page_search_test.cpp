@@ -165,9 +165,9 @@ TEST_F(PageSearchTest, BlankAddressesAreLoggedAndTheNextCandidateTried) {
         // Give bit 1 to the word as well: rewrite the words record with it.
         CDictionary words;
         words.AddWord(PageMask::Single(0) | PageMask::Single(1) | PageMask::Single(2), "kiwi", 4);
-        StringWriter writer;
-        ASSERT_TRUE(words.WriteWords(writer, PageMask::Full()));
-        PutRawEntry(3, "0", writer.bytes);
+        std::string bytes;
+        words.WriteWords(&bytes, PageMask::Full());
+        PutRawEntry(3, "0", bytes);
     }
     LogWatch log;
     EXPECT_EQ(Find("kiwi"), "http://two/");

@@ -12,8 +12,8 @@
 
 #include "browser/browser_navigation.h"
 #include "platform/bstr_text.h"
+#include "platform/le_coding.h"
 #include "search/search_term_cache.h"
-#include "store/memory_blob_reader.h"
 #include "support/fake_browser.h"
 #include "support/page_store_fixture.h"
 
@@ -171,10 +171,8 @@ TEST_F(SearchCommandsTest, ForgetAfterAFindRemovesThatPageAndFindsTheNext) {
     CDictionary dictionary;
     {
         const std::string words = EntryBytes(3, "0");
-        auto* data = static_cast<uint8_t*>(std::malloc(words.size()));
-        std::memcpy(data, words.data(), words.size());
-        CMemoryBlobReader reader(data, static_cast<uint32_t>(words.size()));
-        ASSERT_TRUE(dictionary.ReadWords(reader, PageMask::Full()));
+        const uint8_t* p = le::BytesOf(words);
+        ASSERT_TRUE(dictionary.ReadWords(&p, p + words.size(), PageMask::Full()));
     }
     EXPECT_EQ(dictionary.FindWord(PageMask::Full(), "london", 6), PageMask::Single(1));
 }

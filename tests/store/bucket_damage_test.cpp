@@ -33,29 +33,25 @@ bool CheckDamagedFile(const std::vector<uint8_t>& bytes,
         std::vector<std::string> keys;
         for (const StoreKeyRecord& record : bucket.Keys()) keys.push_back(record.key);
         for (const std::string& key : keys) {
-            uint8_t* data = nullptr;
-            uint32_t size = 0;
-            if (bucket.ReadEntry(key.c_str(), &data, &size)) {
-                EXPECT_LE(size, bytes.size());
+            std::string data;
+            if (bucket.ReadEntry(key.c_str(), &data)) {
+                EXPECT_LE(data.size(), bytes.size());
                 auto it = known.find(key);
                 if (it != known.end()) {
-                    EXPECT_EQ(Text(data, size), it->second) << key;
+                    EXPECT_EQ(data, it->second) << key;
                 }
             } else {
-                EXPECT_EQ(data, nullptr);
+                EXPECT_TRUE(data.empty());
             }
-            std::free(data);
         }
         EXPECT_EQ(bucket.WriteEntry("fresh entry", "0123456789", 10), kStatusEntryWritten);
     }
     {
         CStoreBucket bucket(store, 0u);
         EXPECT_TRUE(bucket.IsLoaded());
-        uint8_t* data = nullptr;
-        uint32_t size = 0;
-        EXPECT_TRUE(bucket.ReadEntry("fresh entry", &data, &size));
-        EXPECT_EQ(Text(data, size), "0123456789");
-        std::free(data);
+        std::string data;
+        EXPECT_TRUE(bucket.ReadEntry("fresh entry", &data));
+        EXPECT_EQ(data, "0123456789");
     }
     testing::internal::GetCapturedStderr();
     return loaded;
@@ -195,15 +191,13 @@ TEST(BucketDamage, FieldFaults) {
             CStoreBucket bucket(damaged, 0u);
             EXPECT_EQ(bucket.IsLoaded(), c.loaded);
             for (const char* key : {"a", "b"}) {
-                uint8_t* data = nullptr;
-                uint32_t size = 0;
+                std::string data;
                 const bool readable =
                     std::find(c.readable.begin(), c.readable.end(), key) != c.readable.end();
-                EXPECT_EQ(bucket.ReadEntry(key, &data, &size), readable) << key;
+                EXPECT_EQ(bucket.ReadEntry(key, &data), readable) << key;
                 if (readable) {
-                    EXPECT_EQ(Text(data, size), std::string(10, key[0]));
+                    EXPECT_EQ(data, std::string(10, key[0]));
                 }
-                std::free(data);
             }
         }
         CheckDamagedFile(bytes, {{"a", std::string(10, 'a')}, {"b", std::string(10, 'b')}});

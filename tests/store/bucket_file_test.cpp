@@ -22,12 +22,9 @@ namespace {
 // Reads a key through a new bucket object; nullopt when it gives no data.
 std::optional<std::string> ReadBack(CBodyStore& store, const std::string& key) {
     CStoreBucket bucket(store, key.c_str());
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    if (!bucket.ReadEntry(key.c_str(), &data, &size)) return std::nullopt;
-    std::string text = Text(data, size);
-    std::free(data);
-    return text;
+    std::string data;
+    if (!bucket.ReadEntry(key.c_str(), &data)) return std::nullopt;
+    return data;
 }
 
 uint32_t Write(CBodyStore& store, const std::string& key, const std::string& data) {
@@ -151,11 +148,9 @@ TEST(BucketFile, ZeroByteEntryHasNoData) {
     EXPECT_EQ(FindRecord(*p, "z")->size, 0);
 
     CStoreBucket bucket(store, 0u);
-    uint8_t* data = reinterpret_cast<uint8_t*>(&bucket);  // must be overwritten
-    uint32_t size = 99;
-    EXPECT_FALSE(bucket.ReadEntry("z", &data, &size));
-    EXPECT_EQ(data, nullptr);
-    EXPECT_EQ(size, 0u);
+    std::string data = "must be cleared";
+    EXPECT_FALSE(bucket.ReadEntry("z", &data));
+    EXPECT_TRUE(data.empty());
 }
 
 TEST(BucketFile, ReadingAnAbsentKeyChangesNothingOnDisk) {
@@ -179,11 +174,9 @@ TEST(BucketFile, ReadHeadLimitsTheBytes) {
         std::string expected;
     };
     for (const Case& c : {Case{0, "0123456789"}, Case{4, "0123"}, Case{50, "0123456789"}}) {
-        uint8_t* data = nullptr;
-        uint32_t size = 0;
-        ASSERT_TRUE(bucket.ReadKeyRecord(*record, &data, &size, c.limit));
-        EXPECT_EQ(Text(data, size), c.expected);
-        std::free(data);
+        std::string data;
+        ASSERT_TRUE(bucket.ReadKeyRecord(*record, &data, c.limit));
+        EXPECT_EQ(data, c.expected);
     }
 }
 
@@ -203,9 +196,8 @@ TEST(BucketFile, WrongVersionReadsEmptyThenFirstWriteResets) {
         EXPECT_FALSE(bucket.IsLoaded());
         EXPECT_EQ(bucket.LoadStatus(), kStatusWrongVersion);
         EXPECT_TRUE(bucket.Keys().empty());
-        uint8_t* data = nullptr;
-        uint32_t size = 0;
-        EXPECT_FALSE(bucket.ReadEntry("old", &data, &size));
+        std::string data;
+        EXPECT_FALSE(bucket.ReadEntry("old", &data));
         EXPECT_TRUE(log.Added().empty());
         EXPECT_EQ(bucket.WriteEntry("new", "1234", 4), kStatusEntryWritten);
     }
@@ -269,9 +261,8 @@ TEST(BucketFile, KeysLongerThan255BytesAreRefused) {
     EXPECT_EQ(ReadFileBytes(dir / "0.bds"), before);
     {
         CStoreBucket bucket(store, 0u);
-        uint8_t* data = nullptr;
-        uint32_t size = 0;
-        EXPECT_FALSE(bucket.ReadEntry(wayTooLong.c_str(), &data, &size));
+        std::string data;
+        EXPECT_FALSE(bucket.ReadEntry(wayTooLong.c_str(), &data));
         EXPECT_EQ(bucket.WriteEntry("other", "x", 1), kStatusEntryWritten);
     }
     auto p = ParseBucket(ReadFileBytes(dir / "0.bds"));
@@ -351,9 +342,8 @@ TEST(BucketFile, UnavailableLockLeavesFilesAlone) {
         EXPECT_FALSE(bucket.IsLoaded());
         EXPECT_EQ(bucket.LoadStatus(), kStatusNoFile);
         EXPECT_TRUE(bucket.Keys().empty());
-        uint8_t* data = nullptr;
-        uint32_t size = 0;
-        EXPECT_FALSE(bucket.ReadEntry("k", &data, &size));
+        std::string data;
+        EXPECT_FALSE(bucket.ReadEntry("k", &data));
         EXPECT_FALSE(StatusSucceeded(bucket.WriteEntry("k", "lost", 4)));
     }
     store.Clear();

@@ -10,7 +10,6 @@
 
 #include "host/runtime_context.h"
 #include "store/body_store.h"
-#include "store/memory_blob_reader.h"
 #include "store/named_mutex.h"
 #include "store/store_bucket.h"
 #include "store_test_util.h"
@@ -20,12 +19,9 @@ namespace {
 
 std::optional<std::string> ReadBack(CBodyStore& store, const std::string& key) {
     CStoreBucket bucket(store, key.c_str());
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    if (!bucket.ReadEntry(key.c_str(), &data, &size)) return std::nullopt;
-    std::string text = Text(data, size);
-    std::free(data);
-    return text;
+    std::string data;
+    if (!bucket.ReadEntry(key.c_str(), &data)) return std::nullopt;
+    return data;
 }
 
 // Whether another thread is shut out of the store mutex right now.
@@ -50,12 +46,6 @@ bool OtherThreadGetsIt() {
     });
     other.join();
     return result == CMclNamedMutex::kWaitObject0;
-}
-
-uint8_t* HeapCopy(const std::string& bytes) {
-    auto* block = static_cast<uint8_t*>(std::malloc(bytes.size()));
-    std::memcpy(block, bytes.data(), bytes.size());
-    return block;
 }
 
 }  // namespace
@@ -195,41 +185,4 @@ TEST(EntryStream, AbsentKeyReadsEmptyAndLeavesTheFileAlone) {
         stream.Close();
     }
     EXPECT_EQ(ReadFileBytes(dir / "0.bds"), before);
-}
-
-// Over 5 bytes: 4 items of 2 bytes would pass the end and read nothing; then
-// 1 item of 4 bytes is read and one byte is left.
-TEST(MemoryBlobReader, ReadsAreAllOrNothing) {
-    CMemoryBlobReader reader(HeapCopy("12345"), 5, "r");
-    char buffer[8] = {};
-    EXPECT_EQ(reader.Read(buffer, 2, 4), 0u);
-    EXPECT_EQ(reader.Position(), 0u);
-    EXPECT_EQ(reader.Read(buffer, 4, 1), 1u);
-    EXPECT_EQ(std::string(buffer, 4), "1234");
-    EXPECT_FALSE(reader.AtEnd());
-    EXPECT_EQ(reader.Read(buffer, 1, 1), 1u);
-    EXPECT_EQ(buffer[0], '5');
-    EXPECT_TRUE(reader.AtEnd());
-}
-
-// A size times count that wraps around 32 bits must not pass the bounds test.
-TEST(MemoryBlobReader, HugeItemCountsReadNothing) {
-    CMemoryBlobReader reader(HeapCopy("12345678"), 8, "r");
-    char buffer[8];
-    EXPECT_EQ(reader.Read(buffer, 0x10000, 0x10000), 0u);
-    EXPECT_EQ(reader.Read(buffer, 0x80000000u, 2), 0u);
-    EXPECT_EQ(reader.Position(), 0u);
-    CMemoryBlobReader empty(nullptr, 0, "r");
-    EXPECT_TRUE(empty.AtEnd());
-    EXPECT_EQ(empty.Read(buffer, 1, 1), 0u);
-}
-
-TEST(BlobStream, BaseReadsAndWritesNothing) {
-    CBlobStream stream("name", "w", nullptr);
-    char buffer[2] = {'a', 'b'};
-    EXPECT_EQ(stream.Read(buffer, 1, 2), 1u);
-    EXPECT_EQ(stream.Write(buffer, 1, 2), 1u);
-    EXPECT_EQ(buffer[0], 'a');
-    EXPECT_TRUE(stream.AtEnd());
-    EXPECT_TRUE(stream.IsWriteMode());
 }

@@ -63,10 +63,8 @@ int32_t Record(void* context, EntryCursor& cursor, const char* key) {
     r->visits.emplace_back(cursor.bucketNumber, cursor.ordinal, cursor.phase);
     r->keys.push_back(key);
     r->masks.push_back(cursor.maskNumber);
-    uint8_t* bytes = nullptr;
-    uint32_t size = 0;
-    r->data.push_back(cursor.ReadData(&bytes, &size) ? Text(bytes, size) : "<none>");
-    std::free(bytes);
+    std::string bytes;
+    r->data.push_back(cursor.ReadData(&bytes) ? bytes : "<none>");
     for (const auto& [when, result] : r->answers) {
         if (when == index) return result;
     }
@@ -215,12 +213,9 @@ struct CursorProbe {
 int32_t Probe(void* context, EntryCursor& cursor, const char* key) {
     auto* p = static_cast<CursorProbe*>(context);
     if (std::string(key) != "5") return kEnumContinue;
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    if (cursor.ReadHead(&data, &size, 3)) p->head = Text(data, size);
-    std::free(data);
-    if (cursor.bucket->ReadEntry("u5", &data, &size)) p->sibling = Text(data, size);
-    std::free(data);
+    std::string data;
+    if (cursor.ReadHead(&data, 3)) p->head = data;
+    if (cursor.bucket->ReadEntry("u5", &data)) p->sibling = data;
     p->words = cursor.PageNameFileOfWordsRecord(key);
     p->pages = cursor.PageNameFileOfPagesRecord("u5");
     return kEnumStop;

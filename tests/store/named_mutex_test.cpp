@@ -297,11 +297,9 @@ TEST(NamedMutex, TwoProcessesWritingOneBucketLoseNothing) {
     for (char tag : {'a', 'b'}) {
         for (int i = 0; i < kWrites; ++i) {
             const std::string key = std::string(1, tag) + std::to_string(i);
-            uint8_t* data = nullptr;
-            uint32_t size = 0;
-            ASSERT_TRUE(bucket.ReadEntry(key.c_str(), &data, &size)) << key;
-            EXPECT_EQ(Text(data, size), key + ":" + std::string(static_cast<size_t>(i % 50), tag));
-            std::free(data);
+            std::string data;
+            ASSERT_TRUE(bucket.ReadEntry(key.c_str(), &data)) << key;
+            EXPECT_EQ(data, key + ":" + std::string(static_cast<size_t>(i % 50), tag));
         }
     }
 }

@@ -20,21 +20,11 @@
 #include "services/settings.h"
 #include "services/text_hash.h"
 #include "store/body_store.h"
+#include "store/group_keys.h"
 #include "store/page_name_file.h"
 #include "store/store_bucket.h"
 #include "support/registry_sandbox.h"
 #include "support/temp_dir.h"
-
-// A CBlobStream in write mode that collects what a dictionary writes.
-class StringWriter : public CBlobStream {
-  public:
-    StringWriter() : CBlobStream("", "w", nullptr) {}
-    uint32_t Write(const void* buffer, uint32_t itemSize, uint32_t itemCount) override {
-        bytes.append(static_cast<const char*>(buffer), size_t{itemSize} * itemCount);
-        return itemCount;
-    }
-    std::string bytes;
-};
 
 // The runtime context for one test: module folder in a temporary folder,
 // registry in another, default settings, an empty g_termCache. Restores the
@@ -107,19 +97,16 @@ inline std::vector<int> PutDictionary(uint32_t bucket, int group,
         for (const std::string& word : page.words)
             dictionary.AddWord(mask, word.data(), static_cast<int>(word.size()));
     }
-    StringWriter words, table;
-    dictionary.WriteWords(words, PageMask::Full());
-    dictionary.WritePages(table, PageMask::Full());
+    std::string words, table;
+    dictionary.WriteWords(&words, PageMask::Full());
+    dictionary.WritePages(&table, PageMask::Full());
     const std::string wordsKey = std::to_string(group);
-    const std::string pagesKey = "u" + wordsKey;
+    const std::string pagesKey = PagesKeyOf(wordsKey);
     if (pagesFirst)
-        storeBucket.WriteEntry(pagesKey.c_str(), table.bytes.data(),
-                               static_cast<uint32_t>(table.bytes.size()));
-    storeBucket.WriteEntry(wordsKey.c_str(), words.bytes.data(),
-                           static_cast<uint32_t>(words.bytes.size()));
+        storeBucket.WriteEntry(pagesKey.c_str(), table.data(), static_cast<uint32_t>(table.size()));
+    storeBucket.WriteEntry(wordsKey.c_str(), words.data(), static_cast<uint32_t>(words.size()));
     if (!pagesFirst)
-        storeBucket.WriteEntry(pagesKey.c_str(), table.bytes.data(),
-                               static_cast<uint32_t>(table.bytes.size()));
+        storeBucket.WriteEntry(pagesKey.c_str(), table.data(), static_cast<uint32_t>(table.size()));
     return numbers;
 }
 
@@ -138,11 +125,8 @@ inline bool HasEntry(uint32_t bucket, const std::string& key) {
 // The bytes stored under key in bucket ("" when it has no data).
 inline std::string EntryBytes(uint32_t bucket, const std::string& key) {
     CStoreBucket storeBucket(*g_pageStore, bucket);
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    storeBucket.ReadEntry(key.c_str(), &data, &size);
-    std::string bytes(reinterpret_cast<const char*>(data), size);
-    std::free(data);
+    std::string bytes;
+    storeBucket.ReadEntry(key.c_str(), &bytes);
     return bytes;
 }
 

@@ -33,12 +33,9 @@ class TermCacheTest : public ::testing::Test {
 
     std::string Record() {
         CStoreBucket bucket(store, CSearchTermCache::kRecordKey);
-        uint8_t* data = nullptr;
-        uint32_t size = 0;
-        bucket.ReadEntry(CSearchTermCache::kRecordKey, &data, &size);
-        std::string bytes(reinterpret_cast<char*>(data), size);
-        std::free(data);
-        return bytes;
+        std::string data;
+        bucket.ReadEntry(CSearchTermCache::kRecordKey, &data);
+        return data;
     }
     void WriteRecord(const std::string& bytes) {
         CStoreBucket bucket(store, CSearchTermCache::kRecordKey);

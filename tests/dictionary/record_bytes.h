@@ -1,0 +1,47 @@
+// Record bytes for the dictionary tests: building byte strings, and reading a
+// record from exactly the bytes given (a heap block of that size, so that a
+// read past the end is caught by the sanitizers).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "dictionary/dictionary.h"
+#include "dictionary/mask_code.h"
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes B(std::initializer_list<int> values) {
+    Bytes out;
+    for (int v : values) out.push_back(static_cast<uint8_t>(v));
+    return out;
+}
+
+inline Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+inline Bytes Le32(uint32_t v) {
+    return B({int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24)});
+}
+inline Bytes Le16(uint16_t v) { return B({v & 0xFF, v >> 8}); }
+
+inline Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Runs read over a view of exactly b's bytes; *left (if given) is told how
+// many bytes the read did not consume.
+template <typename Read>
+bool ReadView(const Bytes& b, Read read, size_t* left = nullptr) {
+    std::vector<uint8_t> exact(b);
+    const uint8_t* begin = exact.data();
+    const uint8_t* end = begin + exact.size();
+    const uint8_t* p = begin;
+    const bool ok = read(&p, end);
+    if (left) *left = static_cast<size_t>(end - p);
+    return ok;
+}
