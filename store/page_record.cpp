@@ -191,7 +191,7 @@ bool CPageRecord::Save() {
         g_saveTimeMs += MillisecondsNow() - start;
     }
     m_dictionary.reset();
-    if (!stored && IsWriteMode()) CountPageRecordNotSaved();
+    if (!stored && m_writeMode) CountPageRecordNotSaved();
     return stored;
 }
 
