@@ -131,6 +131,9 @@ int RunStep(CCommandContext& context, bool forget) {
     if (!SaveSearchState(next, &error)) status = context.Fail(kExitFailure, error);
     context.ReportModuleLog();
 
+    if (found.empty() && !context.StoreUnreadable().empty())
+        return context.Fail(kExitFailure, "the store could not be read, so nothing was found: " +
+                                              context.StoreUnreadable());
     if (found.empty()) {
         std::fprintf(stderr, "pathmere: %s: no %spage holds all of: %s\n", context.Name().c_str(),
                      goOn ? "other " : "", ShownText(Utf16ToUtf8(AnsiToUtf16(text))).c_str());
@@ -167,6 +170,9 @@ int RunAll(CCommandContext& context) {
     }
     std::fflush(stdout);
     context.ReportModuleLog();
+    if (seen.empty() && !context.StoreUnreadable().empty())
+        return context.Fail(kExitFailure, "the store could not be read, so nothing was found: " +
+                                              context.StoreUnreadable());
     if (seen.empty()) {
         std::fprintf(stderr, "pathmere: all: no page holds all of: %s\n", ShownText(typed).c_str());
         return kExitNotFound;
