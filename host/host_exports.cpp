@@ -15,9 +15,11 @@
 #include "platform/text_codec.h"
 #include "platform/window/window_layer.h"
 #include "platform/word_fold.h"
+#include "search/store_check.h"
 #include "services/error_log.h"
 #include "services/settings.h"
 #include "store/page_record.h"
+#include "store/process_stores.h"
 
 namespace {
 
@@ -68,6 +70,15 @@ size_t PathmereSearchBoxText(const char* utf8, size_t length, char* buffer, size
 int32_t PathmereWaitForIndexing() {
     WaitForIndexWorkers();
     return PageRecordsNotSaved();
+}
+
+int32_t PathmereCheckStore(PathmereProblemReport report, void* context, int32_t* files,
+                           int32_t* pages) {
+    if (!g_pageStore && !g_termStore) return -1;
+    const StoreCheckCounts counts = CheckStores(g_pageStore, g_termStore, report, context);
+    if (files) *files = counts.bucketFiles;
+    if (pages) *pages = counts.pages;
+    return counts.problems;
 }
 
 HWND PathmereCreateHostWindow(int width, int height) {

@@ -72,6 +72,16 @@ PATHMERE_EXPORT size_t PathmereSearchBoxText(const char* utf8, size_t length, ch
 // was loaded: a program compares the number before and after its work.
 PATHMERE_EXPORT int32_t PathmereWaitForIndexing();
 
+// Checks every file of the page store and the term store without changing
+// any (bucket headers and directories, the pages and words records, the page
+// names, the search-term record), under the store mutex. Calls report (when
+// not null) once per problem with one line naming the file and what is wrong;
+// returns the number of problems, or −1 when the module has no context.
+// Files and pages read go to *files and *pages when those are not null.
+typedef void (*PathmereProblemReport)(void* context, const char* line);
+PATHMERE_EXPORT int32_t PathmereCheckStore(PathmereProblemReport report, void* context,
+                                           int32_t* files, int32_t* pages);
+
 // --- windows, for the calling thread ------------------------------------------
 
 // A visible top-level window of a private class with default processing: the

@@ -73,7 +73,8 @@ bool CModule::Load(const std::string& modulePath, std::string* error) {
               Resolve("PathmereSetSearchState", &e.setSearchState, error) &&
               Resolve("PathmereSetStatusReport", &e.setStatusReport, error) &&
               Resolve("PathmereCopyErrorLog", &e.copyErrorLog, error) &&
-              Resolve("PathmereSearchBoxText", &e.searchBoxText, error);
+              Resolve("PathmereSearchBoxText", &e.searchBoxText, error) &&
+              Resolve("PathmereCheckStore", &e.checkStore, error);
     if (!ok) {
         m_library.Close();
         return false;
@@ -91,6 +92,13 @@ bool CModule::Load(const std::string& modulePath, std::string* error) {
         return false;
     }
     return true;
+}
+
+int32_t CModule::CheckStore(std::vector<std::string>* problems, int32_t* files, int32_t* pages) {
+    auto collect = [](void* context, const char* line) {
+        static_cast<std::vector<std::string>*>(context)->push_back(line);
+    };
+    return m_exports.checkStore(collect, problems, files, pages);
 }
 
 std::string CModule::DataFolder() const {

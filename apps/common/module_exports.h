@@ -29,4 +29,5 @@ struct PathmereExports {
     decltype(&PathmereSetStatusReport) setStatusReport;
     decltype(&PathmereCopyErrorLog) copyErrorLog;
     decltype(&PathmereSearchBoxText) searchBoxText;
+    decltype(&PathmereCheckStore) checkStore;
 };

@@ -15,6 +15,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitNotFound = 1;  // no page found, or a question answered no
 constexpr int kExitUsage = 2;     // wrong use of the command line
 constexpr int kExitFailure = 3;   // the work could not be done (see the message)
+constexpr int kExitDamaged = 4;   // check: the store has damaged files
 
 // What a command runs with: its arguments and the module, loaded on first
 // use from the path the global options chose.
@@ -75,4 +76,5 @@ std::vector<Command> StatusCommands();
 std::vector<Command> TermsCommands();
 std::vector<Command> SettingsCommands();
 std::vector<Command> ClearCommands();
+std::vector<Command> CheckCommands();
 std::vector<Command> RegistrationCommands();
