@@ -14,7 +14,7 @@
 
 #include "platform/code_page.h"
 #include "support/temp_dir.h"
-#include "word_collector.h"
+#include "support/word_collector.h"
 
 namespace {
 

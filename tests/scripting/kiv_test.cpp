@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <string>
 
-#include "com/com_test_util.h"
 #include "platform/com/class_factory.h"
 #include "platform/registry.h"
 #include "script_caller.h"
@@ -20,6 +19,7 @@
 #include "services/settings.h"
 #include "services/statistics.h"
 #include "store/entry_stream.h"
+#include "support/com_test_util.h"
 #include "support/page_store_fixture.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "index_test_util.h"
 #include "platform/le_coding.h"
 #include "services/error_log.h"
 #include "services/statistics.h"
 #include "store/named_mutex.h"
 #include "store/page_name_file.h"
-#include "store/store_test_util.h"
+#include "support/index_test_util.h"
+#include "support/store_test_util.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "browser/band_interfaces.h"
+#include "host/module_test_support.h"
 #include "host/runtime_context.h"
-#include "module/module_test_support.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/interface_ptr.h"

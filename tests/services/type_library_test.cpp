@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "com_test_util.h"
 #include "services/identifiers.h"
+#include "support/com_test_util.h"
 
 namespace {
 

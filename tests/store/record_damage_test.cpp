@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "index_test_util.h"
-#include "store/store_test_util.h"
+#include "support/index_test_util.h"
+#include "support/store_test_util.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "com_test_util.h"
 #include "services/identifiers.h"
 #include "services/type_library.h"
+#include "support/com_test_util.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <set>
 
-#include "cli/cli_sandbox.h"
+#include "apps/pathmere/cli_sandbox.h"
 
 namespace {
 

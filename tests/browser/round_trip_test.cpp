@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "band/band_test_support.h"
+#include "browser/band_test_support.h"
 #include "browser/indexing_worker.h"
 #include "browser/trove.h"
 #include "platform/com/interface_ptr.h"

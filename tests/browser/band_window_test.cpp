@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "band/band_test_support.h"
+#include "browser/band_test_support.h"
 #include "support/band_fakes.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // module cannot be loaded).
 #include <gtest/gtest.h>
 
-#include "cli/cli_sandbox.h"
+#include "apps/pathmere/cli_sandbox.h"
 
 namespace {
 

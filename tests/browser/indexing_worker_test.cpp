@@ -15,12 +15,12 @@
 #include "browser/indexing_handoff.h"
 #include "browser/page_capture.h"
 #include "browser/page_job.h"
-#include "index_test_util.h"
 #include "platform/child_process.h"
 #include "platform/code_page.h"
 #include "store/named_mutex.h"
 #include "store/page_name_file.h"
 #include "support/fake_browser.h"
+#include "support/index_test_util.h"
 
 namespace {
 

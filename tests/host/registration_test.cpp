@@ -14,8 +14,8 @@
 
 #include "host/cathelp.h"
 #include "host/extension_identity.h"
+#include "host/module_test_support.h"
 #include "host/native_messaging_manifest.h"
-#include "module/module_test_support.h"
 #include "platform/atomic_file.h"
 #include "platform/com/guid_text.h"
 #include "platform/registry.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "cli/cli_sandbox.h"
+#include "apps/pathmere/cli_sandbox.h"
 
 namespace {
 

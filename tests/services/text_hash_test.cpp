@@ -1,7 +1,8 @@
 // The two text hashes of the store and the bucket a key falls into.
+#include "services/text_hash.h"
+
 #include <gtest/gtest.h>
 
-#include "services/text_hash.h"
 #include "store/body_store.h"
 #include "support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "com_test_util.h"
+#include "support/com_test_util.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <set>
 
-#include "store_test_util.h"
+#include "support/store_test_util.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

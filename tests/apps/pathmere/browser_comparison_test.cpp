@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "apps/pathmere/cli_sandbox.h"
 #include "apps/pathmere/saved_page.h"
 #include "browser/page_text.h"
-#include "browser/word_collector.h"
-#include "cli/cli_sandbox.h"
 #include "platform/code_page.h"
 #include "platform/text_codec.h"
+#include "support/word_collector.h"
 
 namespace fs = std::filesystem;
 
@@ -72,7 +72,7 @@ std::string Difference(const std::set<std::string>& a, const std::set<std::strin
 
 TEST(BrowserComparison, RealPagesGiveTheBrowsersWords) {
     const std::string script =
-        std::string(PATHMERE_SOURCE_DIR) + "/tests/cli/browser_documents.mjs";
+        std::string(PATHMERE_SOURCE_DIR) + "/tests/apps/pathmere/browser_documents.mjs";
     if (!fs::exists(kChromium)) GTEST_SKIP() << "Chromium is not installed";
     if (!fs::exists(std::string(PATHMERE_SOURCE_DIR) + "/node_modules/playwright-core") ||
         std::system("command -v node >/dev/null 2>&1") != 0)

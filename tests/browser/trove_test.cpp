@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "band/band_test_support.h"
+#include "browser/band_test_support.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/interface_ptr.h"
 #include "services/identifiers.h"
