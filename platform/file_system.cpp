@@ -91,4 +91,16 @@ std::string CheckOwnFolder(const std::string& path, FolderPrivacy privacy) {
     return "";
 }
 
+FileStamp StampOf(std::FILE* file) {
+    FileStamp stamp;
+    struct stat info {};
+    if (!file || ::fstat(::fileno(file), &info) != 0) return stamp;
+    stamp.device = static_cast<uint64_t>(info.st_dev);
+    stamp.inode = static_cast<uint64_t>(info.st_ino);
+    stamp.size = static_cast<int64_t>(info.st_size);
+    stamp.modifiedNs = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = int64_t{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
 }  // namespace platform
