@@ -9,10 +9,10 @@
 #include "apps/pathmere/command.h"
 #include "apps/pathmere/search_state_file.h"
 #include "apps/pathmere/shown_text.h"
-#include "dictionary/letter_table.h"
 #include "platform/code_page.h"
 #include "platform/code_page_fold.h"
 #include "platform/text_codec.h"
+#include "services/public_names.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ bool IsBlankText(const std::string& text) {
 // every page as a match.
 bool HoldsWord(const std::string& toolbarText) {
     for (char c : FoldCodePageForWords(toolbarText))
-        if (letters::IsWordCharacter(static_cast<uint8_t>(c))) return true;
+        if (IsSearchWordByte(static_cast<uint8_t>(c))) return true;
     return false;
 }
 
