@@ -12,6 +12,7 @@
 #include "services/text_hash.h"
 #include "store/body_store.h"
 #include "store/group_keys.h"
+#include "store/group_records.h"
 #include "store/page_name_file.h"
 #include "store/store_bucket.h"
 
@@ -96,41 +97,19 @@ int32_t CPageRecord::Lookup(EntryCursor& cursor, const char* key) {
     // afresh. A dictionary that cannot be read whole is not written back over
     // its other pages' words: the group is dropped (both records) and the
     // page looks on for another dictionary.
-    bool whole = ReadGroupPages(key, true, m_pageKey);
-    if (whole) {
-        m_pageMask = m_dictionary->masks.MaskForKey(m_pageKey);
-        whole = ReadGroupWords(key, AndNot(PageMask::Full(), m_pageMask));
-    }
-    if (!whole) {
+    GroupLoadOptions options;
+    options.expire = true;
+    options.keepKey = m_pageKey;
+    options.leaveOutKeptPage = true;
+    const GroupLoad load = LoadGroup(*m_bucket, key, *m_dictionary, options);
+    if (!load.pagesRead || !load.wordsRead) {
         m_pageMask = PageMask();
         m_droppedWords.push_back(WordsKeyOf(key));
         return kEnumDelete;
     }
+    m_pageMask = m_dictionary->masks.MaskForKey(m_pageKey);
     m_foundGroup = key;
     return kEnumStop;
-}
-
-bool CPageRecord::ReadGroupPages(const std::string& pagesKey, bool expire, uint32_t keepKey) {
-    std::string data;
-    if (StoreKeyRecord* record = m_bucket->FindKey(pagesKey.c_str()))
-        m_bucket->ReadKeyRecord(*record, &data);
-    const uint8_t* p = le::BytesOf(data);
-    return m_dictionary->ReadPages(&p, p + data.size(), expire, keepKey);
-}
-
-bool CPageRecord::ReadGroupWords(const std::string& pagesKey, const PageMask& filter) {
-    std::string data;
-    if (StoreKeyRecord* record = m_bucket->FindKey(WordsKeyOf(pagesKey).c_str()))
-        m_bucket->ReadKeyRecord(*record, &data);
-    const uint8_t* p = le::BytesOf(data);
-    return m_dictionary->ReadWords(&p, p + data.size(), filter);
-}
-
-bool CPageRecord::WriteBytes(const std::string& key, const std::string& bytes) {
-    // An entry is at most 4 GiB; a longer record is refused rather than cut.
-    if (bytes.size() > UINT32_MAX) return false;
-    return StatusSucceeded(
-        m_bucket->WriteEntry(key.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
 }
 
 void CPageRecord::DropGroup(const std::string& pagesKey) {
@@ -145,7 +124,10 @@ bool CPageRecord::TakeCandidate() {
     while (!m_candidateGroups.empty()) {
         const std::string key = m_candidateGroups.back();
         m_candidateGroups.pop_back();
-        if (!ReadGroupPages(key, true, kNoPageKey) || !ReadGroupWords(key, PageMask::Full())) {
+        GroupLoadOptions options;
+        options.expire = true;
+        const GroupLoad load = LoadGroup(*m_bucket, key, *m_dictionary, options);
+        if (!load.pagesRead || !load.wordsRead) {
             DropGroup(key);
             continue;
         }
@@ -174,28 +156,17 @@ bool CPageRecord::Save() {
     bool stored = false;
     if (m_writeMode && m_dictionary && m_bucket->HoldsLock()) {
         const double start = MillisecondsNow();
-        std::string bytes;
-        m_dictionary->WriteWords(&bytes, PageMask::Full());
-        if (!WriteBytes(WordsKeyOf(m_group), bytes)) {
-            // The pages record is not written over words that were not stored:
-            // its mask numbers would name pages for other pages' words.
-            LogError("Unable to save dictionary %s %d", m_group.c_str(), 2718);
-        } else {
-            bytes.clear();
-            if (m_dictionary->WritePages(&bytes, PageMask::Full()) && WriteBytes(m_group, bytes)) {
-                stored = true;
-            } else {
-                LogError("Unable to save dictionary %s %d", m_group.c_str(), 2710);
-            }
-        }
+        stored = SaveGroup(*m_bucket, m_group, *m_dictionary);
         g_saveTimeMs += MillisecondsNow() - start;
     }
     m_dictionary.reset();
-    if (!stored && m_writeMode) g_recordsNotSaved.fetch_add(1);
+    if (!stored && m_writeMode) CountPageRecordNotSaved();
     return stored;
 }
 
 int32_t PageRecordsNotSaved() { return g_recordsNotSaved.load(); }
+
+void CountPageRecordNotSaved() { g_recordsNotSaved.fetch_add(1); }
 
 void CBodyStore::ForgetPage(const char* pageAddress) {
     CPageRecord record(*this, pageAddress, "w");

@@ -95,6 +95,9 @@ class CModule {
     // "<br>").
     std::string ErrorLog();
 
+    // UTF-8 typed text as the toolbar's search box holds it.
+    std::string SearchBoxText(const std::string& utf8);
+
   private:
     template <class F>
     bool Resolve(const char* name, F* slot, std::string* error);
