@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "cli/cli_sandbox.h"
+#include "apps/pathmere/cli_sandbox.h"
 #include "platform/le_coding.h"
 #include "store/bucket_format.h"
 

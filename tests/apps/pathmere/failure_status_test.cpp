@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/cli_sandbox.h"
+#include "apps/pathmere/cli_sandbox.h"
 
 namespace fs = std::filesystem;
 

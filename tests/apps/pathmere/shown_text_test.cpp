@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/cli_sandbox.h"
+#include "apps/pathmere/cli_sandbox.h"
 
 TEST(ShownText, ControlBytesAreEscaped) {
     struct Case {

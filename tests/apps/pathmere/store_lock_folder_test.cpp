@@ -11,7 +11,7 @@
 #include <functional>
 #include <thread>
 
-#include "cli/cli_sandbox.h"
+#include "apps/pathmere/cli_sandbox.h"
 #include "platform/child_process.h"
 #include "store/named_mutex.h"
 #include "store/process_stores.h"
