@@ -46,8 +46,9 @@ class CDictionaryMaskTable {
     PageMask MaskForKey(uint32_t pageKey) const;
     // Gives the page the lowest free mask number and records its name in the
     // page-name file. With every number taken it logs "Bad mask created %d
-    // m_size=%d %d" (311) and gives the empty mask. REQUIRES: the store mutex
-    // is held (page-name file).
+    // m_size=%d %d" (311) and gives the empty mask; when the name cannot be
+    // written it logs that and gives the empty mask, adding nothing.
+    // REQUIRES: the store mutex is held (page-name file).
     PageMask AddPage(const IPageNameFile& names, const char* pageName);
     bool RemovePage(const char* pageName, bool force);
     // Removes the entry at position (out of range: nothing); its number
