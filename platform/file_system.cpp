@@ -82,8 +82,10 @@ std::string CheckOwnFolder(const std::string& path, FolderPrivacy privacy) {
     }
     const mode_t refused = privacy == FolderPrivacy::kPrivate ? 077 : 022;
     if ((st.st_mode & refused) != 0) {
-        std::snprintf(text, sizeof text, "is open to other users (mode %04o; 0700 is needed)",
-                      static_cast<unsigned>(st.st_mode & 07777));
+        std::snprintf(
+            text, sizeof text, "is open to other users (mode %04o; %s)",
+            static_cast<unsigned>(st.st_mode & 07777),
+            privacy == FolderPrivacy::kPrivate ? "0700 is needed" : "others may not write to it");
         return text;
     }
     return "";

@@ -7,6 +7,7 @@
 #include "dictionary/dictionary.h"
 #include "dictionary/letter_table.h"
 #include "platform/le_coding.h"
+#include "platform/word_fold.h"
 #include "search/search_state.h"
 #include "search/words_cache.h"
 #include "services/error_log.h"
@@ -96,7 +97,7 @@ int32_t MatchCallback(void* context, EntryCursor& cursor, const char* key) {
 void CSearchState::FindNextPage() {
     g_searchCount.AddSaturated(1);
     allWords = 0;
-    searchWords = SplitSearchText(searchText);
+    searchWords = SplitSearchText(FoldCodePageForWords(searchText));
     if (g_pageStore == nullptr) return;
     CMclAutoLock lock(g_pageStore->Mutex());  // for the whole search, as every bucket takes it
     const double start = MillisecondsNow();

@@ -160,11 +160,13 @@ bool CPageRecord::Save() {
         g_saveTimeMs += MillisecondsNow() - start;
     }
     m_dictionary.reset();
-    if (!stored && m_writeMode) g_recordsNotSaved.fetch_add(1);
+    if (!stored && m_writeMode) CountPageRecordNotSaved();
     return stored;
 }
 
 int32_t PageRecordsNotSaved() { return g_recordsNotSaved.load(); }
+
+void CountPageRecordNotSaved() { g_recordsNotSaved.fetch_add(1); }
 
 void CBodyStore::ForgetPage(const char* pageAddress) {
     CPageRecord record(*this, pageAddress, "w");

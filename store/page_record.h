@@ -87,6 +87,8 @@ class CPageRecord {
     int32_t m_highestGroup = -1;
 };
 
-// How many page records Save() could not store since the process started
-// (pages captured or forgotten that did not reach the store). Any thread.
+// How many page records could not be stored since the process started
+// (pages captured or forgotten that did not reach the store whole: Save()
+// failed, or a page name could not be written). Any thread.
 int32_t PageRecordsNotSaved();
+void CountPageRecordNotSaved();

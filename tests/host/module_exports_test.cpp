@@ -252,6 +252,29 @@ TEST_F(ModuleExportsTest, HostProgramsDriveTheToolbarThroughTheExports) {
     });
 }
 
+// Typed UTF-8 as the search box keeps it, in a buffer the caller sizes from
+// the whole length: a transliteration longer than the typed text is whole.
+TEST_F(ModuleExportsTest, TypedTextAsTheSearchBoxKeepsIt) {
+    ExpectScenarioPasses([](ModuleExports& m) {
+        const std::string typed =
+            "Gr\xC3\xB6\xC3\x9F"
+            "e \xE5\x8C\x97\xE4\xBA\xAC";  // Größe 北京
+        const std::string box =
+            "Gr\xF6\xDF"
+            "e  bei  jing ";
+        CHILD_CHECK(m.searchBoxText(typed.data(), typed.size(), nullptr, 0) == box.size());
+        char small[4] = {'x', 'x', 'x', 'x'};
+        CHILD_CHECK(m.searchBoxText(typed.data(), typed.size(), small, sizeof small) == box.size());
+        CHILD_CHECK(std::string(small) == box.substr(0, 3));
+        std::string whole(box.size() + 1, 'x');
+        CHILD_CHECK(m.searchBoxText(typed.data(), typed.size(), whole.data(), whole.size()) ==
+                    box.size());
+        CHILD_CHECK(whole == box + '\0');
+        CHILD_CHECK(m.searchBoxText(nullptr, 5, small, sizeof small) == 0 && small[0] == '\0');
+        return 0;
+    });
+}
+
 // Not a test of its own: the probe that the refused-host test runs under
 // another executable name. Exits 0 when the module serves no class.
 TEST(ModuleProbe, RefusedHostServesNoClass) {

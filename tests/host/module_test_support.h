@@ -48,6 +48,7 @@ struct ModuleExports {
     decltype(&PathmereGetSearchState) getSearchState = nullptr;
     decltype(&PathmereSetSearchState) setSearchState = nullptr;
     decltype(&PathmereCopyErrorLog) copyErrorLog = nullptr;
+    decltype(&PathmereSearchBoxText) searchBoxText = nullptr;
     decltype(&PathmereWaitForIndexing) waitForIndexing = nullptr;
 
     // Loads the module at path and looks every entry point up; false when
@@ -83,6 +84,7 @@ struct ModuleExports {
         find(getSearchState, "PathmereGetSearchState");
         find(setSearchState, "PathmereSetSearchState");
         find(copyErrorLog, "PathmereCopyErrorLog");
+        find(searchBoxText, "PathmereSearchBoxText");
         find(waitForIndexing, "PathmereWaitForIndexing");
         module.KeepLoaded();  // the module stays loaded for the rest of the process
         return all;

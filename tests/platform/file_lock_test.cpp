@@ -20,7 +20,12 @@ TEST(FileLock, UserLockFolderComesFromTheEnvironment) {
     for (const char* value : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
         ScopedEnv env("XDG_RUNTIME_DIR", value);
         EXPECT_EQ(platform::UserLockFolder().rfind("/tmp/pathmere-", 0), 0u);
+        // Beside the data folder, where only its user can make a folder.
+        EXPECT_EQ(platform::UserLockFolder("/home/me/.local/lib/pathmere/data_256_17"),
+                  "/home/me/.local/lib/pathmere/locks");
     }
+    ScopedEnv env("XDG_RUNTIME_DIR", "/run/user/4242");
+    EXPECT_EQ(platform::UserLockFolder("/home/me/data_256_17"), "/run/user/4242");
 }
 
 TEST(FileLock, NamesAreSafeAndDistinct) {

@@ -48,6 +48,12 @@ class CliSandbox {
     std::string ConfigFolder() const { return m_root / "config"; }
     std::string StateFolder() const { return m_root / "state"; }
     std::string Program() const { return ModuleFolder() + "/pathmere"; }
+    std::string RuntimeFolder() const { return m_root / "runtime"; }
+    // The folder of the store lock when XDG_RUNTIME_DIR is not set.
+    std::string LockFolderBesideData() const { return ModuleFolder() + "/locks"; }
+    // Later runs have no XDG_RUNTIME_DIR, so the store lock lies beside the
+    // data folder.
+    void UnsetRuntimeFolder() { m_withRuntime = false; }
 
     // Writes a file (parents made) and returns its path. Relative names go
     // into the sandbox's pages folder.
@@ -105,12 +111,13 @@ class CliSandbox {
     // reports end the program with a status no command of pathmere uses.
     std::string ProgramCommand(const std::string& program,
                                const std::vector<std::string>& args) const {
-        std::string command = "cd " + Quote(Root()) + " && env -u PATHMERE_MODULE" +
-                              " HOME=" + Quote(m_root / "home") +
-                              " XDG_CONFIG_HOME=" + Quote(ConfigFolder()) +
-                              " XDG_STATE_HOME=" + Quote(StateFolder()) +
-                              " XDG_RUNTIME_DIR=" + Quote(m_root / "runtime") +
-                              " ASAN_OPTIONS=exitcode=97 " + Quote(program);
+        std::string command =
+            "cd " + Quote(Root()) + " && env -u PATHMERE_MODULE" +
+            (m_withRuntime ? "" : " -u XDG_RUNTIME_DIR") + " HOME=" + Quote(m_root / "home") +
+            " XDG_CONFIG_HOME=" + Quote(ConfigFolder()) +
+            " XDG_STATE_HOME=" + Quote(StateFolder()) +
+            (m_withRuntime ? " XDG_RUNTIME_DIR=" + Quote(m_root / "runtime") : std::string()) +
+            " ASAN_OPTIONS=exitcode=97 " + Quote(program);
         for (const std::string& arg : args) command += " " + Quote(arg);
         return command;
     }
@@ -135,4 +142,5 @@ class CliSandbox {
     }
 
     TempDir m_root;
+    bool m_withRuntime = true;
 };

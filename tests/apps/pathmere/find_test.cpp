@@ -96,6 +96,12 @@ TEST(CliFind, TextWithoutWordCharactersIsToldOnce) {
                                "search for; nothing was searched\n");
     }
     EXPECT_EQ(box.Run({"terms"}).out.find("!!!"), std::string::npos);
+    // Typographic marks and emoji fold to no word either.
+    for (const char* typed : {"“” €", "😀 ™", "— «»"}) {
+        CliRun run = box.Run({"all", typed});
+        EXPECT_EQ(run.status, 2) << typed;
+        EXPECT_NE(run.err.find("holds no letters"), std::string::npos) << typed;
+    }
 }
 
 TEST(CliFind, SearchTextIsTakenExactlyNotCompleted) {
@@ -109,6 +115,26 @@ TEST(CliFind, SearchTextIsTakenExactlyNotCompleted) {
     CliRun terms = box.Run({"terms"});
     EXPECT_NE(terms.out.find("cat food\n"), std::string::npos);
     EXPECT_NE(terms.out.find("cat\n"), std::string::npos);
+}
+
+// Words typed with or without accents, in another script or with keyboard
+// quotes find the page; the remembered terms show them as typed where the
+// code page holds them, transliterated where it cannot.
+TEST(CliFind, TypedWordsInAnyScriptFindThePage) {
+    CliSandbox box;
+    ASSERT_EQ(box.Run({"capture", "https://e.example/size", "-"},
+                      "<title>Größe</title><body>Москва — it’s “bio” 北京</body>")
+                  .status,
+              0);
+    ASSERT_EQ(
+        box.Run({"capture", "https://e.example/other", "-"}, "<body>other page</body>").status, 0);
+    for (const char* typed : {"grösse", "GROSSE", "москва", "moskva", "it's", "bio", "京"}) {
+        CliRun run = box.Run({"all", typed});
+        EXPECT_EQ(run.OutLines(), std::vector<std::string>{"https://e.example/size"}) << typed;
+    }
+    CliRun terms = box.Run({"terms"});
+    EXPECT_NE(terms.out.find("grösse\n"), std::string::npos) << terms.out;
+    EXPECT_NE(terms.out.find("moskva\n"), std::string::npos) << terms.out;
 }
 
 TEST(CliFind, PositionBelongsToItsDataFolderAndSurvivesDamage) {
