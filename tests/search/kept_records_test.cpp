@@ -84,10 +84,12 @@ TEST_F(KeptRecordsTest, ChangesByAnotherProcessAreSeenByTheNextSearch) {
     EXPECT_EQ(Find("alpha"), "");
     EXPECT_EQ(Find("delta"), first);
 
-    // The bucket file cut short, then removed.
+    // The bucket file cut short (to its header: writes go to new ranges, so
+    // the first half of a file may still hold every entry its header names),
+    // then removed.
     const std::string path = g_pageStore->BucketPath(bucket);
     ASSERT_TRUE(InOtherProcess([&] {
-        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+        std::filesystem::resize_file(path, 32);
         return true;
     }));
     EXPECT_EQ(Find("delta"), "");
