@@ -12,18 +12,12 @@ namespace {
 
 constexpr LCID kEnglishLocale = 1033;
 
-std::string ResultCode(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    return text;
-}
-
 }  // namespace
 
 bool CKivClient::Create(CModule& module, std::string* error) {
     HRESULT hr = module.CreateObject(CLSID_Kiv, IID_IDispatch, m_kiv.Receive());
     if (FAILED(hr) || !m_kiv) {
-        *error = "the module gave no scripting object (Kiv): " + ResultCode(hr);
+        *error = "the module gave no scripting object (Kiv): " + ResultCodeText(hr);
         return false;
     }
     return true;
@@ -37,7 +31,7 @@ bool CKivClient::Invoke(const char* method, VARIANT* arguments, uint32_t count, 
     HRESULT hr = m_kiv->GetIDsOfNames(IID_NULL, names, 1, kEnglishLocale, &id);
     if (FAILED(hr)) {
         *error =
-            std::string("the scripting object has no method ") + method + ": " + ResultCode(hr);
+            std::string("the scripting object has no method ") + method + ": " + ResultCodeText(hr);
         return false;
     }
     // Dispatch arguments go last first.
@@ -48,7 +42,7 @@ bool CKivClient::Invoke(const char* method, VARIANT* arguments, uint32_t count, 
     hr = m_kiv->Invoke(id, IID_NULL, kEnglishLocale, DISPATCH_METHOD, &params, result, nullptr,
                        &argError);
     if (FAILED(hr)) {
-        *error = std::string("the scripting object's ") + method + " failed: " + ResultCode(hr);
+        *error = std::string("the scripting object's ") + method + " failed: " + ResultCodeText(hr);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // Loading the module and resolving its exports (see module.h).
 #include "apps/common/module.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/atomic_file.h"
@@ -150,4 +151,10 @@ std::string CModule::SearchBoxText(const std::string& utf8) {
     return CopiedText([this, &utf8](char* buffer, size_t capacity) {
         return m_exports.searchBoxText(utf8.data(), utf8.size(), buffer, capacity);
     });
+}
+
+std::string ResultCodeText(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
 }

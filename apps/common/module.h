@@ -113,3 +113,5 @@ class CModule {
 std::string ChooseModulePath(const std::string& given);
 // libpathmere.so beside the running program.
 std::string ModuleBesideProgram();
+// A result code as the programs print it: "0x80004005".
+std::string ResultCodeText(HRESULT hr);

@@ -16,12 +16,6 @@ constexpr int kHostWidth = 400;
 constexpr int kHostHeight = 24;
 constexpr WPARAM kDeleteKey = 0x2E;
 
-std::string ResultCode(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    return text;
-}
-
 }  // namespace
 
 CToolbarSession::~CToolbarSession() {
@@ -48,12 +42,12 @@ bool CToolbarSession::Open(CComPtr<CHostBrowser> browser, std::string* error) {
     m_site = CBandSite::Create(m_hostWindow, m_browser.Get());
     HRESULT hr = m_module.CreateObject(CLSID_Trove, IID_IObjectWithSite, m_trove.Receive());
     if (FAILED(hr) || !m_trove) {
-        *error = "the module gave no toolbar band (Trove): " + ResultCode(hr);
+        *error = "the module gave no toolbar band (Trove): " + ResultCodeText(hr);
         return false;
     }
     hr = m_trove->SetSite(static_cast<IOleWindow*>(m_site.Get()));
     if (FAILED(hr)) {
-        *error = "the toolbar band refused its site: " + ResultCode(hr);
+        *error = "the toolbar band refused its site: " + ResultCodeText(hr);
         return false;
     }
     CComPtr<IOleWindow> window;
