@@ -65,6 +65,23 @@ PATHMERE_EXPORT size_t PathmereCopyErrorLog(char* buffer, size_t capacity);
 // was loaded: a program compares the number before and after its work.
 PATHMERE_EXPORT int32_t PathmereWaitForIndexing();
 
+// --- damaged records of the page store ------------------------------------------
+
+// Receives one line of text (without its line break).
+typedef void (*PathmereLineSink)(void* context, const char* line);
+
+// Lists the page store's damaged records (dictionaries whose pages or words
+// record cannot be read, bucket files that cannot be loaded): per record one
+// line "<identity>: <what is wrong> (<n> pages)", then the addresses of its
+// pages, each line starting with four blanks. Returns the number of records;
+// nothing is changed.
+PATHMERE_EXPORT int32_t PathmereListDamagedRecords(PathmereLineSink sink, void* context);
+// Drops the damaged records named in identities (one identity a line, the
+// text before ": " of a listed record) that are still damaged, and nothing
+// else; gives one line per record dropped, as listed. Returns how many.
+PATHMERE_EXPORT int32_t PathmereDropDamagedRecords(const char* identities, PathmereLineSink sink,
+                                                   void* context);
+
 // --- windows, for the calling thread ------------------------------------------
 
 // A visible top-level window of a private class with default processing: the

@@ -60,12 +60,18 @@ int32_t MatchCallback(void* context, EntryCursor& cursor, const char* key) {
     auto& state = *static_cast<CSearchState*>(context);
     if (IsPagesKey(key)) return kEnumContinue;  // pages records are not searched themselves
 
+    // A words record that cannot be read is skipped and left as it is: a
+    // search never changes the store (only a write to that dictionary or a
+    // repair drops it).
     CDictionary dictionary;
     {
         std::string words;
-        if (!cursor.ReadData(&words)) return kEnumDelete;
+        cursor.ReadData(&words);
         const uint8_t* p = le::BytesOf(words);
-        if (!dictionary.ReadWords(&p, p + words.size(), PageMask::Full())) return kEnumDelete;
+        if (!dictionary.ReadWords(&p, p + words.size(), PageMask::Full())) {
+            LogError("Damaged dictionary record %s in %s", key, cursor.bucket->Path().c_str());
+            return kEnumContinue;
+        }
     }
     g_pagesChecked.AddSaturated(256);
     state.allWords = 1;

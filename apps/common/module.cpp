@@ -72,7 +72,9 @@ bool CModule::Load(const std::string& modulePath, std::string* error) {
               Resolve("PathmereGetSearchState", &e.getSearchState, error) &&
               Resolve("PathmereSetSearchState", &e.setSearchState, error) &&
               Resolve("PathmereSetStatusReport", &e.setStatusReport, error) &&
-              Resolve("PathmereCopyErrorLog", &e.copyErrorLog, error);
+              Resolve("PathmereCopyErrorLog", &e.copyErrorLog, error) &&
+              Resolve("PathmereListDamagedRecords", &e.listDamagedRecords, error) &&
+              Resolve("PathmereDropDamagedRecords", &e.dropDamagedRecords, error);
     if (!ok) {
         m_library.Close();
         return false;
@@ -123,4 +125,24 @@ std::string CModule::ErrorLog() {
     size_t again = m_exports.copyErrorLog(text.data(), text.size());
     text.resize(again < length ? again : length);
     return text;
+}
+
+namespace {
+
+void AppendLine(void* context, const char* line) {
+    static_cast<std::vector<std::string>*>(context)->emplace_back(line);
+}
+
+}  // namespace
+
+std::vector<std::string> CModule::DamagedRecords() {
+    std::vector<std::string> lines;
+    m_exports.listDamagedRecords(&AppendLine, &lines);
+    return lines;
+}
+
+std::vector<std::string> CModule::DropDamagedRecords(const std::string& identities) {
+    std::vector<std::string> lines;
+    m_exports.dropDamagedRecords(identities.c_str(), &AppendLine, &lines);
+    return lines;
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "apps/common/module_exports.h"
 #include "platform/com/com_base.h"
@@ -88,6 +89,13 @@ class CModule {
     // The module's error log as it stands (HTML: each message framed by
     // "<br>").
     std::string ErrorLog();
+
+    // The page store's damaged records, as PathmereListDamagedRecords gives
+    // them (a record's line, then its pages indented by four blanks).
+    std::vector<std::string> DamagedRecords();
+    // Drops the records named (one identity a line) that are still damaged;
+    // the lines of those dropped.
+    std::vector<std::string> DropDamagedRecords(const std::string& identities);
 
   private:
     template <class F>

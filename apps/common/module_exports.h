@@ -28,4 +28,6 @@ struct PathmereExports {
     decltype(&PathmereSetSearchState) setSearchState;
     decltype(&PathmereSetStatusReport) setStatusReport;
     decltype(&PathmereCopyErrorLog) copyErrorLog;
+    decltype(&PathmereListDamagedRecords) listDamagedRecords;
+    decltype(&PathmereDropDamagedRecords) dropDamagedRecords;
 };

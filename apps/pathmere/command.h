@@ -71,4 +71,5 @@ std::vector<Command> StatusCommands();
 std::vector<Command> TermsCommands();
 std::vector<Command> SettingsCommands();
 std::vector<Command> ClearCommands();
+std::vector<Command> RepairCommands();
 std::vector<Command> RegistrationCommands();

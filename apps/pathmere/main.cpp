@@ -18,7 +18,7 @@ namespace {
 std::vector<Command> AllCommands() {
     std::vector<Command> all;
     for (auto group : {CaptureCommands, FindCommands, StatusCommands, TermsCommands,
-                       SettingsCommands, ClearCommands, RegistrationCommands}) {
+                       SettingsCommands, ClearCommands, RepairCommands, RegistrationCommands}) {
         std::vector<Command> commands = group();
         all.insert(all.end(), commands.begin(), commands.end());
     }
