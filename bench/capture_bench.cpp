@@ -1,22 +1,32 @@
-// Page capture speed on real HTML pages found on this machine (the HTML
-// documentation under /usr/share/doc, or the folder in PATHMERE_HTML_DIR):
-// megabytes of body HTML per second through CapturePage (conversion,
-// StripHtml, SplitWords and AddPageWord into the page's word set), beside the
-// walk alone with a sink that only counts (what the word set costs), and the
-// number of distinct words per page. Skips when no HTML file is found.
+// Page capture speed in megabytes of body HTML (UTF-16 units) per second on
+// two sets of pages: the English HTML documentation found on this machine
+// (under /usr/share/doc, or the folder in PATHMERE_HTML_DIR) and pages in
+// Russian, Greek, Chinese, Japanese and Arabic made from the installed
+// message catalogs (non_latin_pages.h). For each set: the whole CapturePage
+// (word fold, StripHtml, SplitWords and AddPageWord into the page's word
+// set), and the walk alone with a sink that only counts, once through the
+// word fold and once through the plain code page conversion that words were
+// made from before the fold. The first capture pass, untimed by the
+// benchmark, is timed on its own (processor time): in a fresh process it
+// meets every transliteration for the first time. A set that is not found is skipped.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/non_latin_pages.h"
 #include "browser/indexing_handoff.h"
 #include "browser/page_capture.h"
+#include "browser/page_text.h"
+#include "platform/code_page.h"
 #include "platform/text_codec.h"
+#include "platform/word_fold.h"
 #include "tests/support/fake_browser.h"
 
 namespace {
@@ -53,14 +63,21 @@ std::vector<std::u16string> LoadPages() {
     return pages;
 }
 
-const std::vector<std::u16string>& Pages() {
+using PageSet = const std::vector<std::u16string>& (*)();
+
+const std::vector<std::u16string>& EnglishPages() {
     static const std::vector<std::u16string> pages = LoadPages();
     return pages;
 }
 
-size_t TotalUnits() {
+const std::vector<std::u16string>& NonLatinPages() {
+    static const std::vector<std::u16string> pages = bench_non_latin::Pages();
+    return pages;
+}
+
+size_t TotalUnits(const std::vector<std::u16string>& pages) {
     size_t total = 0;
-    for (const auto& page : Pages()) total += page.size();
+    for (const auto& page : pages) total += page.size();
     return total;
 }
 
@@ -80,9 +97,10 @@ void CountAndDeleteJob(CPageJob* job) {
 void DeleteJob(CPageJob* job) { delete job; }
 
 // The whole capture of every page; the worker's side only deletes the job.
-void BM_CapturePage(benchmark::State& state) {
-    if (Pages().empty()) {
-        state.SkipWithError("no HTML files found (set PATHMERE_HTML_DIR)");
+void BM_CapturePage(benchmark::State& state, PageSet set) {
+    const std::vector<std::u16string>& pages = set();
+    if (pages.empty()) {
+        state.SkipWithError("no pages found (HTML files, or message catalogs)");
         return;
     }
     // One untimed pass counts the distinct words of each page.
@@ -92,16 +110,19 @@ void BM_CapturePage(benchmark::State& state) {
     CPageCapture capture;
     g_distinctWords = g_jobs = 0;
     g_indexingHandler = &CountAndDeleteJob;
-    for (const auto& page : Pages()) {
+    double firstPassSeconds = 0;
+    for (const auto& page : pages) {
         fake.body.outerHtml = page;
+        const std::clock_t start = std::clock();  // processor time, as the benchmark reports
         capture.CapturePage(&fake.browser);
+        firstPassSeconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     }
     const double perPage =
         static_cast<double>(g_distinctWords) / static_cast<double>(std::max<size_t>(g_jobs, 1));
 
     g_indexingHandler = &DeleteJob;
     for (auto _ : state) {
-        for (const auto& page : Pages()) {
+        for (const auto& page : pages) {
             state.PauseTiming();
             fake.body.outerHtml = page;  // copying the fake's answer is not capture work
             state.ResumeTiming();
@@ -109,11 +130,15 @@ void BM_CapturePage(benchmark::State& state) {
         }
     }
     g_indexingHandler = nullptr;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TotalUnits()));
-    state.counters["pages"] = static_cast<double>(Pages().size());
+    const size_t units = TotalUnits(pages);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * units));
+    state.counters["pages"] = static_cast<double>(pages.size());
     state.counters["distinct_words_per_page"] = perPage;
+    state.counters["first_pass_MB_per_s"] =
+        static_cast<double>(units) / (1024.0 * 1024.0) / std::max(firstPassSeconds, 1e-9);
 }
-BENCHMARK(BM_CapturePage)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CapturePage, english, &EnglishPages)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CapturePage, non_latin, &NonLatinPages)->Unit(benchmark::kMillisecond);
 
 class CountingSink : public IPageWordSink {
   public:
@@ -124,21 +149,36 @@ class CountingSink : public IPageWordSink {
     size_t count = 0;
 };
 
-// The walk and the splitter alone: conversion, StripHtml and SplitWords with
-// a sink that only counts.
-void BM_StripHtmlWithoutWordSet(benchmark::State& state) {
-    if (Pages().empty()) {
-        state.SkipWithError("no HTML files found (set PATHMERE_HTML_DIR)");
+// How UTF-16 HTML becomes the 8-bit text that the walk reads.
+using Conversion = std::string (*)(std::u16string_view);
+std::string PlainConversion(std::u16string_view html) { return Utf16ToAnsi(html); }
+std::string WordFold(std::u16string_view html) { return FoldForWords(html); }
+
+// The conversion, StripHtmlText and SplitWords with a sink that only counts.
+void BM_StripHtmlWithoutWordSet(benchmark::State& state, PageSet set, Conversion convert) {
+    const std::vector<std::u16string>& pages = set();
+    if (pages.empty()) {
+        state.SkipWithError("no pages found (HTML files, or message catalogs)");
         return;
     }
     CountingSink sink;
     for (auto _ : state) {
-        for (const auto& page : Pages()) StripHtml(page, sink);
+        for (const auto& page : pages) {
+            const std::string text = convert(page);
+            StripHtmlText(text.data(), text.size(), sink);
+        }
         benchmark::DoNotOptimize(sink.count);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TotalUnits()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TotalUnits(pages)));
 }
-BENCHMARK(BM_StripHtmlWithoutWordSet)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StripHtmlWithoutWordSet, english_fold, &EnglishPages, &WordFold)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StripHtmlWithoutWordSet, english_plain, &EnglishPages, &PlainConversion)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StripHtmlWithoutWordSet, non_latin_fold, &NonLatinPages, &WordFold)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StripHtmlWithoutWordSet, non_latin_plain, &NonLatinPages, &PlainConversion)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "browser/indexing_worker.h"
 #include "platform/bstr_text.h"
 #include "platform/code_page.h"
+#include "platform/word_fold.h"
 #include "services/statistics.h"
 
 namespace {
@@ -75,7 +76,7 @@ void CPageCapture::ReadDocument(IWebBrowser2* browser) {
 
     CBstr title;
     if (ObtainedText(html->get_title(title.Receive()), title)) {
-        const std::string text = Utf16ToAnsi(title.View());
+        const std::string text = FoldForWords(title.View());
         SplitWords(text.data(), text.size());
     }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/code_page.h"
+#include "platform/word_fold.h"
 #include "services/error_log.h"
 
 namespace {
@@ -140,6 +140,6 @@ void StripHtmlText(const char* text, size_t length, IPageWordSink& sink) {
 }
 
 void StripHtml(std::u16string_view html, IPageWordSink& sink) {
-    const std::string text = Utf16ToAnsi(html);
+    const std::string text = FoldForWords(html);
     StripHtmlText(text.data(), text.size(), sink);
 }

@@ -41,8 +41,8 @@ void SplitWords(const char* text, size_t length, IPageWordSink& sink);
 // chunk. Reads only text[0 .. length).
 void StripHtmlText(const char* text, size_t length, IPageWordSink& sink);
 
-// Converts UTF-16 HTML to the 8-bit code page (one temporary buffer) and
-// walks it with StripHtmlText.
+// Folds UTF-16 HTML to 8-bit text for words (platform/word_fold.h; one
+// temporary buffer) and walks it with StripHtmlText.
 void StripHtml(std::u16string_view html, IPageWordSink& sink);
 
 // The forms of a candidate word that a page's word set receives. Drops the

@@ -2,6 +2,8 @@
 // and the two shared codes.
 #include "dictionary/letter_table.h"
 
+#include "services/public_names.h"
+
 namespace letters {
 
 static_assert(LetterCode('.') == 1 && LetterCode(',') == 2);
@@ -19,5 +21,15 @@ constexpr int CountWordCharacters() {
     return n;
 }
 static_assert(CountWordCharacters() == 91);
+
+// The programs tell word characters by the module's public header: it must
+// name the same bytes as this table.
+constexpr bool SameWordCharactersAsPublicHeader() {
+    for (int b = 0; b < 256; ++b)
+        if (IsWordCharacter(static_cast<uint8_t>(b)) != IsSearchWordByte(static_cast<uint8_t>(b)))
+            return false;
+    return true;
+}
+static_assert(SameWordCharactersAsPublicHeader());
 
 }  // namespace letters

@@ -7,11 +7,15 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "browser/indexing_worker.h"
 #include "browser/toolbar_window.h"
 #include "host/runtime_context.h"
+#include "platform/text_codec.h"
 #include "platform/window/window_layer.h"
+#include "platform/word_fold.h"
+#include "search/store_check.h"
 #include "services/error_log.h"
 #include "services/settings.h"
 #include "store/damaged_records.h"
@@ -45,6 +49,17 @@ void SendRecords(const std::vector<DamagedRecord>& records, bool withPages, Path
         for (const std::string& page : record.pages)
             sink(context, ("    " + (page.empty() ? std::string("(no name)") : page)).c_str());
     }
+}
+
+// Copies at most capacity − 1 bytes of text and a zero into buffer; returns
+// the whole length of text.
+size_t CopyToBuffer(const std::string& text, char* buffer, size_t capacity) {
+    if (buffer != nullptr && capacity > 0) {
+        const size_t count = std::min(text.size(), capacity - 1);
+        std::memcpy(buffer, text.data(), count);
+        buffer[count] = '\0';
+    }
+    return text.size();
 }
 
 }  // namespace
@@ -81,18 +96,26 @@ const char* PathmereDataFolder() { return g_dataFolder; }
 void PathmereSetStatusReport(int32_t bits) { g_settings.StatusReport = bits; }
 
 size_t PathmereCopyErrorLog(char* buffer, size_t capacity) {
-    const std::string text = g_errorLog.Text();
-    if (buffer != nullptr && capacity > 0) {
-        const size_t count = std::min(text.size(), capacity - 1);
-        std::memcpy(buffer, text.data(), count);
-        buffer[count] = '\0';
-    }
-    return text.size();
+    return CopyToBuffer(g_errorLog.Text(), buffer, capacity);
+}
+
+size_t PathmereSearchBoxText(const char* utf8, size_t length, char* buffer, size_t capacity) {
+    const std::string_view typed(utf8 != nullptr ? utf8 : "", utf8 != nullptr ? length : 0);
+    return CopyToBuffer(SearchBoxText(Utf8ToUtf16(typed)), buffer, capacity);
 }
 
 int32_t PathmereWaitForIndexing() {
     WaitForIndexWorkers();
     return PageRecordsNotSaved();
+}
+
+int32_t PathmereCheckStore(PathmereProblemReport report, void* context, int32_t* files,
+                           int32_t* pages) {
+    if (!g_pageStore && !g_termStore) return -1;
+    const StoreCheckCounts counts = CheckStores(g_pageStore, g_termStore, report, context);
+    if (files) *files = counts.bucketFiles;
+    if (pages) *pages = counts.pages;
+    return counts.problems;
 }
 
 HWND PathmereCreateHostWindow(int width, int height) {

@@ -60,10 +60,27 @@ PATHMERE_EXPORT void PathmereSetStatusReport(int32_t bits);
 // Copies the error log into buffer (at most capacity − 1 bytes and a zero);
 // returns the log's whole length.
 PATHMERE_EXPORT size_t PathmereCopyErrorLog(char* buffer, size_t capacity);
+// The 8-bit text the search box holds for length bytes of UTF-8 typed text
+// (platform/word_fold.h: the code page where it holds a character,
+// transliterated where it cannot). Copies at most capacity − 1 bytes and a
+// zero into buffer; returns the text's whole length, so that a caller can
+// size its buffer for the result.
+PATHMERE_EXPORT size_t PathmereSearchBoxText(const char* utf8, size_t length, char* buffer,
+                                             size_t capacity);
 // Returns when no indexing worker runs any more, with the number of pages
 // (captured or forgotten) whose records the module could not save since it
 // was loaded: a program compares the number before and after its work.
 PATHMERE_EXPORT int32_t PathmereWaitForIndexing();
+
+// Checks every file of the page store and the term store without changing
+// any (bucket headers and directories, the pages and words records, the page
+// names, the search-term record), under the store mutex. Calls report (when
+// not null) once per problem with one line naming the file and what is wrong;
+// returns the number of problems, or −1 when the module has no context.
+// Files and pages read go to *files and *pages when those are not null.
+typedef void (*PathmereProblemReport)(void* context, const char* line);
+PATHMERE_EXPORT int32_t PathmereCheckStore(PathmereProblemReport report, void* context,
+                                           int32_t* files, int32_t* pages);
 
 // --- damaged records of the page store ------------------------------------------
 

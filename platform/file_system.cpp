@@ -82,11 +82,25 @@ std::string CheckOwnFolder(const std::string& path, FolderPrivacy privacy) {
     }
     const mode_t refused = privacy == FolderPrivacy::kPrivate ? 077 : 022;
     if ((st.st_mode & refused) != 0) {
-        std::snprintf(text, sizeof text, "is open to other users (mode %04o; 0700 is needed)",
-                      static_cast<unsigned>(st.st_mode & 07777));
+        std::snprintf(
+            text, sizeof text, "is open to other users (mode %04o; %s)",
+            static_cast<unsigned>(st.st_mode & 07777),
+            privacy == FolderPrivacy::kPrivate ? "0700 is needed" : "others may not write to it");
         return text;
     }
     return "";
+}
+
+FileStamp StampOf(std::FILE* file) {
+    FileStamp stamp;
+    struct stat info {};
+    if (!file || ::fstat(::fileno(file), &info) != 0) return stamp;
+    stamp.device = static_cast<uint64_t>(info.st_dev);
+    stamp.inode = static_cast<uint64_t>(info.st_ino);
+    stamp.size = static_cast<int64_t>(info.st_size);
+    stamp.modifiedNs = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = int64_t{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec;
+    return stamp;
 }
 
 }  // namespace platform

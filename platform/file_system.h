@@ -2,6 +2,7 @@
 // buffered files. Plain functions; callable from any thread.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -35,5 +36,20 @@ enum class FolderPrivacy {
 // passes privacy. "" when it does; else the reason as words that follow the
 // path in a message, such as "is owned by another user (uid 65534)".
 std::string CheckOwnFolder(const std::string& path, FolderPrivacy privacy);
+
+// What tells one state of an open file from another: which file it is, its
+// length and the times of its last change. Any write moves the times, and
+// a file replaced under the same name is another file or has other times.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of an open file; a stamp with size -1 when it cannot be had.
+FileStamp StampOf(std::FILE* file);
 
 }  // namespace platform

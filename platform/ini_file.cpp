@@ -118,7 +118,9 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
 
     std::string content;
     const int read = ReadWholeFile(file, &content, kMaxIniBytes);
-    if (read != 0 && read != ENOENT) return false;  // never replace what could not be read
+    // Never replace what could not be read; but a link in the file's place is
+    // not the file: it is replaced by a file of its own, never written through.
+    if (read != 0 && read != ENOENT && read != ELOOP) return false;
 
     const std::vector<Line> lines = SplitLines(content);
     const std::string newLine = std::string(k) + "=" + value;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/bstr_text.h"
+#include "platform/word_fold.h"
 #include "scripting/status_report.h"
 #include "services/identifiers.h"
 #include "services/module_lock.h"
@@ -177,7 +178,8 @@ HRESULT Kiv::get_search_cache_term(int32_t term, BSTR* pTerm) {
 }
 
 HRESULT Kiv::delete_search_term(BSTR term) {
-    const std::string text = BstrToAnsi(term);  // a missing string is the empty text
+    // As the search box holds it; a missing string is the empty text.
+    const std::string text = SearchBoxText(BstrView(term));
     g_termCache.Merge();
     g_termCache.RemoveTerm(text);
     g_termCache.Save(false);

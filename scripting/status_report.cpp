@@ -13,6 +13,7 @@
 #include "services/statistics.h"
 #include "store/body_store.h"
 #include "store/group_keys.h"
+#include "store/group_records.h"
 #include "store/process_stores.h"
 #include "store/store_bucket.h"
 
@@ -36,14 +37,13 @@ void WalkPageStore(EntryCallback callback, void* context) {
     g_pageStore->ForEach(callback, context, StorePosition{0, 0, 0, 2}, false);
 }
 
-// Reads the visited pages record into dictionary. Its size in bytes goes to
-// *size (0 without data).
-bool ReadVisitedPages(EntryCursor& cursor, CDictionary& dictionary, uint32_t* size) {
-    std::string data;
-    cursor.ReadData(&data);
-    *size = static_cast<uint32_t>(data.size());
-    const uint8_t* p = le::BytesOf(data);
-    return dictionary.ReadPages(&p, p + data.size(), false, kNoPageKey);
+// What both callers read: the visited pages record first (its key is added
+// to the bucket's list in memory when missing, as a plain read does), then
+// the sibling words record when asked.
+GroupLoadOptions StatusLoadOptions() {
+    GroupLoadOptions options;
+    options.addMissingKeys = true;
+    return options;
 }
 
 // Bucket files of the page store that could not be loaded at all.
@@ -80,26 +80,18 @@ int32_t StatusRowCallback(void* context, EntryCursor& cursor, const char* key) {
     if (!IsPagesKey(key)) return kEnumContinue;
 
     CDictionary dictionary;
-    uint32_t pagesSize = 0;
-    const bool pagesRead = ReadVisitedPages(cursor, dictionary, &pagesSize);
-    walk.storageBytes += pagesSize;
-    if (!pagesRead) {
+    // An unreadable words record still gives a row, with the cells of the
+    // empty dictionary that the failed read leaves.
+    const GroupLoad load = LoadGroup(*cursor.bucket, key, dictionary, StatusLoadOptions());
+    walk.storageBytes += load.pagesBytes + load.wordsBytes;
+    if (!load.pagesRead) {
         LogError("failed to load dictionary file %d", 314);
         if (auto damaged = CheckGroup(*cursor.bucket, key)) walk.damaged.push_back(*damaged);
         return kEnumContinue;
     }
-
-    // The sibling words record (a bare "u" has none).
-    std::string words;
-    const std::string wordsKey = WordsKeyOf(key);
-    if (!wordsKey.empty()) cursor.bucket->ReadEntry(wordsKey.c_str(), &words);
-    walk.storageBytes += words.size();
     walk.storedPages += dictionary.masks.m_size;
-    // An unreadable words record still gives a row, with the cells of the
-    // empty dictionary that the failed read leaves.
-    const uint8_t* p = le::BytesOf(words);
-    if (!dictionary.ReadWords(&p, p + words.size(), PageMask::Full())) {
-        LogError("Damaged dictionary record %s in %s", wordsKey.c_str(),
+    if (!load.wordsRead) {
+        LogError("Damaged dictionary record %s in %s", WordsKeyOf(key).c_str(),
                  cursor.bucket->Path().c_str());
         if (auto damaged = CheckGroup(*cursor.bucket, key)) walk.damaged.push_back(*damaged);
     }
@@ -114,8 +106,7 @@ int32_t PageCountCallback(void* context, EntryCursor& cursor, const char* key) {
     auto& count = *static_cast<int64_t*>(context);
     if (!IsPagesKey(key)) return kEnumContinue;
     CDictionary dictionary;
-    uint32_t size = 0;
-    if (!ReadVisitedPages(cursor, dictionary, &size)) {
+    if (!LoadGroupPages(*cursor.bucket, key, dictionary, StatusLoadOptions())) {
         LogError("failed to load dictionary file %d", 353);
         return kEnumContinue;
     }

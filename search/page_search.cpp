@@ -7,11 +7,14 @@
 #include "dictionary/dictionary.h"
 #include "dictionary/letter_table.h"
 #include "platform/le_coding.h"
+#include "platform/word_fold.h"
 #include "search/search_state.h"
+#include "search/words_cache.h"
 #include "services/error_log.h"
 #include "services/statistics.h"
 #include "store/body_store.h"
 #include "store/group_keys.h"
+#include "store/group_records.h"
 #include "store/named_mutex.h"
 #include "store/page_name_file.h"
 #include "store/process_stores.h"
@@ -60,25 +63,23 @@ int32_t MatchCallback(void* context, EntryCursor& cursor, const char* key) {
     auto& state = *static_cast<CSearchState*>(context);
     if (IsPagesKey(key)) return kEnumContinue;  // pages records are not searched themselves
 
-    // A words record that cannot be read is skipped and left as it is: a
-    // search never changes the store (only a write to that dictionary or a
-    // repair drops it).
-    CDictionary dictionary;
-    {
-        std::string words;
-        cursor.ReadData(&words);
-        const uint8_t* p = le::BytesOf(words);
-        if (!dictionary.ReadWords(&p, p + words.size(), PageMask::Full())) {
-            LogError("Damaged dictionary record %s in %s", key, cursor.bucket->Path().c_str());
-            return kEnumContinue;
-        }
+    // The words record is looked up where it lies, kept across searches
+    // while its bucket file stays as it was read (search/words_cache.h). One
+    // that cannot be read is skipped and left as it is: a search never
+    // changes the store (only a write to that dictionary or a repair drops
+    // it).
+    const std::shared_ptr<const CWordsIndex> words =
+        SearchWordsCache().Find(*cursor.bucket, *cursor.keyRecord);
+    if (!words->IsSound()) {
+        LogError("Damaged dictionary record %s in %s", key, cursor.bucket->Path().c_str());
+        return kEnumContinue;
     }
     g_pagesChecked.AddSaturated(256);
     state.allWords = 1;
 
     PageMask candidates = RangeMask(state.position.maskNumber, cursor.phase);
     for (const std::string& word : state.searchWords) {
-        candidates = dictionary.FindWord(candidates, word.data(), static_cast<int>(word.size()));
+        candidates = words->FindWord(candidates, word.data(), static_cast<int>(word.size()));
         if (!candidates.Any()) {
             state.allWords = 0;
             break;
@@ -88,10 +89,11 @@ int32_t MatchCallback(void* context, EntryCursor& cursor, const char* key) {
 
     // The sibling pages record; a missing or unreadable one leaves the page
     // table empty, so every candidate's address comes out empty.
-    std::string pages;
-    cursor.bucket->ReadEntry(PagesKeyOf(key).c_str(), &pages);
-    const uint8_t* p = le::BytesOf(pages);
-    if (!dictionary.ReadPages(&p, p + pages.size(), false, kNoPageKey)) dictionary.masks.Clear();
+    CDictionary dictionary;
+    GroupLoadOptions options;
+    options.addMissingKeys = true;
+    if (!LoadGroupPages(*cursor.bucket, PagesKeyOf(key), dictionary, options))
+        dictionary.masks.Clear();
     return TakeFirstCandidate(state, dictionary, candidates, cursor, key) ? kEnumStop
                                                                           : kEnumContinue;
 }
@@ -101,7 +103,7 @@ int32_t MatchCallback(void* context, EntryCursor& cursor, const char* key) {
 void CSearchState::FindNextPage() {
     g_searchCount.AddSaturated(1);
     allWords = 0;
-    searchWords = SplitSearchText(searchText);
+    searchWords = SplitSearchText(FoldCodePageForWords(searchText));
     if (g_pageStore == nullptr) return;
     CMclAutoLock lock(g_pageStore->Mutex());  // for the whole search, as every bucket takes it
     const double start = MillisecondsNow();

@@ -13,7 +13,8 @@
 class CSearchState {
   public:
     // Finds the next stored page after the search position that holds every
-    // word of the search text and differs from the current address. Holds the
+    // word of the search text (folded as a page's words are, see
+    // platform/word_fold.h) and differs from the current address. Holds the
     // store mutex for the whole search. Writes foundAddress and position only
     // when a page is found; callers empty foundAddress before the call.
     void FindNextPage();

@@ -1,5 +1,6 @@
 #include "search/search_term_cache.h"
 
+#include <cstring>
 #include <ctime>
 
 #include "platform/le_coding.h"
@@ -188,5 +189,21 @@ bool CSearchTermCache::TermAt(int index, std::string& text) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (index < 0 || index >= m_terms.Count()) return false;
     text = TermLocked(index)->text;
+    return true;
+}
+
+bool DecodeSearchTerms(const uint8_t* p, const uint8_t* end, std::vector<CSearchTerm>* out) {
+    while (p != end) {
+        if (end - p < 4) return false;
+        CSearchTerm term;
+        term.time = le::DecodeSigned32(p);
+        p += 4;
+        const auto* zero =
+            static_cast<const uint8_t*>(std::memchr(p, 0, static_cast<size_t>(end - p)));
+        if (!zero) return false;
+        term.text.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(zero - p));
+        out->push_back(std::move(term));
+        p = zero + 1;
+    }
     return true;
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/pointer_array.h"
 
@@ -74,5 +75,9 @@ class CSearchTermCache {
     mutable std::mutex m_lock;
     CPointerArray m_terms;  // owned CSearchTerm*, in the order they entered
 };
+
+// Decodes a whole term record from [p, end) into out, in record order. False
+// when the record ends inside a term (the terms before it are given).
+bool DecodeSearchTerms(const uint8_t* p, const uint8_t* end, std::vector<CSearchTerm>* out);
 
 extern CSearchTermCache g_termCache;

@@ -1,9 +1,12 @@
 // What a program that hosts the module needs to know of it besides its
 // exports (host/host_exports.h) and the browser interfaces it implements
 // (browser/browser_interfaces.h, browser/band_interfaces.h): the class and
-// interface identifiers, the private messages of the toolbar window and the
-// class names it finds the module's windows by.
+// interface identifiers, the private messages of the toolbar window, the
+// class names it finds the module's windows by, and which bytes the search
+// takes as word characters.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/window/window_types.h"
 #include "services/identifiers.h"
@@ -15,3 +18,12 @@ constexpr UINT kMessageStatusPage = 0x802;
 
 // The window class of the toolbar's edit box (a superclass of "EDIT").
 constexpr char kSearchEditClassName[] = "EDITTROVE";
+
+// The bytes (in the module's 8-bit code page) that the search takes as word
+// characters: '.', ',', the ASCII letters, the apostrophe, 0x80..0xA2 and
+// '_'; digits are not. A text without any of them names no word to search
+// for. The letter table of the dictionary gives these bytes its codes.
+constexpr bool IsSearchWordByte(uint8_t b) {
+    return b == '.' || b == ',' || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '\'' ||
+           (b >= 0x80 && b <= 0xA2) || b == '_';
+}

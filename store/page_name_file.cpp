@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "platform/ini_file.h"
+#include "services/error_log.h"
+#include "store/page_record.h"
 
 namespace {
 
@@ -19,7 +21,11 @@ std::string NumberKey(int maskNumber) {
 }  // namespace
 
 bool CPageNameFile::WriteName(int maskNumber, const char* pageName) const {
-    return WriteProfileString(m_path, kPageNameSection, NumberKey(maskNumber), pageName);
+    if (WriteProfileString(m_path, kPageNameSection, NumberKey(maskNumber), pageName)) return true;
+    // Without its name the page cannot be found: its record is not whole.
+    LogError("Unable to write the page name file %s", m_path.c_str());
+    CountPageRecordNotSaved();
+    return false;
 }
 
 std::string CPageNameFile::ReadName(int maskNumber) const {

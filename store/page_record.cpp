@@ -12,6 +12,7 @@
 #include "services/text_hash.h"
 #include "store/body_store.h"
 #include "store/group_keys.h"
+#include "store/group_records.h"
 #include "store/page_name_file.h"
 #include "store/store_bucket.h"
 
@@ -110,11 +111,7 @@ PageKeyHolder CPageRecord::HolderOf(uint32_t key, int step) {
     for (auto it = first; it != last; ++it) {
         const std::string& group = it->second;
         CDictionary pages;
-        std::string data;
-        if (StoreKeyRecord* record = m_bucket->FindKey(group.c_str()))
-            m_bucket->ReadKeyRecord(*record, &data);
-        const uint8_t* p = le::BytesOf(data);
-        if (!pages.ReadPages(&p, p + data.size(), false, kNoPageKey)) {
+        if (!LoadGroupPages(*m_bucket, group, pages, GroupLoadOptions())) {
             if (step != 0) continue;
             m_foundGroup = group;
             return PageKeyHolder::kThisPage;
@@ -138,39 +135,19 @@ PageKeyHolder CPageRecord::HolderOf(uint32_t key, int step) {
 // read whole is not written back over its other pages' words: it is dropped
 // (both records) and the page looks on for another dictionary.
 bool CPageRecord::LoadFoundGroup() {
-    bool whole = ReadGroupPages(m_foundGroup, true, m_pageKey);
-    if (whole) {
+    GroupLoadOptions options;
+    options.expire = true;
+    options.keepKey = m_pageKey;
+    options.leaveOutKeptPage = true;
+    const GroupLoad load = LoadGroup(*m_bucket, m_foundGroup, *m_dictionary, options);
+    if (load.pagesRead && load.wordsRead) {
         m_pageMask = m_dictionary->masks.MaskForKey(m_pageKey);
-        whole = ReadGroupWords(m_foundGroup, AndNot(PageMask::Full(), m_pageMask));
+        return true;
     }
-    if (whole) return true;
     m_pageMask = PageMask();
     DropGroup(m_foundGroup);
     std::erase(m_candidateGroups, m_foundGroup);
     return false;
-}
-
-bool CPageRecord::ReadGroupPages(const std::string& pagesKey, bool expire, uint32_t keepKey) {
-    std::string data;
-    if (StoreKeyRecord* record = m_bucket->FindKey(pagesKey.c_str()))
-        m_bucket->ReadKeyRecord(*record, &data);
-    const uint8_t* p = le::BytesOf(data);
-    return m_dictionary->ReadPages(&p, p + data.size(), expire, keepKey);
-}
-
-bool CPageRecord::ReadGroupWords(const std::string& pagesKey, const PageMask& filter) {
-    std::string data;
-    if (StoreKeyRecord* record = m_bucket->FindKey(WordsKeyOf(pagesKey).c_str()))
-        m_bucket->ReadKeyRecord(*record, &data);
-    const uint8_t* p = le::BytesOf(data);
-    return m_dictionary->ReadWords(&p, p + data.size(), filter);
-}
-
-bool CPageRecord::WriteBytes(const std::string& key, const std::string& bytes) {
-    // An entry is at most 4 GiB; a longer record is refused rather than cut.
-    if (bytes.size() > UINT32_MAX) return false;
-    return StatusSucceeded(
-        m_bucket->WriteEntry(key.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
 }
 
 void CPageRecord::DropGroup(const std::string& pagesKey) {
@@ -185,7 +162,10 @@ bool CPageRecord::TakeCandidate() {
     while (!m_candidateGroups.empty()) {
         const std::string key = m_candidateGroups.back();
         m_candidateGroups.pop_back();
-        if (!ReadGroupPages(key, true, kNoPageKey) || !ReadGroupWords(key, PageMask::Full())) {
+        GroupLoadOptions options;
+        options.expire = true;
+        const GroupLoad load = LoadGroup(*m_bucket, key, *m_dictionary, options);
+        if (!load.pagesRead || !load.wordsRead) {
             DropGroup(key);
             continue;
         }
@@ -215,28 +195,17 @@ bool CPageRecord::Save() {
     bool stored = false;
     if (m_writeMode && m_dictionary && m_bucket->HoldsLock()) {
         const double start = MillisecondsNow();
-        std::string bytes;
-        m_dictionary->WriteWords(&bytes, PageMask::Full());
-        if (!WriteBytes(WordsKeyOf(m_group), bytes)) {
-            // The pages record is not written over words that were not stored:
-            // its mask numbers would name pages for other pages' words.
-            LogError("Unable to save dictionary %s %d", m_group.c_str(), 2718);
-        } else {
-            bytes.clear();
-            if (m_dictionary->WritePages(&bytes, PageMask::Full()) && WriteBytes(m_group, bytes)) {
-                stored = true;
-            } else {
-                LogError("Unable to save dictionary %s %d", m_group.c_str(), 2710);
-            }
-        }
+        stored = SaveGroup(*m_bucket, m_group, *m_dictionary);
         g_saveTimeMs += MillisecondsNow() - start;
     }
     m_dictionary.reset();
-    if (!stored && m_writeMode) g_recordsNotSaved.fetch_add(1);
+    if (!stored && m_writeMode) CountPageRecordNotSaved();
     return stored;
 }
 
 int32_t PageRecordsNotSaved() { return g_recordsNotSaved.load(); }
+
+void CountPageRecordNotSaved() { g_recordsNotSaved.fetch_add(1); }
 
 void CBodyStore::ForgetPage(const char* pageAddress) {
     CPageRecord record(*this, pageAddress, "w");

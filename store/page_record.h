@@ -79,13 +79,6 @@ class CPageRecord {
     bool LoadFoundGroup();
     bool TakeCandidate();
     void StartNewGroup();
-    // Reads the whole pages record / words record of a group (pages record
-    // key) from the bucket into the dictionary. False when it cannot be read
-    // whole (also when the entry has no data).
-    bool ReadGroupPages(const std::string& pagesKey, bool expire, uint32_t keepKey);
-    bool ReadGroupWords(const std::string& pagesKey, const PageMask& filter);
-    // Stores one record of the group; false when the bucket refuses it.
-    bool WriteBytes(const std::string& key, const std::string& bytes);
     // Forgets a group whose records cannot be read: drops both keys from the
     // directory and saves it.
     void DropGroup(const std::string& pagesKey);
@@ -109,6 +102,8 @@ class CPageRecord {
     int32_t m_highestGroup = -1;
 };
 
-// How many page records Save() could not store since the process started
-// (pages captured or forgotten that did not reach the store). Any thread.
+// How many page records could not be stored since the process started
+// (pages captured or forgotten that did not reach the store whole: Save()
+// failed, or a page name could not be written). Any thread.
 int32_t PageRecordsNotSaved();
+void CountPageRecordNotSaved();

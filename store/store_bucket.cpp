@@ -105,6 +105,12 @@ int64_t CStoreBucket::FileSize() {
 }
 
 void CStoreBucket::Load() {
+    LoadFile();
+    m_loadedStamp = platform::StampOf(m_file);
+    m_loadedSaveCounter = m_saveCounter;
+}
+
+void CStoreBucket::LoadFile() {
     if (!m_file) {
         m_loadStatus = Reset();
         return;

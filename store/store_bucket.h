@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "store/named_mutex.h"
 #include "store/store_enumeration.h"
 
@@ -74,6 +75,12 @@ class CStoreBucket {
     uint32_t LoadStatus() const { return m_loadStatus; }
     // False when the store mutex could not be taken (the file is not touched).
     bool HoldsLock() const { return m_lock.Held(); }
+    // The file as it was when the bucket was opened and loaded, and the save
+    // counter its header held then. Every write of the store changes both,
+    // so what was read from a file in this state may be kept and used again
+    // while a later bucket of the same file finds the same state.
+    const platform::FileStamp& LoadedStamp() const { return m_loadedStamp; }
+    uint16_t LoadedSaveCounter() const { return m_loadedSaveCounter; }
 
     // Finds or adds the key record, then reads its data whole into *data.
     // False (data empty) when the entry has no data.
@@ -118,6 +125,7 @@ class CStoreBucket {
   private:
     bool OpenFile();
     void Load();
+    void LoadFile();
     bool LoadDirectory(const StoreExtent& directory, std::list<StoreKeyRecord>* keys,
                        std::vector<StoreExtent>* extents);
     uint32_t Reset();
@@ -142,6 +150,8 @@ class CStoreBucket {
     int32_t m_reservedOffset = 0;
     int32_t m_reservedSize = 0;
     uint16_t m_saveCounter = 0;
+    platform::FileStamp m_loadedStamp;
+    uint16_t m_loadedSaveCounter = 0;
     uint32_t m_loadStatus = 0;
     int m_openError = 0;  // errno of the first failed open (logged once)
 };

@@ -74,7 +74,9 @@ bool CModule::Load(const std::string& modulePath, std::string* error) {
               Resolve("PathmereSetStatusReport", &e.setStatusReport, error) &&
               Resolve("PathmereCopyErrorLog", &e.copyErrorLog, error) &&
               Resolve("PathmereListDamagedRecords", &e.listDamagedRecords, error) &&
-              Resolve("PathmereDropDamagedRecords", &e.dropDamagedRecords, error);
+              Resolve("PathmereDropDamagedRecords", &e.dropDamagedRecords, error) &&
+              Resolve("PathmereSearchBoxText", &e.searchBoxText, error) &&
+              Resolve("PathmereCheckStore", &e.checkStore, error);
     if (!ok) {
         m_library.Close();
         return false;
@@ -92,6 +94,13 @@ bool CModule::Load(const std::string& modulePath, std::string* error) {
         return false;
     }
     return true;
+}
+
+int32_t CModule::CheckStore(std::vector<std::string>* problems, int32_t* files, int32_t* pages) {
+    auto collect = [](void* context, const char* line) {
+        static_cast<std::vector<std::string>*>(context)->push_back(line);
+    };
+    return m_exports.checkStore(collect, problems, files, pages);
 }
 
 std::string CModule::DataFolder() const {
@@ -119,21 +128,35 @@ std::string CModule::GetWindowText(HWND window) {
     return std::string(buffer.data(), copied > 0 ? static_cast<size_t>(copied) : 0);
 }
 
-std::string CModule::ErrorLog() {
-    size_t length = m_exports.copyErrorLog(nullptr, 0);
+namespace {
+
+// The text of an export that copies into a buffer and gives the whole length:
+// asked once for the length, then into a buffer of that size.
+template <class CopyFn>
+std::string CopiedText(CopyFn&& copy) {
+    const size_t length = copy(nullptr, 0);
     std::string text(length + 1, '\0');
-    size_t again = m_exports.copyErrorLog(text.data(), text.size());
+    const size_t again = copy(text.data(), text.size());
     text.resize(again < length ? again : length);
     return text;
 }
-
-namespace {
 
 void AppendLine(void* context, const char* line) {
     static_cast<std::vector<std::string>*>(context)->emplace_back(line);
 }
 
 }  // namespace
+
+std::string CModule::ErrorLog() {
+    return CopiedText(
+        [this](char* buffer, size_t capacity) { return m_exports.copyErrorLog(buffer, capacity); });
+}
+
+std::string CModule::SearchBoxText(const std::string& utf8) {
+    return CopiedText([this, &utf8](char* buffer, size_t capacity) {
+        return m_exports.searchBoxText(utf8.data(), utf8.size(), buffer, capacity);
+    });
+}
 
 std::vector<std::string> CModule::DamagedRecords() {
     std::vector<std::string> lines;

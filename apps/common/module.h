@@ -74,6 +74,11 @@ class CModule {
     // save since it was loaded (pages captured or forgotten).
     int32_t WaitForIndexing() { return m_exports.waitForIndexing(); }
 
+    // Checks every file of the stores (changing none): one line per problem
+    // into *problems; -1 when the module has no context, else the number of
+    // problems. Bucket files and pages read go to *files and *pages.
+    int32_t CheckStore(std::vector<std::string>* problems, int32_t* files, int32_t* pages);
+
     // The search state of a toolbar window.
     bool GetSearchState(HWND toolbar, PathmereSearchState* state) {
         return m_exports.getSearchState(toolbar, state) != 0;
@@ -96,6 +101,8 @@ class CModule {
     // Drops the records named (one identity a line) that are still damaged;
     // the lines of those dropped.
     std::vector<std::string> DropDamagedRecords(const std::string& identities);
+    // UTF-8 typed text as the toolbar's search box holds it.
+    std::string SearchBoxText(const std::string& utf8);
 
   private:
     template <class F>

@@ -30,4 +30,6 @@ struct PathmereExports {
     decltype(&PathmereCopyErrorLog) copyErrorLog;
     decltype(&PathmereListDamagedRecords) listDamagedRecords;
     decltype(&PathmereDropDamagedRecords) dropDamagedRecords;
+    decltype(&PathmereSearchBoxText) searchBoxText;
+    decltype(&PathmereCheckStore) checkStore;
 };

@@ -1,6 +1,8 @@
 // One browser window played for the module (see browser_window.h).
 #include "apps/pathmere-host/browser_window.h"
 
+#include <algorithm>
+
 #include "platform/bstr_text.h"
 #include "platform/code_page.h"
 #include "platform/text_codec.h"
@@ -10,10 +12,19 @@ namespace {
 // Kiv objects kept per window: status pages open at once in one window.
 constexpr size_t kMaxKivObjects = 8;
 
-// The edit box holds 8-bit text of the module's code page; the extension
-// UTF-8. One character is one unit on both sides of the code page.
-std::string ToBoxText(const std::string& utf8) { return Utf16ToAnsi(Utf8ToUtf16(utf8)); }
+// The edit box holds 8-bit text of the module's code page (typed text as the
+// module keeps it: the characters the code page holds as typed, the others
+// transliterated); the extension UTF-8. Each byte of the box is one UTF-16
+// unit on the extension's side.
 std::string FromBoxText(const std::string& text) { return Utf16ToUtf8(AnsiToUtf16(text)); }
+
+// A position in the extension's text (UTF-16 units) as the position in the
+// box text: the length of the box text of what comes before it.
+int BoxPosition(CModule& module, const std::u16string& typed, int position) {
+    if (position <= 0) return 0;
+    const size_t units = std::min(typed.size(), static_cast<size_t>(position));
+    return static_cast<int>(module.SearchBoxText(Utf16ToUtf8(typed.substr(0, units))).size());
+}
 
 std::string FolderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -96,15 +107,19 @@ void CBrowserWindow::Toolbar(const HostRequest& request) {
         case ToolbarAction::kKey:
             toolbar->Key(request.keyCode);
             break;
-        case ToolbarAction::kEdit:
-            toolbar->Edit(ToBoxText(request.text), request.selectionStart, request.selectionEnd);
+        case ToolbarAction::kEdit: {
+            const std::u16string typed = Utf8ToUtf16(request.text);
+            toolbar->Edit(m_module.SearchBoxText(request.text),
+                          BoxPosition(m_module, typed, request.selectionStart),
+                          BoxPosition(m_module, typed, request.selectionEnd));
             break;
+        }
         case ToolbarAction::kClick:
             toolbar->Click(request.button);
             break;
         case ToolbarAction::kSearch: {
             std::u16string found;
-            if (!toolbar->Run(ToBoxText(request.text), false, &found, &error)) {
+            if (!toolbar->Run(m_module.SearchBoxText(request.text), false, &found, &error)) {
                 m_output.Error(request.id, error);
                 return;
             }

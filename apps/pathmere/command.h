@@ -15,6 +15,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitNotFound = 1;  // no page found, or a question answered no
 constexpr int kExitUsage = 2;     // wrong use of the command line
 constexpr int kExitFailure = 3;   // the work could not be done (see the message)
+constexpr int kExitDamaged = 4;   // check: the store has damaged files
 
 // What a command runs with: its arguments and the module, loaded on first
 // use from the path the global options chose.
@@ -43,6 +44,10 @@ class CCommandContext {
     // The messages the module logged since the last call (or since it was
     // loaded), in order, without printing them.
     std::vector<std::string> TakeModuleLog();
+    // The first message taken from the module's log (by ReportModuleLog or
+    // TakeModuleLog) that says a bucket of the store could not be read at
+    // all (its lock or its file), or "".
+    std::string StoreUnreadable() const;
     // Work the module could not carry out: reports what it logged, then
     // fails with "<notDone>: <the first message logged>", status 3.
     int FailedWork(const std::string& notDone);
@@ -53,7 +58,7 @@ class CCommandContext {
     Arguments m_arguments;
     std::unique_ptr<CModule> m_module;
     size_t m_logSeen = 0;
-    std::vector<std::string> m_lastLogged;  // distinct messages last reported
+    std::vector<std::string> m_lastLogged;  // distinct messages last taken
 };
 
 struct Command {
@@ -72,4 +77,5 @@ std::vector<Command> TermsCommands();
 std::vector<Command> SettingsCommands();
 std::vector<Command> ClearCommands();
 std::vector<Command> RepairCommands();
+std::vector<Command> CheckCommands();
 std::vector<Command> RegistrationCommands();

@@ -66,7 +66,16 @@ std::vector<std::string> CCommandContext::TakeModuleLog() {
         if (next == std::string::npos) break;
         at = next + 4;
     }
+    if (!messages.empty()) m_lastLogged = messages;
     return messages;
+}
+
+std::string CCommandContext::StoreUnreadable() const {
+    for (const std::string& message : m_lastLogged) {
+        for (const char* start : {"Store lock unavailable", "Unable to open store file"})
+            if (message.rfind(start, 0) == 0) return message;
+    }
+    return "";
 }
 
 int CCommandContext::ReportModuleLog() {
@@ -82,7 +91,6 @@ int CCommandContext::ReportModuleLog() {
         Warn("the module logged: " + message +
              (count > 1 ? " (" + std::to_string(count) + " times)" : ""));
     }
-    if (!order.empty()) m_lastLogged = order;
     return total;
 }
 

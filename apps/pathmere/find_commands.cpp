@@ -9,9 +9,10 @@
 #include "apps/pathmere/command.h"
 #include "apps/pathmere/search_state_file.h"
 #include "apps/pathmere/shown_text.h"
-#include "dictionary/letter_table.h"
 #include "platform/code_page.h"
+#include "platform/code_page_fold.h"
 #include "platform/text_codec.h"
+#include "services/public_names.h"
 
 namespace {
 
@@ -25,19 +26,17 @@ std::string JoinOperands(const std::vector<std::string>& operands) {
     return text;
 }
 
-// The text as the toolbar's edit box holds it: the module's 8-bit code page.
-std::string ToolbarText(const std::string& utf8) { return Utf16ToAnsi(Utf8ToUtf16(utf8)); }
-
 // A text of blanks only is as empty as the empty text.
 bool IsBlankText(const std::string& text) {
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-// A toolbar text without word characters holds no search word, and the
-// module's search would take every page as a match.
+// A toolbar text without word characters once folded (as the module folds a
+// search's words) holds no search word, and the module's search would take
+// every page as a match.
 bool HoldsWord(const std::string& toolbarText) {
-    for (char c : toolbarText)
-        if (letters::IsWordCharacter(static_cast<uint8_t>(c))) return true;
+    for (char c : FoldCodePageForWords(toolbarText))
+        if (IsSearchWordByte(static_cast<uint8_t>(c))) return true;
     return false;
 }
 
@@ -84,7 +83,7 @@ int RunStep(CCommandContext& context, bool forget) {
                                 "give the words to search for (no earlier search to go on with)");
         text = saved.searchText;
     } else {
-        text = ToolbarText(typed);
+        text = module->SearchBoxText(typed);
         if (!HoldsWord(text)) return NoWordFailure(context, typed);
     }
     // Another text starts a new search, from a browser that shows no page.
@@ -132,6 +131,9 @@ int RunStep(CCommandContext& context, bool forget) {
     if (!SaveSearchState(next, &error)) status = context.Fail(kExitFailure, error);
     context.ReportModuleLog();
 
+    if (found.empty() && !context.StoreUnreadable().empty())
+        return context.Fail(kExitFailure, "the store could not be read, so nothing was found: " +
+                                              context.StoreUnreadable());
     if (found.empty()) {
         std::fprintf(stderr, "pathmere: %s: no %spage holds all of: %s\n", context.Name().c_str(),
                      goOn ? "other " : "", ShownText(Utf16ToUtf8(AnsiToUtf16(text))).c_str());
@@ -151,7 +153,7 @@ int RunAll(CCommandContext& context) {
     if (IsBlankText(typed)) return context.Fail(kExitUsage, "the search text is empty");
     CModule* module = context.Module();
     if (!module) return kExitFailure;
-    std::string text = ToolbarText(typed);
+    std::string text = module->SearchBoxText(typed);
     if (!HoldsWord(text)) return NoWordFailure(context, typed);
 
     CToolbarSession toolbar(*module);
@@ -168,6 +170,9 @@ int RunAll(CCommandContext& context) {
     }
     std::fflush(stdout);
     context.ReportModuleLog();
+    if (seen.empty() && !context.StoreUnreadable().empty())
+        return context.Fail(kExitFailure, "the store could not be read, so nothing was found: " +
+                                              context.StoreUnreadable());
     if (seen.empty()) {
         std::fprintf(stderr, "pathmere: all: no page holds all of: %s\n", ShownText(typed).c_str());
         return kExitNotFound;

@@ -18,7 +18,7 @@ namespace {
 std::vector<Command> AllCommands() {
     std::vector<Command> all;
     for (auto group : {CaptureCommands, FindCommands, StatusCommands, TermsCommands,
-                       SettingsCommands, ClearCommands, RepairCommands, RegistrationCommands}) {
+                       SettingsCommands, ClearCommands, CheckCommands, RepairCommands, RegistrationCommands}) {
         std::vector<Command> commands = group();
         all.insert(all.end(), commands.begin(), commands.end());
     }
@@ -44,7 +44,7 @@ void PrintOverview(std::FILE* out, const std::vector<Command>& commands) {
                  "  -h, --help     this text; 'pathmere COMMAND --help' explains a command\n"
                  "\n"
                  "Exit status: 0 done, 1 nothing found (or not confirmed), 2 wrong use,\n"
-                 "3 the work failed.\n");
+                 "3 the work failed, 4 check found a damaged store.\n");
 }
 
 const Command* FindCommand(const std::vector<Command>& commands, const std::string& name) {

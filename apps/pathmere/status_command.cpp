@@ -60,16 +60,6 @@ void PrintSummary(int32_t pages, const std::string& timing, const std::string& r
     PrintField("Search timing:", StatusHtmlToText(timing));
 }
 
-// The first message the module logged while reading that says a bucket of
-// the store could not be read at all (its lock or its file), or "".
-std::string StoreUnreadable(const std::vector<std::string>& logged) {
-    for (const std::string& message : logged) {
-        for (const char* start : {"Store lock unavailable", "Unable to open store file"})
-            if (message.rfind(start, 0) == 0) return message;
-    }
-    return "";
-}
-
 int RunStatus(CCommandContext& context) {
     const Arguments& args = context.Args();
     if (!args.operands.empty()) return context.Fail(kExitUsage, "takes no operands");
@@ -117,7 +107,8 @@ int RunStatus(CCommandContext& context) {
         if (!reportText.empty()) std::printf("\n%s\n", ShownText(reportText, true).c_str());
     }
     std::fflush(stdout);
-    const std::string unreadable = StoreUnreadable(context.TakeModuleLog());
+    context.TakeModuleLog();  // the summary shows what was logged
+    const std::string unreadable = context.StoreUnreadable();
     if (!unreadable.empty())
         return context.Fail(
             kExitFailure,

@@ -84,7 +84,9 @@ std::string PlainText(std::string_view html) {
             size_t end = html.find('>', i);
             if (end == std::string_view::npos) break;
             if (name == "script" || name == "style") {
-                const size_t close = html.find("</" + name, end);
+                size_t close = html.find("</", end);
+                while (close != std::string_view::npos && TagName(html, close + 1) != name)
+                    close = html.find("</", close + 2);
                 end = close == std::string_view::npos ? html.size() : html.find('>', close);
                 if (end == std::string_view::npos) end = html.size();
             }

@@ -14,7 +14,11 @@ std::string Number(double value) {
     if (std::isnan(value)) return "-";
     char text[32];
     const double size = std::fabs(value);
-    const int decimals = size >= 100 ? 0 : size >= 10 ? 1 : size >= 1 ? 2 : 3;
+    // Whole numbers (counts) as they are; others to three significant digits or so.
+    const int decimals = value == std::floor(value) || size >= 100 ? 0
+                         : size >= 10                              ? 1
+                         : size >= 1                               ? 2
+                                                                   : 3;
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
 }

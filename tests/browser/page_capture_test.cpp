@@ -112,7 +112,8 @@ TEST_F(PageCaptureTest, WordsOfTitlesAndBodies) {
         {u"", u"<body>foo&nbsp;bar AT&T is here; more</body>", {"foobar", "at", "more"}},
         {u"", u"<body>one<!-- two -->three</body>", {"one", "three"}},
         {u"", u"<body>" + std::u16string(300, u'z') + u"</body>", {std::string(255, 'z')}},
-        {u"it\u2019s caf\u00E9", u"", {"it\x92s", "it\x92", "caf"}},
+        {u"it\u2019s caf\u00E9", u"", {"it's", "it", "cafe"}},
+        {u"\u041C\u043E\u0441\u043A\u0432\u0430\u00A0Gr\u00F6\u00DFe", u"", {"moskva", "grosse"}},
         {u"Apple APPLE apple", u"<body>APPLES</body>", {"apple", "apples"}},
     };
     for (const auto& c : cases)

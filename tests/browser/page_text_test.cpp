@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/word_fold.h"
 #include "support/temp_dir.h"
-#include "word_collector.h"
+#include "support/word_collector.h"
 
 namespace {
 
@@ -221,38 +222,39 @@ TEST(StripHtml, FormsConditionalCommentsAndUpperCaseScript) {
               (Words{"search", "now", "visible", "enable", "scripting", "cell", "one", "celltwo"}));
 }
 
-// UTF-16 text through the code page: Latin-1 letters above 0xA2 separate
-// words; typographic characters of 0x80..0xA2 are word characters; what the
-// code page cannot hold becomes "?", a separator.
-TEST(StripHtml, NonAsciiTextThroughTheCodePage) {
+// UTF-16 text through the word fold: letters lose their diacritics,
+// typographic marks become keyboard punctuation, Han ideographs give a
+// syllable each, what the fold cannot hold (emoji) becomes "?", a separator.
+TEST(StripHtml, NonAsciiTextThroughTheWordFold) {
     const std::u16string html =
         u"<body><p>Caf\u00E9 cr\u00E8me \u2014 na\u00EFve r\u00E9sum\u00E9s</p>"
         u"<p>\u201CSmart quotes\u201D and it\u2019s \u20AC5 prices</p>"
         u"<p>\u65E5\u672C\u8A9E text \U0001F600emoji one\u00A0two</p></body>";
-    const Words expected = {"caf",       "cr",         "me",    "na",        "ve",     "sum",
-                            "\x93smart", "quotes\x94", "and",   "it\x92s",   "it\x92", "prices",
-                            "price",     "text",       "emoji", "one\xA0two"};
+    const Words expected = {"cafe",  "creme", "naive", "resumes", "resume", "smart", "quotes",
+                            "quote", "and",   "it's",  "it",      "prices", "price", "ri",
+                            "ben",   "yu",    "text",  "emoji",   "one",    "two"};
     EXPECT_EQ(StripToWords(html), expected);
 }
 
-// Every UTF-16 unit between two letters: a unit the code page cannot hold
-// separates them; one whose byte is a word character joins them.
+// Every UTF-16 unit beyond ASCII between two letters: the words hold ASCII
+// word characters only; a unit that vanishes joins the letters, one that
+// folds to a blank or "?" separates them, a Latin-1 letter joins them as its
+// base letter.
 TEST(StripHtml, EveryUtf16UnitBetweenLetters) {
-    for (uint32_t u = 1; u <= 0xFFFF; ++u) {
-        const char16_t unit = static_cast<char16_t>(u);
-        const std::u16string html = std::u16string(u"ab") + unit + u"cd";
-        const uint8_t byte = Utf16UnitToAnsi(unit);
-        CheckingSink check;
-        StripHtml(html, check);
-        if (byte == '?') {
-            ASSERT_EQ(StripToWords(html), (Words{"ab", "cd"})) << "unit " << u;
-        } else if (letters::IsWordCharacter(byte) && byte != '.' && byte != ',') {
-            ASSERT_EQ(
-                StripToWords(html),
-                (Words{std::string("ab") + static_cast<char>(letters::FoldCase(byte)) + "cd"}))
-                << "unit " << u;
+    for (uint32_t u = 0x80; u <= 0xFFFF; ++u) {
+        const std::u16string unit(1, static_cast<char16_t>(u));
+        const std::u16string html = u"ab" + unit + u"cd";
+        const Words words = StripToWords(html);
+        for (const std::string& word : words)
+            for (char c : word) ASSERT_LT(static_cast<uint8_t>(c), 0x80) << "unit " << u;
+        const std::string folded = FoldForWords(unit);
+        if (folded.empty()) {
+            ASSERT_EQ(words, (Words{"abcd"})) << "unit " << u;
+        } else if (folded == " " || folded == "?") {
+            ASSERT_EQ(words, (Words{"ab", "cd"})) << "unit " << u;
         }
     }
+    EXPECT_EQ(StripToWords(u"ab\u00E9cd \u00C6ther"), (Words{"abecd", "aether"}));
 }
 
 TEST(StripHtml, EveryByteValueInRunningText) {

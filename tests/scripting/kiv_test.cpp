@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <string>
 
-#include "com/com_test_util.h"
 #include "platform/com/class_factory.h"
 #include "platform/registry.h"
 #include "script_caller.h"
@@ -20,6 +19,7 @@
 #include "services/settings.h"
 #include "services/statistics.h"
 #include "store/entry_stream.h"
+#include "support/com_test_util.h"
 #include "support/page_store_fixture.h"
 
 namespace {
@@ -278,6 +278,27 @@ TEST_F(KivTest, TextsCrossAsWindows1252) {
     arg.vt = VT_BSTR;
     arg.bstrVal = SysAllocString(u"caf\u00E9");
     script.Run("delete_search_term", {arg});
+    KivRef fresh;
+    EXPECT_EQ(fresh.Script().Long("get_search_cache_count"), 0);
+}
+
+// A term to delete is taken as the search box keeps typed text: Москва was
+// remembered as "Moskva", and the script may name it either way.
+TEST_F(KivTest, ATermToDeleteIsTakenAsTheSearchBoxKeepsIt) {
+    g_termCache.Touch("Moskva");
+    g_termCache.Touch(
+        "gr\xF6\xDF"
+        "e");
+    g_termCache.Save(false);
+    KivRef kiv;
+    ScriptCaller script = kiv.Script();
+    for (const char16_t* term : {u"\u041C\u043E\u0441\u043A\u0432\u0430", u"gr\u00F6\u00DFe"}) {
+        VARIANT arg;
+        VariantInit(&arg);
+        arg.vt = VT_BSTR;
+        arg.bstrVal = SysAllocString(term);
+        script.Run("delete_search_term", {arg});
+    }
     KivRef fresh;
     EXPECT_EQ(fresh.Script().Long("get_search_cache_count"), 0);
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "com/com_test_util.h"
 #include "platform/com/dispatch.h"
+#include "support/com_test_util.h"
 
 class ScriptCaller {
   public:

@@ -230,6 +230,24 @@ TEST_F(SearchCommandsTest, WithoutABrowserNothingHappens) {
     EXPECT_TRUE(browser.log.empty());
 }
 
+// The box text stays as typed (the state, the remembered term and its
+// record keep "Größe"); its words are folded before the lookup and find the
+// page that holds "grosse".
+TEST_F(SearchCommandsTest, TypedTextIsRememberedAsTypedAndSearchedFolded) {
+    const std::string page = AddressInBucket(7, "http://example.org/size");
+    PutDictionary(7, 0, {{page, {"grosse", "tabelle"}}});
+    const std::string typed =
+        "Gr\xF6\xDF"
+        "e Tabelle";
+    EXPECT_EQ(Command(typed), page);
+    EXPECT_EQ(state.searchText, typed);
+    EXPECT_TRUE(g_termCache.FindTerm(typed));
+    EXPECT_EQ(RecordedTerms(), std::vector<std::string>{typed});
+    browser.location = "http://example.org/elsewhere";
+    EXPECT_EQ(Command("GROSSE"), page);
+    EXPECT_EQ(Command("gr\xF6ss"), "");
+}
+
 TEST_F(SearchCommandsTest, StatusPageCommandOpensTheStatusPage) {
     CBrowserNavigation navigation(&browser);
     OpenStatusPage(&navigation);

@@ -11,7 +11,7 @@
 
 #include "store/body_store.h"
 #include "store/store_bucket.h"
-#include "store_test_util.h"
+#include "support/store_test_util.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,0 +1,140 @@
+// The words record read in place (see words_index.h).
+#include "dictionary/words_index.h"
+
+#include "dictionary/letter_table.h"
+#include "dictionary/mask_code.h"
+#include "platform/le_coding.h"
+#include "services/error_log.h"
+
+namespace {
+
+constexpr uint8_t kWordsVersion = 1;
+constexpr uint8_t kEmptyLetter = 255;
+constexpr size_t kChildBytes = 4;
+
+// Steps over one mask code as ReadMaskCode reads it; false where it fails.
+bool SkipMaskCode(const uint8_t** p, const uint8_t* end) {
+    int i = 0;
+    const uint8_t* q = *p;
+    while (i < PageMask::kBits) {
+        if (q == end) return false;
+        const uint8_t b = *q++;
+        if (i + b > PageMask::kBits) return false;
+        i += b;
+        if (i == PageMask::kBits) break;
+        if (b != 255) ++i;
+    }
+    *p = q;
+    return true;
+}
+
+// The letter code an item is placed at, or 0 when reading refuses its letter
+// (logged with the words CDictionaryLetterArray::PlaceSlot uses).
+int PlacedCode(uint8_t letter) {
+    if (letter == kEmptyLetter) {
+        LogError("corrupted letter %c %d", letter, 56);
+        return 0;
+    }
+    const int code = letters::LetterCode(letter);
+    if (code == 0) LogError("corrupted letter %c %d", letter, 61);
+    return code;
+}
+
+}  // namespace
+
+bool CWordsIndex::Build(std::string record) {
+    m_record = std::move(record);
+    m_blockStart.clear();
+    m_sound = false;
+    const uint8_t* const begin = le::BytesOf(m_record);
+    const uint8_t* const end = begin + m_record.size();
+    const uint8_t* p = begin;
+    uint8_t version = 0;
+    uint32_t arrayCount = 0;
+    if (!le::GetByte(&p, end, &version) || version > kWordsVersion) return false;
+    if (!le::GetFixed32(&p, end, &arrayCount)) return false;
+    // Every block takes a byte at least: a count the bytes cannot hold fails
+    // on a short read below, so neither the starts nor the claims are kept.
+    const bool countFits = arrayCount <= static_cast<size_t>(end - p);
+    std::vector<bool> claimed;
+    if (countFits) {
+        m_blockStart.reserve(arrayCount);
+        claimed.assign(arrayCount, false);
+    }
+    bool sharedChild = false;
+    for (uint32_t index = 0; index < arrayCount; ++index) {
+        if (countFits) m_blockStart.push_back(static_cast<uint32_t>(p - begin));
+        // The child of each placed code; a later item of a code replaces an
+        // earlier one, as reading places slots.
+        int32_t childOf[letters::kCodeCount];
+        uint64_t placed = 0;
+        for (;;) {
+            uint8_t letter = 0;
+            int32_t child = 0;
+            if (!le::GetByte(&p, end, &letter)) return false;
+            if (letter == 0) break;
+            if (!le::GetSigned32(&p, end, &child)) return false;
+            if (child != -1 && (child < 0 || static_cast<uint32_t>(child) >= arrayCount ||
+                                static_cast<uint32_t>(child) <= index))
+                return false;
+            if (!SkipMaskCode(&p, end)) return false;
+            const int code = PlacedCode(letter);
+            if (code == 0) continue;
+            childOf[code] = child;
+            placed |= uint64_t{1} << (code - 1);
+        }
+        // No array may be the child of two slots (checked once all are read).
+        for (uint64_t rest = placed; countFits && rest != 0; rest &= rest - 1) {
+            const int32_t child = childOf[__builtin_ctzll(rest) + 1];
+            if (child == -1) continue;
+            if (claimed[static_cast<size_t>(child)]) sharedChild = true;
+            claimed[static_cast<size_t>(child)] = true;
+        }
+    }
+    if (sharedChild) {
+        m_blockStart.clear();
+        return false;
+    }
+    m_sound = true;
+    return true;
+}
+
+const uint8_t* CWordsIndex::ItemFor(uint32_t blockOffset, int code) const {
+    const uint8_t* p = le::BytesOf(m_record) + blockOffset;
+    const uint8_t* const end = le::BytesOf(m_record) + m_record.size();
+    const uint8_t* found = nullptr;
+    while (p < end && *p != 0) {
+        if (letters::LetterCode(*p) == code) found = p;
+        p += 1 + kChildBytes;
+        if (!SkipMaskCode(&p, end)) return found;  // cannot happen: Build checked the record
+    }
+    return found;
+}
+
+PageMask CWordsIndex::FindWord(const PageMask& filter, const char* word, int length) const {
+    // A record of no arrays reads as one empty root.
+    if (!m_sound || m_blockStart.empty() || length <= 0 || !word) return PageMask();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(word);
+    const uint8_t* const end = le::BytesOf(m_record) + m_record.size();
+    uint32_t current = 0;
+    for (int i = 0; i < length; ++i) {
+        const uint8_t b = letters::FoldCase(bytes[i]);
+        const int code = letters::LetterCode(b);
+        if (code == 0) return PageMask();
+        const uint8_t* item = ItemFor(m_blockStart[current], code);
+        if (!item) return PageMask();
+        const int32_t child = le::DecodeSigned32(item + 1);
+        if (i == length - 1) {
+            if (*item != b) {
+                LogError("CDictionaryLetterArray: corrupt %d", 160);
+                return PageMask();
+            }
+            const uint8_t* p = item + 1 + kChildBytes;
+            PageMask pages;
+            return ReadMaskCode(&p, end, filter, &pages) ? pages : PageMask();
+        }
+        if (child < 0 || static_cast<size_t>(child) >= m_blockStart.size()) return PageMask();
+        current = static_cast<uint32_t>(child);
+    }
+    return PageMask();
+}

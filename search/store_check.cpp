@@ -1,0 +1,167 @@
+// The store checker (see store_check.h).
+#include "search/store_check.h"
+
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dictionary/dictionary.h"
+#include "search/search_term_cache.h"
+#include "store/body_store.h"
+#include "store/group_keys.h"
+#include "store/named_mutex.h"
+#include "store/page_name_file.h"
+#include "store/page_record.h"
+#include "store/store_bucket.h"
+#include "store/store_enumeration.h"
+
+namespace {
+
+class CChecker {
+  public:
+    CChecker(StoreProblemReport report, void* context) : m_report(report), m_context(context) {}
+
+    void Problem(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        char line[4400];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(line, sizeof line, format, args);
+        va_end(args);
+        ++m_counts.problems;
+        if (m_report) m_report(m_context, line);
+    }
+
+    // The bucket, or null when its file is missing or empty (nothing to
+    // check) or cannot be loaded (reported).
+    std::unique_ptr<CStoreBucket> OpenBucket(CBodyStore& store, uint32_t number) {
+        const std::string path = store.BucketPath(number);
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0) return nullptr;
+        if (!S_ISREG(st.st_mode)) {
+            Problem("%s: not a regular file", path.c_str());
+            return nullptr;
+        }
+        if (st.st_size == 0) return nullptr;
+        ++m_counts.bucketFiles;
+        auto bucket = std::make_unique<CStoreBucket>(store, number);
+        if (!bucket->HoldsLock()) {
+            Problem("%s: the store lock is unavailable", path.c_str());
+            return nullptr;
+        }
+        const uint32_t status = bucket->LoadStatus();
+        if (status == kStatusWrongVersion) {
+            Problem("%s: not a bucket file of this version (its keys cannot be read)",
+                    path.c_str());
+            return nullptr;
+        }
+        if (!bucket->IsLoaded()) {
+            Problem("%s: damaged header or directory (its keys cannot be read)", path.c_str());
+            return nullptr;
+        }
+        return bucket;
+    }
+
+    // The entry's data; false (reported) when its range cannot be read.
+    bool ReadEntry(CStoreBucket& bucket, const StoreKeyRecord& record, std::string* data) {
+        data->clear();
+        if (!record.extent) return true;
+        if (bucket.ReadKeyRecord(record, data)) return true;
+        Problem("%s: entry %s lies past the end of the file", bucket.Path().c_str(),
+                record.key.c_str());
+        return false;
+    }
+
+    void CheckPageBucket(CBodyStore& store, uint32_t number) {
+        std::unique_ptr<CStoreBucket> bucket = OpenBucket(store, number);
+        if (!bucket) return;
+        for (const StoreKeyRecord& record : bucket->Keys()) {
+            std::string data;
+            if (!ReadEntry(*bucket, record, &data)) continue;
+            if (IsPagesKey(record.key.c_str())) CheckDictionary(*bucket, record, data);
+        }
+    }
+
+    void CheckDictionary(CStoreBucket& bucket, const StoreKeyRecord& pagesRecord,
+                         const std::string& pagesData) {
+        const char* path = bucket.Path().c_str();
+        const std::string& pagesKey = pagesRecord.key;
+        ++m_counts.dictionaries;
+        CDictionary dictionary;
+        const uint8_t* p = Bytes(pagesData);
+        if (!dictionary.ReadPages(&p, p + pagesData.size(), false, kNoPageKey)) {
+            Problem("%s: pages record %s cannot be read", path, pagesKey.c_str());
+            return;
+        }
+        m_counts.pages += dictionary.masks.m_size;
+        const std::string wordsKey = WordsKeyOf(pagesKey);
+        const StoreKeyRecord* words = bucket.FindKey(wordsKey.c_str());
+        std::string wordsData;
+        if (!words || !words->extent) {
+            Problem("%s: pages record %s has no words record %s", path, pagesKey.c_str(),
+                    wordsKey.c_str());
+        } else if (ReadEntry(bucket, *words, &wordsData)) {
+            const uint8_t* w = Bytes(wordsData);
+            if (!dictionary.ReadWords(&w, w + wordsData.size(), PageMask::Full()))
+                Problem("%s: words record %s cannot be read", path, wordsKey.c_str());
+        }
+        EntryCursor cursor;
+        cursor.bucket = &bucket;
+        cursor.bucketNumber = bucket.Number();
+        const CPageNameFile names(cursor.PageNameFileOfPagesRecord(pagesKey.c_str()));
+        for (const auto& entry : dictionary.masks.entries) {
+            if (names.ReadName(entry->maskNumber).empty()) {
+                Problem("%s: page %d of %s has no address", names.Path().c_str(), entry->maskNumber,
+                        pagesKey.c_str());
+            }
+        }
+    }
+
+    // The term record: items of a 4-byte time, the text and a zero byte.
+    void CheckTermStore(CBodyStore& store) {
+        std::unique_ptr<CStoreBucket> bucket = OpenBucket(store, 0);
+        if (!bucket) return;
+        for (const StoreKeyRecord& record : bucket->Keys()) {
+            std::string data;
+            if (!ReadEntry(*bucket, record, &data)) continue;
+            if (record.key != CSearchTermCache::kRecordKey) continue;
+            std::vector<CSearchTerm> terms;
+            const uint8_t* p = Bytes(data);
+            if (!DecodeSearchTerms(p, p + data.size(), &terms))
+                Problem("%s: the search-term record ends inside a term", bucket->Path().c_str());
+        }
+    }
+
+    const StoreCheckCounts& Counts() const { return m_counts; }
+
+  private:
+    static const uint8_t* Bytes(const std::string& data) {
+        return reinterpret_cast<const uint8_t*>(data.data());
+    }
+
+    StoreProblemReport m_report;
+    void* m_context;
+    StoreCheckCounts m_counts;
+};
+
+}  // namespace
+
+StoreCheckCounts CheckStores(CBodyStore* pageStore, CBodyStore* termStore,
+                             StoreProblemReport report, void* context) {
+    CChecker checker(report, context);
+    CBodyStore* any = pageStore ? pageStore : termStore;
+    if (!any) return checker.Counts();
+    CMclAutoLock lock(any->Mutex());
+    if (!lock.Held()) {
+        checker.Problem("the store lock is unavailable");
+        return checker.Counts();
+    }
+    if (pageStore)
+        for (uint32_t n = 0; n < pageStore->BucketCount(); ++n)
+            checker.CheckPageBucket(*pageStore, n);
+    if (termStore) checker.CheckTermStore(*termStore);
+    return checker.Counts();
+}

@@ -1,0 +1,77 @@
+// Loading and saving a dictionary group's two records (see group_records.h).
+#include "store/group_records.h"
+
+#include "platform/le_coding.h"
+#include "services/error_log.h"
+#include "store/group_keys.h"
+#include "store/store_bucket.h"
+
+namespace {
+
+// The record's bytes, or nothing when the entry has no data (or is absent).
+std::string ReadRecord(CStoreBucket& bucket, const std::string& key,
+                       const GroupLoadOptions& options) {
+    std::string data;
+    if (options.addMissingKeys) {
+        bucket.ReadEntry(key.c_str(), &data);
+    } else if (const StoreKeyRecord* record = bucket.FindKey(key.c_str())) {
+        bucket.ReadKeyRecord(*record, &data);
+    }
+    return data;
+}
+
+bool WriteRecord(CStoreBucket& bucket, const std::string& key, const std::string& bytes) {
+    // An entry is at most 4 GiB; a longer record is refused rather than cut.
+    if (bytes.size() > UINT32_MAX) return false;
+    return StatusSucceeded(
+        bucket.WriteEntry(key.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size())));
+}
+
+}  // namespace
+
+bool LoadGroupPages(CStoreBucket& bucket, const std::string& pagesKey, CDictionary& dictionary,
+                    const GroupLoadOptions& options, size_t* bytes) {
+    const std::string data = ReadRecord(bucket, pagesKey, options);
+    if (bytes) *bytes = data.size();
+    const uint8_t* p = le::BytesOf(data);
+    return dictionary.ReadPages(&p, p + data.size(), options.expire, options.keepKey);
+}
+
+bool LoadGroupWords(CStoreBucket& bucket, const std::string& pagesKey, CDictionary& dictionary,
+                    const PageMask& filter, const GroupLoadOptions& options, size_t* bytes) {
+    const std::string wordsKey = WordsKeyOf(pagesKey);
+    const std::string data =
+        wordsKey.empty() ? std::string() : ReadRecord(bucket, wordsKey, options);
+    if (bytes) *bytes = data.size();
+    const uint8_t* p = le::BytesOf(data);
+    return dictionary.ReadWords(&p, p + data.size(), filter);
+}
+
+GroupLoad LoadGroup(CStoreBucket& bucket, const std::string& pagesKey, CDictionary& dictionary,
+                    const GroupLoadOptions& options) {
+    GroupLoad load;
+    load.pagesRead = LoadGroupPages(bucket, pagesKey, dictionary, options, &load.pagesBytes);
+    if (!load.pagesRead) return load;
+    PageMask filter = PageMask::Full();
+    if (options.leaveOutKeptPage)
+        filter = AndNot(filter, dictionary.masks.MaskForKey(options.keepKey));
+    load.wordsRead =
+        LoadGroupWords(bucket, pagesKey, dictionary, filter, options, &load.wordsBytes);
+    return load;
+}
+
+bool SaveGroup(CStoreBucket& bucket, const std::string& pagesKey, const CDictionary& dictionary) {
+    std::string bytes;
+    dictionary.WriteWords(&bytes, PageMask::Full());
+    if (!WriteRecord(bucket, WordsKeyOf(pagesKey), bytes)) {
+        // The pages record is not written over words that were not stored:
+        // its mask numbers would name pages for other pages' words.
+        LogError("Unable to save dictionary %s %d", pagesKey.c_str(), 2718);
+        return false;
+    }
+    bytes.clear();
+    if (dictionary.WritePages(&bytes, PageMask::Full()) && WriteRecord(bucket, pagesKey, bytes))
+        return true;
+    LogError("Unable to save dictionary %s %d", pagesKey.c_str(), 2710);
+    return false;
+}

@@ -1,0 +1,164 @@
+// "check": a sound store passes; real files damaged in each way the checker
+// knows are named with what is wrong, exit status 4, and nothing is changed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "apps/pathmere/cli_sandbox.h"
+#include "platform/le_coding.h"
+#include "store/bucket_format.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Extent {
+    int32_t offset = 0;
+    int32_t size = 0;
+};
+
+// The directory of a sound bucket file, read with the store's own decoders.
+std::map<std::string, Extent> DirectoryOf(const std::string& bytes) {
+    std::map<std::string, Extent> keys;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    BucketHeader header;
+    header.DecodeFrom(data, bytes.size());
+    const uint8_t* p = data + header.directoryOffset;
+    const uint8_t* end = p + header.directorySize;
+    DirectoryRecord record;
+    while (DirectoryRecord::DecodeFrom(&p, end, &record) == DirectoryRecord::Decoded::kRecord)
+        keys[record.key] = {record.offset, record.size};
+    return keys;
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A store of pages in one sandbox, and the bucket file that holds "u0".
+class CheckStore {
+  public:
+    CheckStore() {
+        for (int i = 0; i < 6; ++i)
+            box.WritePage("p" + std::to_string(i) + ".html", "Page", "alpha beta gamma");
+        box.Run({"import", box.Root() + "/pages"});
+        box.Run({"all", "alpha"});  // leaves a search term
+        for (const auto& entry : fs::directory_iterator(box.DataFolder())) {
+            const std::string path = entry.path();
+            if (path.ends_with(".dds") && DirectoryOf(CliSandbox::ReadAll(path)).count("u0"))
+                bucket = path;
+        }
+    }
+    std::string Bytes() const { return CliSandbox::ReadAll(bucket); }
+    Extent Entry(const std::string& key) const { return DirectoryOf(Bytes())[key]; }
+
+    CliSandbox box;
+    std::string bucket;
+};
+
+TEST(CliCheck, SoundStorePasses) {
+    CheckStore store;
+    ASSERT_FALSE(store.bucket.empty());
+    CliRun run = store.box.Run({"check"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("is sound"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(", 6 pages"), std::string::npos) << run.out;
+}
+
+TEST(CliCheck, EachDamageIsNamedAndLeftInPlace) {
+    struct Case {
+        const char* name;
+        std::function<std::string(CheckStore&)> damage;  // returns the damaged file
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"wrong version",
+         [](CheckStore& s) {
+             std::string bytes = s.Bytes();
+             bytes[0] = 7;
+             WriteAll(s.bucket, bytes);
+             return s.bucket;
+         },
+         "not a bucket file of this version"},
+        {"directory past the end",
+         [](CheckStore& s) {
+             std::string bytes = s.Bytes();
+             le::EncodeFixed32(reinterpret_cast<uint8_t*>(&bytes[8]), 0x7000000u);
+             WriteAll(s.bucket, bytes);
+             return s.bucket;
+         },
+         "damaged header or directory"},
+        {"cut file",
+         [](CheckStore& s) {
+             const Extent words = s.Entry("0");
+             const Extent pages = s.Entry("u0");
+             const Extent last = words.offset > pages.offset ? words : pages;
+             fs::resize_file(s.bucket, static_cast<uintmax_t>(last.offset + last.size - 1));
+             return s.bucket;
+         },
+         "lies past the end of the file"},
+        {"words record",
+         [](CheckStore& s) {
+             std::string bytes = s.Bytes();
+             bytes[static_cast<size_t>(s.Entry("0").offset)] ^= 0x5A;  // the version byte
+             WriteAll(s.bucket, bytes);
+             return s.bucket;
+         },
+         "words record 0 cannot be read"},
+        {"pages record",
+         [](CheckStore& s) {
+             std::string bytes = s.Bytes();
+             const Extent pages = s.Entry("u0");
+             // The page count: more pages than the record holds.
+             le::EncodeFixed32(
+                 reinterpret_cast<uint8_t*>(&bytes[static_cast<size_t>(pages.offset) + 1]), 200u);
+             WriteAll(s.bucket, bytes);
+             return s.bucket;
+         },
+         "pages record u0 cannot be read"},
+        {"page-name file",
+         [](CheckStore& s) {
+             const std::string names = fs::path(s.bucket).replace_extension().string() + "_u0.ini";
+             WriteAll(names, "[main]\n");
+             return names;
+         },
+         "has no address"},
+        {"term record",
+         [](CheckStore& s) {
+             const std::string terms = s.box.DataFolder() + "/0.bds";
+             std::string bytes = CliSandbox::ReadAll(terms);
+             const Extent record = DirectoryOf(bytes)["__SEARCHTERMS__"];
+             bytes[static_cast<size_t>(record.offset + record.size - 1)] = 'x';  // its last zero
+             WriteAll(terms, bytes);
+             return terms;
+         },
+         "the search-term record ends inside a term"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckStore store;
+        ASSERT_FALSE(store.bucket.empty());
+        const std::string file = c.damage(store);
+        const std::string damaged = CliSandbox::ReadAll(file);
+        CliRun run = store.box.Run({"check"});
+        EXPECT_EQ(run.status, 4) << run.out << run.err;
+        EXPECT_NE(run.out.find(file + ": "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(c.expected), std::string::npos) << run.out;
+        EXPECT_EQ(CliSandbox::ReadAll(file), damaged) << "check changed the file";
+    }
+}
+
+TEST(CliCheck, TakesNoOperands) {
+    CliSandbox box;
+    EXPECT_EQ(box.Run({"check", "extra"}).status, 2);
+    CliRun empty = box.Run({"check"});
+    EXPECT_EQ(empty.status, 0) << empty.out << empty.err;
+    EXPECT_FALSE(fs::exists(box.DataFolder() + "/0.dds")) << "check created a bucket file";
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// "import": folders walked recursively, every HTML page captured under its
+// file:// address, other files left alone, bad files reported and skipped
+// without stopping, and a summary at the end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "apps/pathmere/cli_sandbox.h"
+
+namespace {
+
+TEST(CliImport, FoldersAreWalkedAndEveryPageFound) {
+    CliSandbox box;
+    std::vector<std::string> pages;
+    for (const char* name :
+         {"top.html", "a/one.htm", "a/b/two.HTML", "a/b/c/three.xhtml", "z/with space.html"})
+        pages.push_back(box.WritePage(std::string("tree/") + name, "Shared heading",
+                                      std::string("unique ") + name));
+    box.WriteFile("tree/notes.txt", "shared heading in a text file");
+    box.WriteFile("tree/a/readme", "shared heading");
+    std::string single =
+        box.WritePage("single.page", "Shared heading", "named on the command line");
+
+    CliRun run = box.Run({"import", box.Root() + "/pages/tree", single});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");  // no terminal: no progress bar
+    EXPECT_NE(run.out.find("Imported 6 pages"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("0 skipped"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 other files ignored"), std::string::npos) << run.out;
+
+    CliRun all = box.Run({"all", "shared", "heading"});
+    ASSERT_EQ(all.status, 0);
+    std::vector<std::string> found = all.OutLines();
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> expected;
+    for (const std::string& p : pages) expected.push_back(CliSandbox::AddressOf(p));
+    expected.push_back(CliSandbox::AddressOf(single));
+    for (std::string& e : expected) {
+        size_t space = e.find(' ');
+        if (space != std::string::npos)
+            e.replace(space, 1, "%20");  // addresses are percent-encoded
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(box.Run({"all", "unique", "three.xhtml"}).OutLines().size(), 1u);
+}
+
+// The address of a file with every printable ASCII sign and a letter outside
+// ASCII in its name, as Chromium shows it when it opens the file.
+TEST(CliImport, AddressesAsTheBrowserShowsThem) {
+    CliSandbox box;
+    std::string file = box.WritePage("signs/a b!\"$%&'()*+,-.:;<=>?@[\\]^_`{|}~\xC3\xA9#x.html",
+                                     "Signs", "punctuated");
+    ASSERT_EQ(box.Run({"import", file}).status, 0);
+    EXPECT_EQ(box.Run({"all", "punctuated"}).out,
+              "file://" + box.Root() +
+                  "/pages/signs/"
+                  "a%20b!%22$%25&'()*+,-.:%3B%3C=%3E%3F@[%5C]%5E_%60%7B%7C%7D~%C3%A9%23x.html\n");
+}
+
+TEST(CliImport, BadFilesAreReportedAndSkippedNeverAStop) {
+    CliSandbox box;
+    box.WritePage("mixed/good1.html", "Good", "keeper");
+    box.WriteFile("mixed/image.html", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    box.WriteFile("mixed/empty.html", "");
+    box.WritePage("mixed/good2.html", "Good", "keeper");
+    std::string binaryNamed = box.WriteFile("named.bin", std::string("\0\0\0\0", 4));
+    // Skipped paths are told with "." and ".." worked out, as addresses are.
+    std::string missing = box.Root() + "/pages/./mixed/../missing.html";
+
+    CliRun run =
+        box.Run({"import", "--no-progress", box.Root() + "/pages/mixed", binaryNamed, missing});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.out.find("Imported 3 pages"), std::string::npos)
+        << run.out;  // the empty page too
+    EXPECT_NE(run.out.find("3 skipped"), std::string::npos) << run.out;
+    ASSERT_EQ(run.ErrLines().size(), 3u) << run.err;
+    for (const std::string& line : run.ErrLines())
+        EXPECT_EQ(line.rfind("pathmere: import: ", 0), 0u) << line;
+    EXPECT_NE(run.err.find("image.html: binary"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("named.bin: binary"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" " + box.Root() + "/pages/missing.html: no such file"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(box.Run({"all", "keeper"}).OutLines().size(), 2u);
+}
+
+TEST(CliImport, UnreadableFilesAndFolders) {
+    CliSandbox box;
+    if (!box.PermissionsAreEnforced()) GTEST_SKIP() << "permissions do not stop this user";
+    namespace fs = std::filesystem;
+    box.WritePage("locked/open.html", "Open", "reachable");
+    std::string closedFile = box.WritePage("locked/closed.html", "Closed", "reachable");
+    std::string closedFolder = box.Root() + "/pages/locked/inner";
+    box.WritePage("locked/inner/deep.html", "Deep", "reachable");
+    fs::permissions(closedFile, fs::perms::none);
+    fs::permissions(closedFolder, fs::perms::none);
+    CliRun run = box.Run({"import", box.Root() + "/pages/locked"});
+    fs::permissions(closedFolder, fs::perms::owner_all);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.out.find("Imported 1 page "), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("closed.html: cannot read: Permission denied"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("inner"), std::string::npos) << run.err;
+}
+
+TEST(CliImport, ImportingAgainKeepsOnePagePerAddress) {
+    CliSandbox box;
+    std::string page = box.WritePage("again/p.html", "Again", "repeated");
+    // The same file by its absolute path and by a relative one with "..":
+    // one address.
+    for (const char* path : {"", "pages/../pages/again/./p.html"})
+        ASSERT_EQ(box.Run({"import", *path ? path : box.Root() + "/pages/again"}).status, 0);
+    EXPECT_EQ(box.Run({"all", "repeated"}).out, CliSandbox::AddressOf(page) + "\n");
+    CliRun status = box.Run({"status"});
+    EXPECT_NE(status.out.find("Pages stored:   1\n"), std::string::npos) << status.out;
+}
+
+TEST(CliImport, ProgressBarOnlyOnATerminal) {
+    CliSandbox box;
+    for (int i = 0; i < 20; ++i)
+        box.WritePage("many/p" + std::to_string(i) + ".html", "Many", "pages");
+    CliRun shown = box.RunOnTerminal({"import", box.Root() + "/pages/many"});
+    if (shown.status == -1) GTEST_SKIP() << "no script(1) to make a terminal";
+    ASSERT_EQ(shown.status, 0) << shown.out;
+    EXPECT_NE(shown.out.find("\r["), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("] 20/20 pages  "), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find(" left"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("Imported 20 pages"), std::string::npos) << shown.out;
+    // Every drawing of the bar has the same width, whatever its figures.
+    std::set<size_t> widths;
+    for (size_t at = shown.out.find("\r["); at != std::string::npos;
+         at = shown.out.find("\r[", at + 1)) {
+        size_t end = shown.out.find("\x1b[K", at);
+        ASSERT_NE(end, std::string::npos);
+        widths.insert(end - at);
+    }
+    EXPECT_EQ(widths.size(), 1u) << shown.out;
+
+    CliRun quiet = box.RunOnTerminal({"import", "--no-progress", box.Root() + "/pages/many"});
+    EXPECT_EQ(quiet.out.find(" left"), std::string::npos) << quiet.out;
+    EXPECT_NE(quiet.out.find("Imported 20 pages"), std::string::npos) << quiet.out;
+}
+
+TEST(CliImport, UnwritableDataFolderStopsBeforeAnything) {
+    CliSandbox box;
+    box.WritePage("x/p.html", "P", "text");
+    box.WriteFile(box.DataFolder(), "in the way");
+    CliRun run = box.Run({"import", box.Root() + "/pages/x"});
+    EXPECT_EQ(run.status, 3);
+    ASSERT_EQ(run.ErrLines().size(), 1u) << run.err;
+    EXPECT_NE(run.err.find("data folder"), std::string::npos);
+    EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Two pages of Debian's cppreference-doc-en-html whose import addresses share
+// one page key in one bucket: both are stored, each with its own words.
+TEST(CliImport, PagesWhoseAddressesShareAKeyAreBothStored) {
+    const std::string folder = "/usr/share/cppreference/doc/html/en/cpp/numeric/";
+    const std::string a = folder + "valarray.html";
+    const std::string b = folder + "valarray/slice_array/slice_array.html";
+    if (!std::filesystem::exists(a) || !std::filesystem::exists(b))
+        GTEST_SKIP() << "cppreference-doc-en-html is not installed";
+    CliSandbox box;
+    CliRun import = box.Run({"import", "--no-progress", a, b});
+    ASSERT_EQ(import.status, 0) << import.err;
+    EXPECT_EQ(box.Run({"status"}).out.rfind("Pages stored:   2\n", 0), 0u);
+    // Words that only one of the two pages holds, and one both hold.
+    EXPECT_EQ(box.Run({"all", "blas"}).out, "file://" + a + "\n");
+    EXPECT_EQ(box.Run({"all", "implicitly"}).out, "file://" + b + "\n");
+    EXPECT_EQ(box.Run({"all", "valarray"}).OutLines().size(), 2u);
+    // Forgetting one leaves the other.
+    ASSERT_EQ(box.Run({"next", "implicitly"}).out, "file://" + b + "\n");
+    box.Run({"forget", "implicitly"});
+    EXPECT_EQ(box.Run({"all", "implicitly"}).status, 1);
+    EXPECT_EQ(box.Run({"all", "valarray"}).out, "file://" + a + "\n");
+    EXPECT_EQ(box.Run({"status"}).out.rfind("Pages stored:   1\n", 0), 0u);
+}
+
+}  // namespace

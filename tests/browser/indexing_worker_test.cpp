@@ -1,0 +1,211 @@
+// The indexing worker from capture to disk: a fake browser's page captured,
+// indexed by its worker thread and found in the stored dictionary; workers
+// waiting for the store mutex; many workers on one address; a missing page
+// store; and two real processes indexing at the same time.
+#include "browser/indexing_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "browser/indexing_handoff.h"
+#include "browser/page_capture.h"
+#include "browser/page_job.h"
+#include "platform/child_process.h"
+#include "platform/code_page.h"
+#include "store/named_mutex.h"
+#include "store/page_name_file.h"
+#include "support/colliding_addresses.h"
+#include "support/fake_browser.h"
+#include "support/index_test_util.h"
+
+namespace {
+
+class IndexingWorkerTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_context.Built());
+        g_indexingHandler = nullptr;  // every job goes to a worker
+    }
+    void TearDown() override { WaitForIndexWorkers(); }
+    IndexContext m_context;
+};
+
+// A job as capture makes it: the address and a word set of all-ones words.
+CPageJob* MakeJob(const std::string& address, const std::vector<std::string>& words) {
+    auto* job = new CPageJob(AnsiToUtf16(address));
+    for (const std::string& w : words)
+        job->m_words.AddWord(PageMask::Full(), w.data(), static_cast<int>(w.size()));
+    return job;
+}
+
+uint32_t BucketOf(const std::string& address) {
+    return BucketHash(address.c_str()) % kPageStoreBuckets;
+}
+
+TEST_F(IndexingWorkerTest, CapturedPageIsFoundOnDisk) {
+    FakePage page;
+    const std::string address = "http://harbour.example/lights.html";
+    page.document.url = AnsiToUtf16(address);
+    page.document.title = u"Harbour Lights";
+    page.body.outerHtml =
+        u"<body><p>The keeper's lamp guides ships.</p><script>var hidden;</script></body>";
+
+    CPageCapture capture;
+    capture.CapturePage(&page.browser);
+    WaitForIndexWorkers();
+    EXPECT_EQ(RunningIndexWorkers(), 0);
+
+    const uint32_t bucket = BucketOf(address);
+    auto stored = ReadStoredGroup(bucket, "u0");
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->masks.m_size, 1);
+    for (const char* word : {"harbour", "lights", "light", "keeper's", "keeper", "lamp", "guides",
+                             "ships", "ship", "http"})
+        EXPECT_TRUE(Finds(*stored, word, 0)) << word;
+    EXPECT_FALSE(stored->FindWord(PageMask::Full(), "hidden", 6).Any());
+    EXPECT_EQ(stored->masks.PageName(0, CPageNameFile(m_context.PageNameFile(bucket, "u0"))),
+              address);
+}
+
+// The same page captured twice in quick succession, many times over: the
+// workers take turns and the page is stored once, under one number.
+TEST_F(IndexingWorkerTest, WorkersOnOneAddressStoreThePageOnce) {
+    const std::string address = "http://again.example/";
+    for (int i = 0; i < 12; ++i) StartIndexing(MakeJob(address, {"repeat", "visit"}));
+    WaitForIndexWorkers();
+
+    auto stored = ReadStoredGroup(BucketOf(address), "u0");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->masks.m_size, 1);
+    EXPECT_EQ(stored->FindWord(PageMask::Full(), "repeat", 6), PageMask::Single(0));
+    EXPECT_FALSE(HasKey(BucketOf(address), "u1"));
+}
+
+// A page without words still takes a number and records its address.
+TEST_F(IndexingWorkerTest, PageWithoutWordsIsStillRecorded) {
+    const std::string address = "x:y";
+    StartIndexing(MakeJob(address, {}));
+    WaitForIndexWorkers();
+    auto stored = ReadStoredGroup(BucketOf(address), "u0");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->masks.m_size, 1);
+    EXPECT_EQ(PageNameOf(m_context.PageNameFile(BucketOf(address), "u0"), 0), address);
+}
+
+// A worker started while someone holds the store mutex (a search, another
+// page) counts as running and touches nothing until the mutex is free.
+TEST_F(IndexingWorkerTest, WorkerWaitsForTheStoreMutex) {
+    const std::string address = "http://waiting.example/";
+    const std::string bucketFile = m_context.BucketPath(BucketOf(address));
+    {
+        CMclAutoLock lock(g_storeMutex);
+        ASSERT_TRUE(lock.Held());
+        StartIndexing(MakeJob(address, {"patience"}));
+        EXPECT_EQ(RunningIndexWorkers(), 1);
+        EXPECT_FALSE(std::filesystem::exists(bucketFile));
+    }
+    WaitForIndexWorkers();
+    EXPECT_EQ(RunningIndexWorkers(), 0);
+    auto stored = ReadStoredGroup(BucketOf(address), "u0");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(Finds(*stored, "patience", 0));
+}
+
+// Without a page store the worker does nothing but delete its job.
+TEST_F(IndexingWorkerTest, WithoutAPageStoreTheJobIsOnlyDeleted) {
+    static int deleted = 0;
+    class CountedJob : public CPageJob {
+      public:
+        CountedJob() : CPageJob(u"http://nowhere.example/") {
+            m_words.AddWord(PageMask::Full(), "lost", 4);
+        }
+        ~CountedJob() override { ++deleted; }
+    };
+    ReleaseRuntimeContext();
+    deleted = 0;
+    StartIndexing(new CountedJob);
+    WaitForIndexWorkers();
+    EXPECT_EQ(deleted, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(g_dataFolder));
+}
+
+// Two real processes, each with its own runtime context on the same module
+// folder, index 300 distinct pages each at the same time, one worker thread
+// per page; four of the pages share one page key, two in each process. Every
+// page is stored exactly once under a key of its own, every record reads
+// whole, and every page is found by its own word.
+TEST_F(IndexingWorkerTest, TwoProcessesIndexingAtOnceStoreEveryPageOnce) {
+    constexpr int kPerProcess = 300;
+    const std::vector<std::string> sharing = CollidingAddresses("http://both.example/", "", 4);
+    ASSERT_EQ(sharing.size(), 4u);
+    std::vector<std::string> addresses;
+    for (const char* host : {"http://one.example/page", "http://two.example/page"}) {
+        for (int n = 0; n < kPerProcess - 2; ++n) addresses.push_back(host + std::to_string(n));
+        addresses.push_back(sharing[addresses.size() / kPerProcess * 2]);
+        addresses.push_back(sharing[addresses.size() / kPerProcess * 2 + 1]);
+    }
+    auto wordOf = [](size_t i) { return LetterWord("own", i); };
+
+    platform::CProcessPipe go;
+    ASSERT_TRUE(go.IsOpen());
+    const std::string module = m_context.ModuleFolder();
+    std::vector<int> children;
+    for (int p = 0; p < 2; ++p) {
+        children.push_back(platform::StartChildProcess([&, p] {
+            go.CloseWriteEnd();
+            if (!BuildRuntimeContext(module)) return 3;
+            uint8_t byte = 0;
+            if (!go.Receive(&byte)) return 4;
+            for (int i = 0; i < kPerProcess; ++i) {
+                const size_t k = static_cast<size_t>(p * kPerProcess + i);
+                StartIndexing(MakeJob(addresses[k], {"shared", wordOf(k)}));
+            }
+            WaitForIndexWorkers();
+            return 0;
+        }));
+        ASSERT_GT(children.back(), 0);
+    }
+    go.CloseReadEnd();
+    go.Send(1);
+    go.Send(1);
+    for (int pid : children) EXPECT_EQ(platform::WaitChildProcess(pid), 0);
+
+    std::map<std::pair<uint32_t, uint32_t>, int> seen;  // bucket and page key -> times stored
+    std::set<std::string> names;
+    int stored = 0;
+    for (uint32_t bucket = 0; bucket < kPageStoreBuckets; ++bucket) {
+        for (const std::string& key : BucketKeys(bucket)) {
+            if (key[0] != 'u') continue;
+            auto dictionary = ReadStoredGroup(bucket, key);
+            ASSERT_TRUE(dictionary) << bucket << " " << key;
+            const std::string file = m_context.PageNameFile(bucket, key);
+            for (const auto& entry : dictionary->masks.entries) {
+                ++seen[{bucket, entry->pageKey}];
+                ++stored;
+                const std::string address =
+                    dictionary->masks.PageName(entry->maskNumber, CPageNameFile(file));
+                size_t k = 0;
+                while (k < addresses.size() && addresses[k] != address) ++k;
+                ASSERT_LT(k, addresses.size()) << address;
+                EXPECT_TRUE(names.insert(address).second) << address << " stored twice";
+                // The key is the address's hash or one of the next in its probe.
+                EXPECT_LT(entry->pageKey - PageKeyHash(address.c_str()), 4u) << address;
+                EXPECT_EQ(dictionary->FindWord(PageMask::Full(), wordOf(k).data(),
+                                               static_cast<int>(wordOf(k).size())),
+                          PageMask::Single(entry->maskNumber))
+                    << address;
+                EXPECT_TRUE(Finds(*dictionary, "shared", entry->maskNumber)) << address;
+            }
+        }
+    }
+    EXPECT_EQ(stored, 2 * kPerProcess);
+    EXPECT_EQ(seen.size(), addresses.size());
+    for (const auto& [key, times] : seen) EXPECT_EQ(times, 1) << key.first << " " << key.second;
+}
+
+}  // namespace

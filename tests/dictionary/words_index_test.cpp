@@ -1,0 +1,143 @@
+// The words record looked up in place: for sound, cut, random and mutated
+// records, CWordsIndex refuses exactly the records ReadWords refuses, logs
+// the same messages, and finds every word (and every near miss) with the
+// pages the dictionary read from the same bytes finds.
+#include "dictionary/words_index.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dictionary/dictionary.h"
+#include "record_bytes.h"
+#include "services/error_log.h"
+
+namespace {
+
+// What the error log gained while fn ran.
+template <typename Fn>
+std::string Logged(Fn&& fn) {
+    const size_t before = g_errorLog.Text().size();
+    fn();
+    return g_errorLog.Text().substr(before);
+}
+
+// Reads b both ways and compares their answers for every word of probes.
+void ExpectSameAnswers(const Bytes& b, const std::vector<std::string>& probes,
+                       const PageMask& filter, const std::string& what) {
+    CDictionary dictionary;
+    bool read = false;
+    const std::string dictionaryLog = Logged([&] {
+        read = ReadView(b, [&](const uint8_t** p, const uint8_t* end) {
+            return dictionary.ReadWords(p, end, PageMask::Full());
+        });
+    });
+    CWordsIndex index;
+    bool built = false;
+    const std::string indexLog =
+        Logged([&] { built = index.Build(std::string(b.begin(), b.end())); });
+    ASSERT_EQ(built, read) << what;
+    ASSERT_EQ(indexLog, dictionaryLog) << what;
+    for (const std::string& word : probes) {
+        const int length = static_cast<int>(word.size());
+        PageMask expected;
+        PageMask found;
+        const std::string expectedLog =
+            Logged([&] { expected = dictionary.FindWord(filter, word.data(), length); });
+        const std::string foundLog =
+            Logged([&] { found = index.FindWord(filter, word.data(), length); });
+        ASSERT_TRUE(found == expected) << what << " word " << word;
+        ASSERT_EQ(foundLog, expectedLog) << what << " word " << word;
+    }
+}
+
+std::vector<std::string> RandomWords(std::mt19937& rng, int count, const char* alphabet) {
+    const std::string letters(alphabet);
+    std::vector<std::string> words;
+    for (int i = 0; i < count; ++i) {
+        std::string w;
+        for (int k = 0, len = 1 + static_cast<int>(rng() % 7); k < len; ++k)
+            w.push_back(letters[rng() % letters.size()]);
+        words.push_back(w);
+    }
+    return words;
+}
+
+}  // namespace
+
+TEST(WordsIndex, FindsWhatTheDictionaryFindsInSoundRecords) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 40; ++round) {
+        CDictionary source;
+        const std::vector<std::string> words = RandomWords(rng, 5 + round * 10, "abcdeAB'_.");
+        for (const std::string& w : words)
+            source.AddWord(PageMask::Single(static_cast<int>(rng() % 256)), w.data(),
+                           static_cast<int>(w.size()));
+        std::string record;
+        source.WriteWords(&record, PageMask::Full());
+        std::vector<std::string> probes = words;
+        for (const std::string& w : RandomWords(rng, 40, "abcdefAB'_.,")) probes.push_back(w);
+        probes.push_back("");
+        PageMask someRange;
+        for (int n = 0; n < 256; n += 3) someRange.Set(n);
+        ExpectSameAnswers(ToBytes(record), probes, PageMask::Full(), "sound");
+        ExpectSameAnswers(ToBytes(record), probes, someRange, "sound, filtered");
+    }
+}
+
+TEST(WordsIndex, RefusesAndAnswersAsTheDictionaryOnDamagedRecords) {
+    std::mt19937 rng(2024);
+    CDictionary source;
+    const std::vector<std::string> words = RandomWords(rng, 60, "abcde'");
+    for (const std::string& w : words)
+        source.AddWord(PageMask::Single(static_cast<int>(rng() % 256)), w.data(),
+                       static_cast<int>(w.size()));
+    std::string valid;
+    source.WriteWords(&valid, PageMask::Full());
+    const Bytes whole = ToBytes(valid);
+    for (size_t length = 0; length < whole.size(); ++length)
+        ExpectSameAnswers(Bytes(whole.begin(), whole.begin() + static_cast<long>(length)), words,
+                          PageMask::Full(), "cut at " + std::to_string(length));
+    for (int round = 0; round < 3000; ++round) {
+        Bytes b;
+        if (round % 2) {
+            b = whole;
+            for (int k = 0, flips = 1 + static_cast<int>(rng() % 4); k < flips; ++k)
+                b[rng() % b.size()] = static_cast<uint8_t>(rng());
+        } else {
+            b.resize(rng() % 64);
+            for (auto& x : b) x = static_cast<uint8_t>(rng() % 4 == 0 ? rng() : rng() % 3);
+            if (b.size() > 5)
+                b[0] = 1, b[1] = static_cast<uint8_t>(rng() % 5), b[2] = b[3] = b[4] = 0;
+        }
+        ExpectSameAnswers(b, words, PageMask::Full(), "round " + std::to_string(round));
+    }
+}
+
+// Hand-made records for the rules a writer never produces: two items of one
+// letter code in a block (the later one counts), a stored upper-case letter,
+// refused letters, and two slots naming one child.
+TEST(WordsIndex, OddButReadableBlocksAnswerAsTheDictionary) {
+    const Bytes none = Le32(0xFFFFFFFF);
+    const std::vector<std::string> probes = {"a", "b", "ab", "aa", "A", "B", "ba"};
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"later item of a code wins", Concat({B({1}), Le32(1), B({'a'}), none, B({0, 0xFF}),
+                                              B({'A'}), none, B({1, 0xFE}), B({0})})},
+        {"upper-case stored letter",
+         Concat({B({1}), Le32(1), B({'B'}), none, B({0, 0xFF}), B({0})})},
+        {"refused letters are skipped",
+         Concat({B({1}), Le32(1), B({0xFF}), none, B({0, 0xFF}), B({'1'}), none, B({0, 0xFF}),
+                 B({'b'}), none, B({2, 0xFD}), B({0})})},
+        {"two parents of one child",
+         Concat({B({1}), Le32(2), B({'a'}), Le32(1), B({0, 0xFF}), B({'b'}), Le32(1), B({0, 0xFF}),
+                 B({0}), B({'a'}), none, B({0, 0xFF}), B({0})})},
+        {"child path", Concat({B({1}), Le32(2), B({'a'}), Le32(1), B({0xFF, 0x01}), B({0}),
+                               B({'b'}), none, B({5, 0xFA}), B({0})})},
+    };
+    for (const Case& c : cases) ExpectSameAnswers(c.bytes, probes, PageMask::Full(), c.name);
+}

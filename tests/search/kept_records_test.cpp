@@ -1,0 +1,129 @@
+// Searches keep the words records they looked up (search/words_cache.h).
+// Every change that another process makes to the page store between two
+// searches of this process is seen by the next one: a page added, a page
+// forgotten, a bucket rewritten, cut short or removed, and the store cleared.
+// The other process is a real child process working on the same data folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/child_process.h"
+#include "search/search_state.h"
+#include "search/words_cache.h"
+#include "store/page_record.h"
+#include "store/process_stores.h"
+#include "support/page_store_fixture.h"
+
+namespace {
+
+// Indexes a page through the page record, as the indexing worker does.
+bool IndexPage(const std::string& address, const std::vector<std::string>& words) {
+    CPageRecord record(*g_pageStore, address.c_str(), "w");
+    CDictionary* dictionary = record.Dictionary();
+    if (!dictionary) return false;
+    for (const std::string& w : words)
+        dictionary->AddWord(record.Mask(), w.data(), static_cast<int>(w.size()));
+    return record.Save();
+}
+
+// Runs body in a child process and waits for it; true when it succeeded.
+bool InOtherProcess(const std::function<bool()>& body) {
+    const int pid = platform::StartChildProcess([&] { return body() ? 0 : 1; });
+    return pid > 0 && platform::WaitChildProcess(pid) == 0;
+}
+
+class KeptRecordsTest : public ::testing::Test {
+  protected:
+    // A fresh search for text from the start of the store.
+    std::string Find(const std::string& text) {
+        CSearchState state;
+        state.searchText = text;
+        state.FindNextPage();
+        return state.foundAddress;
+    }
+
+    RuntimeSandbox sandbox;
+};
+
+TEST_F(KeptRecordsTest, ARepeatedSearchReadsNoRecordAgain) {
+    ASSERT_TRUE(IndexPage("http://kept/one", {"alpha", "beta"}));
+    EXPECT_EQ(Find("alpha"), "http://kept/one");
+    const uint64_t reads = SearchWordsCache().Reads();
+    EXPECT_EQ(Find("beta alpha"), "http://kept/one");
+    EXPECT_EQ(Find("gamma"), "");
+    EXPECT_EQ(SearchWordsCache().Reads(), reads) << "the kept record answered";
+}
+
+TEST_F(KeptRecordsTest, ChangesByAnotherProcessAreSeenByTheNextSearch) {
+    const std::string first = "http://kept/first";
+    const uint32_t bucket = BucketOfAddress(first);
+    const std::string second = AddressInBucket(bucket, "http://kept/second");
+    ASSERT_TRUE(IndexPage(first, {"alpha"}));
+    EXPECT_EQ(Find("alpha"), first);
+    EXPECT_EQ(Find("gamma"), "");
+
+    // A page added to the same dictionary.
+    ASSERT_TRUE(InOtherProcess([&] { return IndexPage(second, {"gamma", "alpha"}); }));
+    EXPECT_EQ(Find("gamma"), second);
+
+    // A page forgotten.
+    ASSERT_TRUE(InOtherProcess([&] {
+        g_pageStore->ForgetPage(second.c_str());
+        return true;
+    }));
+    EXPECT_EQ(Find("gamma"), "");
+    EXPECT_EQ(Find("alpha"), first);
+
+    // The bucket's dictionary rewritten with other words.
+    ASSERT_TRUE(InOtherProcess([&] {
+        PutDictionary(bucket, 0, {{first, {"delta"}}});
+        return true;
+    }));
+    EXPECT_EQ(Find("alpha"), "");
+    EXPECT_EQ(Find("delta"), first);
+
+    // The bucket file cut short, then removed.
+    const std::string path = g_pageStore->BucketPath(bucket);
+    ASSERT_TRUE(InOtherProcess([&] {
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+        return true;
+    }));
+    EXPECT_EQ(Find("delta"), "");
+    ASSERT_TRUE(InOtherProcess([&] { return IndexPage(first, {"epsilon"}); }));
+    EXPECT_EQ(Find("epsilon"), first);
+    ASSERT_TRUE(InOtherProcess([&] { return std::filesystem::remove(path); }));
+    EXPECT_EQ(Find("epsilon"), "");
+
+    // The store cleared, then a page of the same address stored again.
+    ASSERT_TRUE(InOtherProcess([&] { return IndexPage(first, {"zeta"}); }));
+    EXPECT_EQ(Find("zeta"), first);
+    ASSERT_TRUE(InOtherProcess([&] { return g_pageStore->Clear(); }));
+    EXPECT_EQ(Find("zeta"), "");
+    ASSERT_TRUE(InOtherProcess([&] { return IndexPage(first, {"eta"}); }));
+    EXPECT_EQ(Find("zeta"), "");
+    EXPECT_EQ(Find("eta"), first);
+}
+
+// A damaged words record is refused as before, and its messages are logged
+// when it is read, not again at each search while it stays as it is.
+TEST_F(KeptRecordsTest, ADamagedRecordIsRefusedAtEverySearchAndLoggedOncePerChange) {
+    const std::string address = "http://kept/damaged";
+    const uint32_t bucket = BucketOfAddress(address);
+    ASSERT_TRUE(IndexPage(address, {"alpha"}));
+    // The words record with a refused letter (0xFF) added at the front of
+    // the root block: readable, logged.
+    std::string words = EntryBytes(bucket, "0");
+    ASSERT_GE(words.size(), 5u);
+    words.insert(5, std::string("\xFF\xFF\xFF\xFF\xFF\x00\xFF", 7));
+    PutRawEntry(bucket, "0", words);
+    const size_t before = g_errorLog.Text().size();
+    EXPECT_EQ(Find("alpha"), address);
+    const std::string logged = g_errorLog.Text().substr(before);
+    EXPECT_NE(logged.find("corrupted letter"), std::string::npos);
+    EXPECT_EQ(Find("alpha"), address);
+    EXPECT_EQ(g_errorLog.Text().size(), before + logged.size());
+}
+
+}  // namespace
