@@ -18,6 +18,18 @@ struct ProbeCase {
     bool found;
 };
 
+// Keys 0 .. count - 1 of the walk held by other pages.
+std::map<int, H> OthersFromHash(int count) {
+    std::map<int, H> held;
+    for (int step = 0; step < count; ++step) held[step] = H::kOtherPage;
+    return held;
+}
+
+std::map<int, H> WithPage(std::map<int, H> held, int step) {
+    held[step] = H::kThisPage;
+    return held;
+}
+
 TEST(PageKeyProbe, WalksToThePageOrTheFirstFreeKey) {
     const ProbeCase cases[] = {
         {"free hash", {}, 0, false},
@@ -27,31 +39,8 @@ TEST(PageKeyProbe, WalksToThePageOrTheFirstFreeKey) {
         {"across a gap", {{0, H::kOtherPage}, {2, H::kThisPage}}, 2, true},
         {"last in window", {{7, H::kThisPage}}, 7, true},
         {"past the window after a gap", {{1, H::kOtherPage}, {8, H::kThisPage}}, 0, false},
-        {"long chain",
-         {{0, H::kOtherPage},
-          {1, H::kOtherPage},
-          {2, H::kOtherPage},
-          {3, H::kOtherPage},
-          {4, H::kOtherPage},
-          {5, H::kOtherPage},
-          {6, H::kOtherPage},
-          {7, H::kOtherPage},
-          {8, H::kOtherPage},
-          {9, H::kThisPage}},
-         9,
-         true},
-        {"long chain, new page",
-         {{0, H::kOtherPage},
-          {1, H::kOtherPage},
-          {2, H::kOtherPage},
-          {3, H::kOtherPage},
-          {4, H::kOtherPage},
-          {5, H::kOtherPage},
-          {6, H::kOtherPage},
-          {7, H::kOtherPage},
-          {8, H::kOtherPage}},
-         9,
-         false},
+        {"long chain", WithPage(OthersFromHash(9), 9), 9, true},
+        {"long chain, new page", OthersFromHash(9), 9, false},
     };
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <set>
 
-#include "support/index_test_util.h"
 #include "store/page_key_probe.h"
 #include "support/colliding_addresses.h"
+#include "support/index_test_util.h"
 
 namespace {
 
