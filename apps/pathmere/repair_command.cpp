@@ -48,7 +48,7 @@ int RunRepair(CCommandContext& context) {
     std::fflush(stdout);
     const std::string what =
         Plural(records, "record", "records") + " holding " + Plural(pages, "page", "pages");
-    if (!args.Has("yes") && !UserConfirms("Drop these " + what + " from the store?"))
+    if (!args.Has("yes") && !UserConfirms("Drop the " + what + " listed above from the store?"))
         return context.Fail(kExitNotFound, "not confirmed; nothing was dropped");
 
     const std::vector<std::string> dropped = module->DropDamagedRecords(identities);
