@@ -104,15 +104,15 @@ void BM_CapturePage(benchmark::State& state, PageSet set) {
         return;
     }
     // One untimed pass counts the distinct words of each page.
-    FakePage fake;
-    fake.document.url = u"file:///usr/share/doc/page.html";
-    fake.document.title = u"Documentation page";
+    CFakePage fake(/*noteCalls=*/false);
+    fake.document.m_url = u"file:///usr/share/doc/page.html";
+    fake.document.m_title = u"Documentation page";
     CPageCapture capture;
     g_distinctWords = g_jobs = 0;
     g_indexingHandler = &CountAndDeleteJob;
     double firstPassSeconds = 0;
     for (const auto& page : pages) {
-        fake.body.outerHtml = page;
+        fake.body.m_outerHtml = page;
         const std::clock_t start = std::clock();  // processor time, as the benchmark reports
         capture.CapturePage(&fake.browser);
         firstPassSeconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
@@ -124,7 +124,7 @@ void BM_CapturePage(benchmark::State& state, PageSet set) {
     for (auto _ : state) {
         for (const auto& page : pages) {
             state.PauseTiming();
-            fake.body.outerHtml = page;  // copying the fake's answer is not capture work
+            fake.body.m_outerHtml = page;  // copying the fake's answer is not capture work
             state.ResumeTiming();
             capture.CapturePage(&fake.browser);
         }

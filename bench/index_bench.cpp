@@ -27,15 +27,15 @@
 #include <string>
 #include <vector>
 
-#include "browser/browser_interfaces.h"
 #include "browser/indexing_worker.h"
 #include "browser/page_capture.h"
 #include "host/runtime_context.h"
 #include "html_corpus.h"
-#include "platform/bstr_text.h"
+#include "platform/text_codec.h"
 #include "services/statistics.h"
 #include "store/body_store.h"
 #include "store/named_mutex.h"
+#include "tests/support/fake_browser.h"
 
 namespace fs = std::filesystem;
 
@@ -49,62 +49,16 @@ const std::vector<fs::path>& CorpusFiles() {
     return files;
 }
 
-// The browser of one page: the browser, its document and the body element in
-// one object that answers the few calls capture makes. Not reference
-// counted: it lives on the benchmark's stack for one capture.
-class CorpusPage : public IWebBrowser2, public IHTMLDocument2, public IHTMLElement {
-  public:
-    explicit CorpusPage(const fs::path& path) : m_address("file://" + path.string()) {
-        const std::string html = ReadFileText(path);
-        m_title = Between(html, "<title>", "</title>");
-        const size_t body = html.find("<body");
-        m_body = body == std::string::npos ? std::string() : html.substr(body);
-    }
-
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (riid == IID_IHTMLDocument2) {
-            *object = static_cast<IHTMLDocument2*>(this);
-        } else if (riid == IID_IUnknown || riid == IID_IWebBrowser2) {
-            *object = static_cast<IWebBrowser2*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        return S_OK;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-
-    HRESULT get_Document(IUnknown** document) override {
-        *document = static_cast<IWebBrowser2*>(this);
-        return S_OK;
-    }
-    HRESULT get_LocationURL(BSTR* url) override {
-        *url = BstrFromUtf8(m_address);
-        return S_OK;
-    }
-    HRESULT Stop() override { return S_OK; }
-    HRESULT Navigate(BSTR, int32_t, BSTR, BSTR, BSTR) override { return S_OK; }
-
-    HRESULT get_URL(BSTR* url) override { return get_LocationURL(url); }
-    HRESULT get_title(BSTR* title) override {
-        *title = BstrFromUtf8(m_title);
-        return S_OK;
-    }
-    HRESULT get_body(IHTMLElement** body) override {
-        *body = this;
-        return S_OK;
-    }
-    HRESULT get_outerHTML(BSTR* html) override {
-        *html = BstrFromUtf8(m_body);
-        return S_OK;
-    }
-
-  private:
-    std::string m_address;
-    std::string m_title;
-    std::string m_body;
-};
+// Shows the page of one corpus file in the fake browser: its address, title
+// and body (from "<body" on).
+void ShowFile(const fs::path& path, CFakePage& page) {
+    const std::string html = ReadFileText(path);
+    const size_t body = html.find("<body");
+    page.document.m_url = Utf8ToUtf16("file://" + path.string());
+    page.document.m_title = Utf8ToUtf16(Between(html, "<title>", "</title>"));
+    page.body.m_outerHtml =
+        Utf8ToUtf16(body == std::string::npos ? std::string() : html.substr(body));
+}
 
 // "VmHWM" or "VmRSS" of /proc/self/status, in bytes (0 when unknown).
 double StatusBytes(const std::string& field) {
@@ -184,8 +138,9 @@ void IndexCorpus(benchmark::State& state, bool oneAtATime) {
 
         CPageCapture capture;
         for (const fs::path& file : files) {
-            CorpusPage page(file);
-            capture.CapturePage(&page);
+            CFakePage page(/*noteCalls=*/false);
+            ShowFile(file, page);
+            capture.CapturePage(&page.browser);
             if (oneAtATime) WaitForIndexWorkers();
         }
         WaitForIndexWorkers();

@@ -40,17 +40,16 @@
 #include <string>
 #include <vector>
 
-#include "browser/browser_interfaces.h"
 #include "browser/indexing_handoff.h"
 #include "browser/indexing_worker.h"
 #include "browser/page_capture.h"
 #include "browser/page_job.h"
 #include "host/runtime_context.h"
 #include "html_corpus.h"
-#include "platform/bstr_text.h"
 #include "platform/text_codec.h"
 #include "search/search_state.h"
 #include "store/body_store.h"
+#include "tests/support/fake_browser.h"
 
 #ifdef PATHMERE_HAVE_SQLITE
 #include <sqlite3.h>
@@ -177,53 +176,6 @@ std::vector<CorpusPage> SplitDocument(const fs::path& path) {
 }
 
 std::vector<fs::path> CorpusFiles() { return bench_corpus::HtmlFiles(); }
-
-// The browser showing one corpus page: browser, document and body element in
-// one object that answers the calls capture makes. Lives on the stack for
-// one capture; no reference counting.
-class CorpusBrowser : public IWebBrowser2, public IHTMLDocument2, public IHTMLElement {
-  public:
-    explicit CorpusBrowser(const CorpusPage& page)
-        : m_address(Utf8ToUtf16(page.address)),
-          m_title(Utf8ToUtf16(page.title)),
-          m_body(Utf8ToUtf16(page.body)) {}
-
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (riid == IID_IHTMLDocument2)
-            *object = static_cast<IHTMLDocument2*>(this);
-        else if (riid == IID_IUnknown || riid == IID_IWebBrowser2)
-            *object = static_cast<IWebBrowser2*>(this);
-        else if (riid == IID_IHTMLElement)
-            *object = static_cast<IHTMLElement*>(this);
-        else
-            return (*object = nullptr), E_NOINTERFACE;
-        return S_OK;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-
-    HRESULT get_Document(IUnknown** document) override {
-        *document = static_cast<IWebBrowser2*>(this);
-        return S_OK;
-    }
-    HRESULT get_LocationURL(BSTR* url) override { return Text(m_address, url); }
-    HRESULT Stop() override { return S_OK; }
-    HRESULT Navigate(BSTR, int32_t, BSTR, BSTR, BSTR) override { return S_OK; }
-    HRESULT get_URL(BSTR* url) override { return Text(m_address, url); }
-    HRESULT get_title(BSTR* title) override { return Text(m_title, title); }
-    HRESULT get_body(IHTMLElement** body) override {
-        *body = this;
-        return S_OK;
-    }
-    HRESULT get_outerHTML(BSTR* html) override { return Text(m_body, html); }
-
-  private:
-    static HRESULT Text(const std::u16string& text, BSTR* out) {
-        *out = BstrFromUtf16(text);
-        return S_OK;
-    }
-    std::u16string m_address, m_title, m_body;
-};
 
 // The job of the capture under way, taken instead of starting a worker.
 std::unique_ptr<CPageJob> g_capturedJob;
@@ -353,8 +305,11 @@ Corpus& TheCorpus() {
         CPageCapture capture;
         for (const fs::path& file : files) {
             for (const CorpusPage& page : SplitDocument(file)) {
-                CorpusBrowser browser(page);
-                capture.CapturePage(&browser);
+                CFakePage shown(/*noteCalls=*/false);
+                shown.document.m_url = Utf8ToUtf16(page.address);
+                shown.document.m_title = Utf8ToUtf16(page.title);
+                shown.body.m_outerHtml = Utf8ToUtf16(page.body);
+                capture.CapturePage(&shown.browser);
                 if (!g_capturedJob) continue;
                 IndexPage(g_capturedJob.get());
 #ifdef PATHMERE_HAVE_SQLITE

@@ -58,8 +58,12 @@ PageMask CDictionaryMaskTable::AddPage(const IPageNameFile& names, const char* p
     }
     entry->maskNumber = static_cast<uint16_t>(number);
     entry->time = CurrentTime();
+    if (!names.WriteName(number, pageName)) {
+        // Without its address the page could never be shown: it is not added.
+        LogError("Unable to save the address of page %d: %s", number, pageName);
+        return PageMask();
+    }
     entries.push_back(std::move(entry));
-    names.WriteName(number, pageName);
     ++m_size;
     removed.Clear(number);
     return PageMask::Single(number);

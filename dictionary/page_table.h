@@ -48,8 +48,9 @@ class CDictionaryMaskTable {
     // page-name file. The entry's key is pageKey (the store chooses it, see
     // store/page_key_probe.h), or PageKeyHash(pageName) when that is
     // kNoPageKey. With every number taken it logs "Bad mask created %d
-    // m_size=%d %d" (311) and gives the empty mask. REQUIRES: the store mutex
-    // is held (page-name file).
+    // m_size=%d %d" (311) and gives the empty mask; when the name cannot be
+    // written it logs that and gives the empty mask, adding nothing.
+    // REQUIRES: the store mutex is held (page-name file).
     PageMask AddPage(const IPageNameFile& names, const char* pageName,
                      uint32_t pageKey = kNoPageKey);
     // Removes the entry of PageKeyHash(pageName) / of pageKey when it is

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/file_writes.h"
+
 namespace {
 
 int OpenRetrying(const char* path, int flags, mode_t mode) {
@@ -26,7 +28,7 @@ int WriteAll(int fd, std::string_view data) {
     const char* p = data.data();
     size_t left = data.size();
     while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
+        ssize_t n = platform::FileWrites().write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -38,7 +40,7 @@ int WriteAll(int fd, std::string_view data) {
 }
 
 int SyncRetrying(int fd) {
-    while (::fsync(fd) != 0) {
+    while (platform::FileWrites().fsync(fd) != 0) {
         if (errno != EINTR) return errno;
     }
     return 0;
@@ -88,7 +90,8 @@ int ReplaceFileContents(const std::string& path, const std::string& tempPath,
     int result = WriteAll(fd, data);
     if (result == 0) result = SyncRetrying(fd);
     if (::close(fd) != 0 && result == 0 && errno != EINTR) result = errno;
-    if (result == 0 && ::rename(tempPath.c_str(), path.c_str()) != 0) result = errno;
+    if (result == 0 && platform::FileWrites().rename(tempPath.c_str(), path.c_str()) != 0)
+        result = errno;
     if (result != 0) {
         ::unlink(tempPath.c_str());
         return result;

@@ -6,7 +6,14 @@
 #include <cstdarg>
 #include <cstdio>
 
+// clang 14 cannot run libstdc++'s std::string constructor at compile time (the
+// fuzzing builds use it); there the log is an ordinary global, which is still
+// set up before any code of the module runs in a fuzz target.
+#if defined(__clang__) && __clang_major__ < 15
+CErrorLog g_errorLog;
+#else
 constinit CErrorLog g_errorLog;
+#endif
 
 void CErrorLog::Append(const char* message) {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/file_writes.h"
 #include "services/error_log.h"
 #include "store/body_store.h"
 #include "store/bucket_format.h"
@@ -96,7 +97,7 @@ bool CStoreBucket::SeekTo(int64_t offset) {
 
 bool CStoreBucket::WriteAt(int64_t offset, const void* data, size_t size) {
     if (!SeekTo(offset)) return false;
-    return size == 0 || std::fwrite(data, 1, size, m_file) == size;
+    return size == 0 || platform::FileWrites().streamWrite(data, size, m_file) == size;
 }
 
 int64_t CStoreBucket::FileSize() {
@@ -155,6 +156,7 @@ void CStoreBucket::LoadFile() {
     if (AnyOverlap(extents)) return;
 
     m_keys = std::move(keys);
+    m_committed = extents;
     m_extents = std::move(extents);
     m_directoryExtent = directory;
     m_reservedOffset = header.reservedOffset;
@@ -201,6 +203,7 @@ bool CStoreBucket::LoadDirectory(const StoreExtent& directory, std::list<StoreKe
 uint32_t CStoreBucket::Reset() {
     if (!m_file) return kStatusNoFile;
     m_extents = std::vector<StoreExtent>{{0, static_cast<int32_t>(BucketHeader::kHeaderSize)}};
+    m_committed.clear();  // the file's old contents are given up
     m_directoryExtent.reset();
     m_reservedOffset = BucketHeader::kFreshReservedOffset;
     m_reservedSize = 0;
@@ -267,14 +270,23 @@ bool CStoreBucket::WriteHeader() {
     header.reservedSize = m_reservedSize;
     uint8_t raw[BucketHeader::kEncodedLength];
     header.EncodeTo(raw);
-    return WriteAt(0, raw, sizeof raw) && std::fflush(m_file) == 0;
+    if (!WriteAt(0, raw, sizeof raw) || platform::FileWrites().streamFlush(m_file) != 0)
+        return false;
+    m_committed = *m_extents;
+    return true;
 }
 
 int32_t CStoreBucket::Allocate(const void* data, int32_t size) {
     if (!m_extents || size < 0) return -1;
-    std::sort(m_extents->begin(), m_extents->end(), ByOffsetThenSize);
+    // Ranges the header on disk still refers to stay untouched until the
+    // next header is written, so that a write cut short at any point leaves
+    // the file as the last header describes it. The two lists never overlap
+    // (new ranges avoid the committed ones); a range in both is seen twice.
+    std::vector<StoreExtent> used = *m_extents;
+    used.insert(used.end(), m_committed.begin(), m_committed.end());
+    std::sort(used.begin(), used.end(), ByOffsetThenSize);
     int64_t candidate = kFirstCandidate;
-    for (const StoreExtent& extent : *m_extents) {
+    for (const StoreExtent& extent : used) {
         if (int64_t{extent.offset} - candidate >= size) break;
         candidate = int64_t{extent.offset} + extent.size;
     }
@@ -323,23 +335,14 @@ uint32_t CStoreBucket::WriteEntry(const char* key, const void* data, uint32_t si
         if (!StatusSucceeded(status)) return status;
     }
     const int32_t bytes = static_cast<int32_t>(size);
-    if (record.extent && size <= static_cast<uint32_t>(record.extent->size)) {
-        if (!WriteAt(record.extent->offset, data, size)) return kStatusWriteFailed;
-        for (StoreExtent& extent : *m_extents) {
-            if (extent.offset == record.extent->offset && extent.size == record.extent->size) {
-                extent.size = bytes;
-                break;
-            }
-        }
-        record.extent->size = bytes;
-    } else {
-        if (record.extent) ReleaseExtent(*record.extent);
-        record.extent.reset();
-        if (bytes > 0) {
-            const int32_t offset = Allocate(data, bytes);
-            if (offset < 0) return kStatusWriteFailed;
-            record.extent = StoreExtent{offset, bytes};
-        }
+    // Always to a new range: the old one stays as it is until the header
+    // that no longer refers to it is written.
+    if (record.extent) ReleaseExtent(*record.extent);
+    record.extent.reset();
+    if (bytes > 0) {
+        const int32_t offset = Allocate(data, bytes);
+        if (offset < 0) return kStatusWriteFailed;
+        record.extent = StoreExtent{offset, bytes};
     }
     if (!WriteDirectory() || !WriteHeader()) return kStatusWriteFailed;
     return kStatusEntryWritten;

@@ -147,6 +147,9 @@ class CStoreBucket {
     uint32_t m_bucketNumber;
     std::optional<std::vector<StoreExtent>> m_extents;
     std::optional<StoreExtent> m_directoryExtent;
+    // The ranges the header on disk refers to (as loaded, or as of the last
+    // header written): never written over before the next header.
+    std::vector<StoreExtent> m_committed;
     int32_t m_reservedOffset = 0;
     int32_t m_reservedSize = 0;
     uint16_t m_saveCounter = 0;

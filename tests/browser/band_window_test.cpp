@@ -10,7 +10,7 @@
 #include <string>
 
 #include "browser/band_test_support.h"
-#include "support/band_fakes.h"
+#include "support/fake_band_site.h"
 
 namespace {
 
@@ -259,8 +259,8 @@ TEST_F(BandWindowTest, ButtonsAndPrivateMessagesRunTheirCommands) {
     EXPECT_EQ(browser.m_stops, 2);
     ASSERT_TRUE(ClickToolbarButton(m_toolbar, 105));
     ASSERT_EQ(browser.m_navigations.size(), 1u);
-    EXPECT_EQ(browser.m_navigations[0], g_statusPageUrl);
-    EXPECT_TRUE(browser.m_extraArgumentsEmpty);
+    EXPECT_EQ(browser.m_navigations[0].url, g_statusPageUrl);
+    EXPECT_TRUE(browser.m_navigations[0].ExtraArgumentsEmpty());
 
     struct Case {
         HWND window;

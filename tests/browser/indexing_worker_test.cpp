@@ -48,11 +48,11 @@ uint32_t BucketOf(const std::string& address) {
 }
 
 TEST_F(IndexingWorkerTest, CapturedPageIsFoundOnDisk) {
-    FakePage page;
+    CFakePage page;
     const std::string address = "http://harbour.example/lights.html";
-    page.document.url = AnsiToUtf16(address);
-    page.document.title = u"Harbour Lights";
-    page.body.outerHtml =
+    page.document.m_url = AnsiToUtf16(address);
+    page.document.m_title = u"Harbour Lights";
+    page.body.m_outerHtml =
         u"<body><p>The keeper's lamp guides ships.</p><script>var hidden;</script></body>";
 
     CPageCapture capture;

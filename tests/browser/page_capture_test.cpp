@@ -51,7 +51,7 @@ class PageCaptureTest : public ::testing::Test {
     }
 
     // Captures page once; returns the job handed over, or null.
-    CPageJob* Capture(FakePage& page) {
+    CPageJob* Capture(CFakePage& page) {
         const size_t before = g_handedJobs.size();
         const int32_t count = g_captureCount;
         capture.CapturePage(&page.browser);
@@ -65,10 +65,10 @@ class PageCaptureTest : public ::testing::Test {
 
     Words CaptureWords(const std::u16string& url, const std::optional<std::u16string>& title,
                        const std::optional<std::u16string>& body) {
-        FakePage page;
-        page.document.url = url;
-        page.document.title = title;
-        page.body.outerHtml = body;
+        CFakePage page;
+        page.document.m_url = url;
+        page.document.m_title = title;
+        page.body.m_outerHtml = body;
         CPageJob* job = Capture(page);
         if (!job) {
             ADD_FAILURE() << "no job";
@@ -83,10 +83,10 @@ class PageCaptureTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(PageCaptureTest, AddressTitleAndBodyGiveOneJob) {
-    FakePage page;
-    page.document.url = u"http://aa.bb.cc/a/b.html?x=1";
-    page.document.title = u"Hello, world.";
-    page.body.outerHtml =
+    CFakePage page;
+    page.document.m_url = u"http://aa.bb.cc/a/b.html?x=1";
+    page.document.m_title = u"Hello, world.";
+    page.body.m_outerHtml =
         u"<body><p>Cats &amp; it's</p><script>s=\"<b>no</b>\"</script>CATS more</body>";
     CPageJob* job = Capture(page);
     ASSERT_NE(job, nullptr);
@@ -124,21 +124,21 @@ TEST_F(PageCaptureTest, WordsOfTitlesAndBodies) {
 TEST_F(PageCaptureTest, NoDocumentOrNoAddressGivesNoJob) {
     struct Case {
         const char* name;
-        void (*arrange)(FakePage&);
+        void (*arrange)(CFakePage&);
     };
     const std::vector<Case> cases = {
-        {"document call fails", [](FakePage& p) { p.browser.documentResult = E_FAIL; }},
-        {"no document", [](FakePage& p) { p.browser.document = nullptr; }},
-        {"not an HTML document", [](FakePage& p) { p.document.isHtml = false; }},
-        {"address call fails", [](FakePage& p) { p.document.urlResult = E_FAIL; }},
-        {"null address", [](FakePage& p) { p.document.url.reset(); }},
-        {"empty address", [](FakePage& p) { p.document.url = u""; }},
+        {"document call fails", [](CFakePage& p) { p.browser.m_documentResult = E_FAIL; }},
+        {"no document", [](CFakePage& p) { p.browser.m_document = nullptr; }},
+        {"not an HTML document", [](CFakePage& p) { p.document.m_isHtml = false; }},
+        {"address call fails", [](CFakePage& p) { p.document.m_urlResult = E_FAIL; }},
+        {"null address", [](CFakePage& p) { p.document.m_url.reset(); }},
+        {"empty address", [](CFakePage& p) { p.document.m_url = u""; }},
     };
     for (const auto& c : cases) {
-        FakePage page;
-        page.document.url = u"http://example.org/";
-        page.document.title = u"Title words";
-        page.body.outerHtml = u"<body>body words</body>";
+        CFakePage page;
+        page.document.m_url = u"http://example.org/";
+        page.document.m_title = u"Title words";
+        page.body.m_outerHtml = u"<body>body words</body>";
         c.arrange(page);
         EXPECT_EQ(Capture(page), nullptr) << c.name;
     }
@@ -152,43 +152,43 @@ TEST_F(PageCaptureTest, NoDocumentOrNoAddressGivesNoJob) {
 TEST_F(PageCaptureTest, MissingTitleOrBodyKeepsTheRest) {
     struct Case {
         const char* name;
-        void (*arrange)(FakePage&);
+        void (*arrange)(CFakePage&);
         Words words;
     };
     const std::vector<Case> cases = {
         {"null title",
-         [](FakePage& p) { p.document.title.reset(); },
+         [](CFakePage& p) { p.document.m_title.reset(); },
          {"site", "body", "words", "word"}},
         {"title call fails",
-         [](FakePage& p) { p.document.titleResult = E_FAIL; },
+         [](CFakePage& p) { p.document.m_titleResult = E_FAIL; },
          {"site", "body", "words", "word"}},
         {"no body",
-         [](FakePage& p) { p.document.body = nullptr; },
+         [](CFakePage& p) { p.document.m_body = nullptr; },
          {"site", "title", "words", "word"}},
         {"body call fails",
-         [](FakePage& p) { p.document.bodyResult = E_FAIL; },
+         [](CFakePage& p) { p.document.m_bodyResult = E_FAIL; },
          {"site", "title", "words", "word"}},
         {"null HTML",
-         [](FakePage& p) { p.body.outerHtml.reset(); },
+         [](CFakePage& p) { p.body.m_outerHtml.reset(); },
          {"site", "title", "words", "word"}},
         {"HTML call fails",
-         [](FakePage& p) { p.body.outerHtmlResult = E_FAIL; },
+         [](CFakePage& p) { p.body.m_outerHtmlResult = E_FAIL; },
          {"site", "title", "words", "word"}},
         {"empty HTML",
-         [](FakePage& p) { p.body.outerHtml = u""; },
+         [](CFakePage& p) { p.body.m_outerHtml = u""; },
          {"site", "title", "words", "word"}},
         {"nothing but the address",
-         [](FakePage& p) {
-             p.document.title.reset();
-             p.document.body = nullptr;
+         [](CFakePage& p) {
+             p.document.m_title.reset();
+             p.document.m_body = nullptr;
          },
          {"site"}},
     };
     for (const auto& c : cases) {
-        FakePage page;
-        page.document.url = u"site:1";
-        page.document.title = u"title words";
-        page.body.outerHtml = u"<body>body words</body>";
+        CFakePage page;
+        page.document.m_url = u"site:1";
+        page.document.m_title = u"title words";
+        page.body.m_outerHtml = u"<body>body words</body>";
         c.arrange(page);
         CPageJob* job = Capture(page);
         ASSERT_NE(job, nullptr) << c.name;
@@ -199,10 +199,10 @@ TEST_F(PageCaptureTest, MissingTitleOrBodyKeepsTheRest) {
 TEST_F(PageCaptureTest, AddressWithoutWordsStillGivesAJob) {
     CPageJob* job = nullptr;
     {
-        FakePage page;
-        page.document.url = u"1:2/3";
-        page.document.title.reset();
-        page.document.body = nullptr;
+        CFakePage page;
+        page.document.m_url = u"1:2/3";
+        page.document.m_title.reset();
+        page.document.m_body = nullptr;
         job = Capture(page);
     }
     ASSERT_NE(job, nullptr);
@@ -218,9 +218,9 @@ TEST_F(PageCaptureTest, EveryUtf16UnitInTheBodyIsAccepted) {
         body.push_back(static_cast<char16_t>(u));
         if (u % 7 == 0) body += u"ab";
     }
-    FakePage page;
-    page.document.url = u"1";
-    page.body.outerHtml = body;
+    CFakePage page;
+    page.document.m_url = u"1";
+    page.body.m_outerHtml = body;
     LogWatch watch;
     CPageJob* job = Capture(page);
     ASSERT_NE(job, nullptr);

@@ -13,7 +13,7 @@
 #include "browser/trove.h"
 #include "platform/com/interface_ptr.h"
 #include "services/statistics.h"
-#include "support/band_fakes.h"
+#include "support/fake_band_site.h"
 
 namespace {
 
@@ -27,12 +27,11 @@ class RoundTripTest : public BandTest {
   protected:
     void SetUp() override {
         BandTest::SetUp();
-        m_browser.AddPage(kPages[0],
-                          {"Tabby cats", "<body><p>A tabby purrs on the mat.</p></body>"});
-        m_browser.AddPage(kPages[1],
-                          {"More cats", "<body><b>Tabby</b> kittens &amp; whiskers</body>"});
-        m_browser.AddPage(kPages[2], {"Tabby", "<body><script>var tabby = 1;</script>mat</body>"});
-        m_browser.AddPage("http://elsewhere.example/", {"Dogs", "<body>no cats here</body>"});
+        m_browser.AddPage(kPages[0], "Tabby cats", "<body><p>A tabby purrs on the mat.</p></body>");
+        m_browser.AddPage(kPages[1], "More cats",
+                          "<body><b>Tabby</b> kittens &amp; whiskers</body>");
+        m_browser.AddPage(kPages[2], "Tabby", "<body><script>var tabby = 1;</script>mat</body>");
+        m_browser.AddPage("http://elsewhere.example/", "Dogs", "<body>no cats here</body>");
     }
     void TearDown() override {
         WaitForIndexWorkers();
@@ -63,7 +62,7 @@ class RoundTripTest : public BandTest {
         EXPECT_TRUE(ClickToolbarButton(toolbar.Band().Toolbar().Window(), command));
         WaitForIndexWorkers();  // the page the browser went to is captured again
         if (m_browser.m_navigations.size() == before) return "";
-        return m_browser.m_navigations.back();
+        return m_browser.m_navigations.back().url;
     }
 
     CFakeBrowser m_browser;
@@ -105,7 +104,7 @@ TEST_F(RoundTripTest, CapturedPagesAreFoundByTheToolbarOneAfterAnother) {
     PumpWaitingMessages();
     WaitForIndexWorkers();
     ASSERT_EQ(m_browser.m_navigations.size(), before + 1);
-    found.push_back(m_browser.m_navigations.back());
+    found.push_back(m_browser.m_navigations.back().url);
     EXPECT_EQ(std::set<std::string>(found.begin(), found.end()),
               (std::set<std::string>{kPages[0], kPages[2]}))
         << "each matching page once";
@@ -121,7 +120,7 @@ TEST_F(RoundTripTest, CapturedPagesAreFoundByTheToolbarOneAfterAnother) {
     EXPECT_EQ(all, (std::set<std::string>{kPages[0], kPages[1], kPages[2]}));
 
     // Forget the page found last and go on: it is never found again.
-    const std::string forgotten = m_browser.m_navigations.back();
+    const std::string forgotten = m_browser.m_navigations.back().url;
     const std::string next = Search(toolbar, kCommandForgetAndNextPage);
     EXPECT_NE(next, forgotten);
     std::set<std::string> left;

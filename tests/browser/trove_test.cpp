@@ -10,7 +10,7 @@
 #include "services/identifiers.h"
 #include "services/module_lock.h"
 #include "services/statistics.h"
-#include "support/band_fakes.h"
+#include "support/fake_band_site.h"
 
 namespace {
 
@@ -42,23 +42,6 @@ int CountChildren(HWND parent, const char* className) {
     }
     return count;
 }
-
-// An outer object that aggregates a Trove: it answers IUnknown itself and
-// passes every other question to the inner object.
-class CFakeOuter : public IUnknown, public CFakeCounted {
-  public:
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (riid == IID_IUnknown) {
-            *object = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return m_inner ? m_inner->QueryInterface(riid, object) : E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return AddReference(); }
-    ULONG Release() override { return ReleaseReference(); }
-    IUnknown* m_inner = nullptr;
-};
 
 class TroveTest : public BandTest {};
 

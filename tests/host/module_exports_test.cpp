@@ -19,26 +19,9 @@
 #include "platform/window/edit_control.h"
 #include "services/identifiers.h"
 #include "store/named_mutex.h"
-#include "support/band_fakes.h"
+#include "support/fake_band_site.h"
 
 namespace {
-
-// An outer object for aggregation: IUnknown is its own, the rest goes to the
-// inner object.
-class COuter : public IUnknown, public CFakeCounted {
-  public:
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (riid == IID_IUnknown) {
-            *object = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return inner ? inner->QueryInterface(riid, object) : E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return AddReference(); }
-    ULONG Release() override { return ReleaseReference(); }
-    IUnknown* inner = nullptr;
-};
 
 CInterfacePtr<IClassFactory> ClassObject(ModuleExports& m, REFCLSID clsid) {
     void* object = nullptr;
@@ -87,7 +70,7 @@ TEST_F(ModuleExportsTest, ClassObjectsAreServedCachedAndCreateTheirObjects) {
 
 TEST_F(ModuleExportsTest, TroveCanBeAggregatedAndKivCannot) {
     ExpectScenarioPasses([](ModuleExports& m) {
-        COuter outer;
+        CFakeOuter outer;
         void* object = reinterpret_cast<void*>(1);
         CInterfacePtr<IClassFactory> trove = ClassObject(m, CLSID_Trove);
         CInterfacePtr<IClassFactory> kiv = ClassObject(m, CLSID_Kiv);
@@ -98,7 +81,7 @@ TEST_F(ModuleExportsTest, TroveCanBeAggregatedAndKivCannot) {
         CHILD_CHECK(object == nullptr);
 
         CHILD_CHECK(trove->CreateInstance(&outer, IID_IUnknown, &object) == S_OK);
-        outer.inner = static_cast<IUnknown*>(object);
+        outer.m_inner = static_cast<IUnknown*>(object);
         {
             CInterfacePtr<IInputObject> input = QueryFor<IInputObject>(&outer, IID_IInputObject);
             CHILD_CHECK(input);
@@ -110,7 +93,7 @@ TEST_F(ModuleExportsTest, TroveCanBeAggregatedAndKivCannot) {
         trove.Reset();
         kiv.Reset();
         CHILD_CHECK(m.canUnloadNow() == S_FALSE);  // the aggregated object lives
-        outer.inner->Release();
+        outer.m_inner->Release();
         CHILD_CHECK(m.canUnloadNow() == S_OK);
         return 0;
     });
@@ -158,7 +141,7 @@ TEST_F(ModuleExportsTest, ModuleStaysLoadedWhileAnythingItMadeIsInUse) {
 TEST_F(ModuleExportsTest, ModuleStaysLoadedWhileAnIndexingWorkerRuns) {
     ExpectScenarioPasses([](ModuleExports& m) {
         CFakeBrowser browser;
-        browser.AddPage("http://held.example/", {"Held", "<body>waiting for the store</body>"});
+        browser.AddPage("http://held.example/", "Held", "<body>waiting for the store</body>");
         {
             // This program's own handle on the store mutex (the same named
             // mutex the module opens) keeps the worker waiting.

@@ -84,10 +84,12 @@ TEST_F(KeptRecordsTest, ChangesByAnotherProcessAreSeenByTheNextSearch) {
     EXPECT_EQ(Find("alpha"), "");
     EXPECT_EQ(Find("delta"), first);
 
-    // The bucket file cut short, then removed.
+    // The bucket file cut short (to its header and a few bytes: writes leave
+    // older ranges in the file, so a cut further on may spare the records
+    // in use), then removed.
     const std::string path = g_pageStore->BucketPath(bucket);
     ASSERT_TRUE(InOtherProcess([&] {
-        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+        std::filesystem::resize_file(path, 40);
         return true;
     }));
     EXPECT_EQ(Find("delta"), "");

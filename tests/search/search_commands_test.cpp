@@ -19,43 +19,6 @@
 
 namespace {
 
-// A browser that shows an address, records every navigation with its
-// arguments, and (as a real one does) then shows the address it was sent to.
-class SearchBrowser : public FakeBrowser {
-  public:
-    struct Navigation {
-        std::string url;
-        int32_t flags;
-        std::u16string target, postData, headers;
-        bool argumentsPresent;  // the three texts were given (as empty strings)
-    };
-
-    SearchBrowser() : FakeBrowser(log) {}
-
-    HRESULT get_LocationURL(BSTR* url) override {
-        log.push_back("get_LocationURL");
-        *url = location ? BstrFromAnsi(*location) : nullptr;
-        return S_OK;
-    }
-    HRESULT Stop() override {
-        ++stops;
-        return FakeBrowser::Stop();
-    }
-    HRESULT Navigate(BSTR url, int32_t flags, BSTR target, BSTR postData, BSTR headers) override {
-        FakeBrowser::Navigate(url, flags, target, postData, headers);
-        navigations.push_back({BstrToAnsi(url), flags, std::u16string(BstrView(target)),
-                               std::u16string(BstrView(postData)),
-                               std::u16string(BstrView(headers)), target && postData && headers});
-        location = BstrToAnsi(url);
-        return S_OK;
-    }
-
-    std::vector<std::string> log;
-    std::optional<std::string> location = std::string("about:blank");
-    std::vector<Navigation> navigations;
-    int stops = 0;
-};
-
 // The edit box.
 class FakeEdit : public ISearchTextSource {
   public:
@@ -71,14 +34,16 @@ class FakeEdit : public ISearchTextSource {
 
 class SearchCommandsTest : public ::testing::Test {
   protected:
+    SearchCommandsTest() { browser.m_location = "about:blank"; }
+
     // Gives a command with the edit box holding text; the address the
     // browser was sent to, or "" when it was not sent anywhere.
     std::string Command(const std::string& text, bool forget = false) {
         edit.text = text;
-        const size_t before = browser.navigations.size();
+        const size_t before = browser.m_navigations.size();
         CBrowserNavigation navigation(&browser);
         GoToNextPage(state, &navigation, edit, forget);
-        return browser.navigations.size() > before ? browser.navigations.back().url : "";
+        return browser.m_navigations.size() > before ? browser.m_navigations.back().url : "";
     }
 
     // The terms of the persisted term record, in order.
@@ -92,7 +57,8 @@ class SearchCommandsTest : public ::testing::Test {
     }
 
     RuntimeSandbox sandbox;
-    SearchBrowser browser;
+    std::vector<std::string> log;  // the calls on the browser
+    CFakeBrowser browser{&log};
     FakeEdit edit;
     CSearchState state;
 };
@@ -120,14 +86,14 @@ TEST_F(SearchCommandsTest, ThreeCommandsWalkThreeMatchingPagesInStoreOrder) {
     EXPECT_EQ(Command("london bridge"), pages.second);
     EXPECT_EQ(Command("london bridge"), pages.third);
     EXPECT_EQ(Command("london bridge"), pages.first) << "round the store again";
-    for (const auto& n : browser.navigations) {
+    for (const auto& n : browser.m_navigations) {
         EXPECT_EQ(n.flags, 0);
         EXPECT_TRUE(n.argumentsPresent);
         EXPECT_EQ(n.target, u"");
         EXPECT_EQ(n.postData, u"");
         EXPECT_EQ(n.headers, u"");
     }
-    EXPECT_EQ(browser.stops, 4);
+    EXPECT_EQ(browser.m_stops, 4);
     EXPECT_EQ(RecordedTerms(), std::vector<std::string>{"london bridge"});
 }
 
@@ -135,7 +101,7 @@ TEST_F(SearchCommandsTest, ChangedCaseRestartsAndBothSpellingsAreRemembered) {
     LondonPages pages;
     EXPECT_EQ(Command("london bridge"), pages.first);
     EXPECT_EQ(Command("london bridge"), pages.second);
-    browser.location = "http://example.org/elsewhere";
+    browser.m_location = "http://example.org/elsewhere";
     EXPECT_EQ(Command("London bridge"), pages.first) << "a new text starts from the beginning";
     EXPECT_EQ(state.searchText, "London bridge");
     EXPECT_EQ(Command("London bridge "), pages.second) << "so does a trailing blank";
@@ -188,20 +154,20 @@ TEST_F(SearchCommandsTest, ForgetingTheSamePageTwiceChangesNothingMore) {
 
 TEST_F(SearchCommandsTest, NothingFoundLeavesTheBrowserWhereItIs) {
     LondonPages pages;
-    browser.location = "http://example.org/here";
+    browser.m_location = "http://example.org/here";
     EXPECT_EQ(Command("zebra"), "");
-    EXPECT_TRUE(browser.navigations.empty());
-    EXPECT_EQ(browser.stops, 1) << "loading is stopped all the same";
-    EXPECT_EQ(browser.location, "http://example.org/here");
+    EXPECT_TRUE(browser.m_navigations.empty());
+    EXPECT_EQ(browser.m_stops, 1) << "loading is stopped all the same";
+    EXPECT_EQ(browser.m_location, "http://example.org/here");
     EXPECT_EQ(state.foundAddress, "");
 }
 
 TEST_F(SearchCommandsTest, TheCurrentAddressIsSkipped) {
     LondonPages pages;
-    browser.location = pages.first;
+    browser.m_location = pages.first;
     EXPECT_EQ(Command("london bridge"), pages.second);
     EXPECT_EQ(state.currentAddress, pages.first);
-    browser.location = std::nullopt;  // no address: the empty text
+    browser.m_location = std::nullopt;  // no address: the empty text
     EXPECT_EQ(Command("tower"), pages.second);
     EXPECT_EQ(state.currentAddress, "");
 }
@@ -211,11 +177,11 @@ TEST_F(SearchCommandsTest, EmptyOrUnreadableBoxOnlyStopsTheBrowser) {
     EXPECT_EQ(Command(""), "");
     edit.readable = false;
     EXPECT_EQ(Command("london bridge"), "");
-    EXPECT_EQ(browser.stops, 2);
+    EXPECT_EQ(browser.m_stops, 2);
     EXPECT_EQ(state.searchText, "");
     EXPECT_EQ(g_termCache.Count(), 0);
     EXPECT_TRUE(RecordedTerms().empty());
-    EXPECT_EQ(browser.log,
+    EXPECT_EQ(log,
               (std::vector<std::string>{"get_LocationURL", "Stop", "get_LocationURL", "Stop"}));
 }
 
@@ -227,7 +193,7 @@ TEST_F(SearchCommandsTest, WithoutABrowserNothingHappens) {
     OpenStatusPage(nullptr);
     EXPECT_EQ(state.searchText, "");
     EXPECT_EQ(g_termCache.Count(), 0);
-    EXPECT_TRUE(browser.log.empty());
+    EXPECT_TRUE(log.empty());
 }
 
 // The box text stays as typed (the state, the remembered term and its
@@ -243,7 +209,7 @@ TEST_F(SearchCommandsTest, TypedTextIsRememberedAsTypedAndSearchedFolded) {
     EXPECT_EQ(state.searchText, typed);
     EXPECT_TRUE(g_termCache.FindTerm(typed));
     EXPECT_EQ(RecordedTerms(), std::vector<std::string>{typed});
-    browser.location = "http://example.org/elsewhere";
+    browser.m_location = "http://example.org/elsewhere";
     EXPECT_EQ(Command("GROSSE"), page);
     EXPECT_EQ(Command("gr\xF6ss"), "");
 }
@@ -251,11 +217,11 @@ TEST_F(SearchCommandsTest, TypedTextIsRememberedAsTypedAndSearchedFolded) {
 TEST_F(SearchCommandsTest, StatusPageCommandOpensTheStatusPage) {
     CBrowserNavigation navigation(&browser);
     OpenStatusPage(&navigation);
-    ASSERT_EQ(browser.navigations.size(), 1u);
-    EXPECT_EQ(browser.navigations[0].url, "file://" + sandbox.ModuleFolder() + "/kiv.htm");
-    EXPECT_EQ(browser.navigations[0].flags, 0);
-    EXPECT_TRUE(browser.navigations[0].argumentsPresent);
-    EXPECT_EQ(browser.stops, 0);
+    ASSERT_EQ(browser.m_navigations.size(), 1u);
+    EXPECT_EQ(browser.m_navigations[0].url, "file://" + sandbox.ModuleFolder() + "/kiv.htm");
+    EXPECT_EQ(browser.m_navigations[0].flags, 0);
+    EXPECT_TRUE(browser.m_navigations[0].argumentsPresent);
+    EXPECT_EQ(browser.m_stops, 0);
 }
 
 }  // namespace

@@ -107,10 +107,10 @@ class TypedWordsTest : public ::testing::Test {
     void TearDown() override { WaitForIndexWorkers(); }
 
     static void Capture(const PageText& page) {
-        FakePage fake;
-        fake.document.url = Utf8ToUtf16(page.address);
-        fake.document.title = Utf8ToUtf16(page.title);
-        fake.body.outerHtml = u"<body><p>" + Utf8ToUtf16(page.body) + u"</p></body>";
+        CFakePage fake;
+        fake.document.m_url = Utf8ToUtf16(page.address);
+        fake.document.m_title = Utf8ToUtf16(page.title);
+        fake.body.m_outerHtml = u"<body><p>" + Utf8ToUtf16(page.body) + u"</p></body>";
         CPageCapture capture;
         capture.CapturePage(&fake.browser);
     }
@@ -143,11 +143,11 @@ TEST_F(TypedWordsTest, CapturedPagesAreFoundByTheWordsPeopleType) {
 // Lone surrogates in a page (a browser may hand over broken UTF-16) separate
 // words like any character that cannot be held.
 TEST_F(TypedWordsTest, LoneSurrogatesInAPageSeparateWords) {
-    FakePage fake;
-    fake.document.url = u"http://t/surrogates";
-    fake.document.title =
+    CFakePage fake;
+    fake.document.m_url = u"http://t/surrogates";
+    fake.document.m_title =
         std::u16string{u'a', u'l', u'p', u'h', u'a', 0xD800, u'b', u'e', u't', u'a'};
-    fake.body.outerHtml =
+    fake.body.m_outerHtml =
         std::u16string{u'g', u'a', u'm', u'm', u'a', 0xDC00, u'd', u'e', u'l', u't', u'a', 0xDBFF};
     CPageCapture capture;
     capture.CapturePage(&fake.browser);

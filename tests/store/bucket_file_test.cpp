@@ -87,8 +87,11 @@ TEST(BucketFile, StoreFolderIsCreatedPrivate) {
 }
 
 // Offsets follow the first-fit rule from byte 34 (the header extent moves the
-// first candidate back to 32); each step is worked out by hand in the comment.
-TEST(BucketFile, RewriteInPlaceWhenItFitsElseMoveToFirstFit) {
+// first candidate back to 32), over the ranges in use and the ranges that the
+// header on disk still names: a rewrite always goes to a new range, and what
+// it replaces is free only once a later header no longer names it. Each step
+// is worked out by hand in the comment.
+TEST(BucketFile, RewritesGoToNewRangesAndKeepWhatTheHeaderOnDiskNames) {
     TempDir dir;
     CBodyStore store(dir.path(), ".bds", 1);
     const std::string path = dir / "0.bds";
@@ -104,29 +107,33 @@ TEST(BucketFile, RewriteInPlaceWhenItFitsElseMoveToFirstFit) {
     EXPECT_EQ(p->directoryOffset, 200);
     EXPECT_EQ(p->directorySize, 30);
 
-    // Fewer bytes: same offset, smaller extent; the directory moves into the
-    // freed tail of a (94..124) and the file does not grow.
+    // Fewer bytes: still a new range, as a's old one (34..134) and the old
+    // directory (200..230) are named by the header on disk: a goes to
+    // 230..290 and the directory to 290..320.
     ASSERT_EQ(Write(store, "a", a60), kStatusEntryWritten);
     p = ParseBucket(ReadFileBytes(path));
-    EXPECT_EQ(FindRecord(*p, "a")->offset, 34);
+    EXPECT_EQ(FindRecord(*p, "a")->offset, 230);
     EXPECT_EQ(FindRecord(*p, "a")->size, 60);
-    EXPECT_EQ(p->directoryOffset, 94);
-    EXPECT_EQ(ReadFileBytes(path).size(), 230u);
+    EXPECT_EQ(p->directoryOffset, 290);
+    EXPECT_EQ(ReadFileBytes(path).size(), 320u);
     EXPECT_EQ(ReadBack(store, "a"), a60);
 
-    // More bytes: a's range is released; the gaps 32..94 and 124..150 are too
-    // small, so a goes to 200; the directory then fits at 32.
+    // Now 32..150 and 200..230 are free (the last header names neither): a
+    // takes 32..122; for the directory (30 bytes) 122..150 is too small and
+    // 200..230 fits.
     ASSERT_EQ(Write(store, "a", a90), kStatusEntryWritten);
     p = ParseBucket(ReadFileBytes(path));
-    EXPECT_EQ(FindRecord(*p, "a")->offset, 200);
+    EXPECT_EQ(FindRecord(*p, "a")->offset, 32);
     EXPECT_EQ(FindRecord(*p, "a")->size, 90);
-    EXPECT_EQ(p->directoryOffset, 32);
+    EXPECT_EQ(p->directoryOffset, 200);
 
-    // A new entry reuses the released space: first gap that fits is 62..150.
+    // A new entry: 122..150 is too small, 230..290 (a's range before) is free
+    // now, so c takes 230..270; the directory (44 bytes) goes after it, as
+    // the old directory 200..230 is still named while it is written.
     ASSERT_EQ(Write(store, "c", c40), kStatusEntryWritten);
     p = ParseBucket(ReadFileBytes(path));
-    EXPECT_EQ(FindRecord(*p, "c")->offset, 62);
-    EXPECT_EQ(p->directoryOffset, 102);
+    EXPECT_EQ(FindRecord(*p, "c")->offset, 230);
+    EXPECT_EQ(p->directoryOffset, 270);
     EXPECT_EQ(p->saveCounter, 23);  // 18 when made, one per write
 
     EXPECT_EQ(ReadBack(store, "a"), a90);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "apps/pathmere/cli_sandbox.h"
 #include "platform/le_coding.h"
@@ -34,6 +35,41 @@ std::map<std::string, Extent> DirectoryOf(const std::string& bytes) {
     while (DirectoryRecord::DecodeFrom(&p, end, &record) == DirectoryRecord::Decoded::kRecord)
         keys[record.key] = {record.offset, record.size};
     return keys;
+}
+
+// The same keys and data in a new file written with the store's own
+// encoders: header, directory at byte 34, then the entries in key order.
+std::string Relaid(const std::string& bytes) {
+    std::vector<DirectoryRecord> records;
+    size_t directoryLength = DirectoryRecord::kEndMarkerLength;
+    for (const auto& [key, extent] : DirectoryOf(bytes)) {
+        DirectoryRecord record;
+        record.key = key;
+        record.size = extent.size;
+        directoryLength += record.EncodedLength();
+        records.push_back(record);
+    }
+    std::string data;
+    int32_t offset = static_cast<int32_t>(34 + directoryLength);
+    for (DirectoryRecord& record : records) {
+        const Extent extent = DirectoryOf(bytes)[record.key];
+        record.offset = extent.size > 0 ? offset : 0;
+        data += bytes.substr(static_cast<size_t>(extent.offset), static_cast<size_t>(extent.size));
+        offset += extent.size;
+    }
+    std::string file(34 + directoryLength, '\0');
+    auto* raw = reinterpret_cast<uint8_t*>(file.data());
+    BucketHeader header;
+    header.directoryOffset = 34;
+    header.directorySize = static_cast<int32_t>(directoryLength);
+    header.EncodeTo(raw);
+    uint8_t* at = raw + 34;
+    for (const DirectoryRecord& record : records) {
+        record.EncodeTo(at);
+        at += record.EncodedLength();
+    }
+    DirectoryRecord::EncodeEndMarker(at);
+    return file + data;
 }
 
 void WriteAll(const std::string& path, const std::string& bytes) {
@@ -95,10 +131,10 @@ TEST(CliCheck, EachDamageIsNamedAndLeftInPlace) {
          "damaged header or directory"},
         {"cut file",
          [](CheckStore& s) {
-             const Extent words = s.Entry("0");
-             const Extent pages = s.Entry("u0");
-             const Extent last = words.offset > pages.offset ? words : pages;
-             fs::resize_file(s.bucket, static_cast<uintmax_t>(last.offset + last.size - 1));
+             // Laid out again with the directory first, so that the file ends
+             // with an entry's bytes, then cut inside them.
+             const std::string bytes = Relaid(s.Bytes());
+             WriteAll(s.bucket, bytes.substr(0, bytes.size() - 1));
              return s.bucket;
          },
          "lies past the end of the file"},
