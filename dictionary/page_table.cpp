@@ -39,9 +39,10 @@ PageMask CDictionaryMaskTable::MaskForKey(uint32_t pageKey) const {
     return number < PageMask::kBits ? PageMask::Single(number) : PageMask();
 }
 
-PageMask CDictionaryMaskTable::AddPage(const IPageNameFile& names, const char* pageName) {
+PageMask CDictionaryMaskTable::AddPage(const IPageNameFile& names, const char* pageName,
+                                       uint32_t pageKey) {
     auto entry = std::make_unique<CDictionaryMask>();
-    entry->pageKey = PageKeyHash(pageName);
+    entry->pageKey = pageKey == kNoPageKey ? PageKeyHash(pageName) : pageKey;
     PageMask used;
     for (const auto& e : entries)
         if (e->maskNumber < PageMask::kBits) used.Set(e->maskNumber);
@@ -76,7 +77,11 @@ bool CDictionaryMaskTable::IsExpired(const CDictionaryMask& entry, bool force) c
 }
 
 bool CDictionaryMaskTable::RemovePage(const char* pageName, bool force) {
-    const int i = FindByKey(PageKeyHash(pageName));
+    return RemovePageKey(PageKeyHash(pageName), force);
+}
+
+bool CDictionaryMaskTable::RemovePageKey(uint32_t pageKey, bool force) {
+    const int i = FindByKey(pageKey);
     if (i < 0) return false;
     if (!IsExpired(*entries[static_cast<size_t>(i)], force)) return false;
     RemoveAt(i);

@@ -45,12 +45,18 @@ class CDictionaryMaskTable {
     const CDictionaryMask* FindByNumber(int maskNumber) const;
     PageMask MaskForKey(uint32_t pageKey) const;
     // Gives the page the lowest free mask number and records its name in the
-    // page-name file. With every number taken it logs "Bad mask created %d
+    // page-name file. The entry's key is pageKey (the store chooses it, see
+    // store/page_key_probe.h), or PageKeyHash(pageName) when that is
+    // kNoPageKey. With every number taken it logs "Bad mask created %d
     // m_size=%d %d" (311) and gives the empty mask; when the name cannot be
     // written it logs that and gives the empty mask, adding nothing.
     // REQUIRES: the store mutex is held (page-name file).
-    PageMask AddPage(const IPageNameFile& names, const char* pageName);
+    PageMask AddPage(const IPageNameFile& names, const char* pageName,
+                     uint32_t pageKey = kNoPageKey);
+    // Removes the entry of PageKeyHash(pageName) / of pageKey when it is
+    // expired or force is set; false when there is none or it is kept.
     bool RemovePage(const char* pageName, bool force);
+    bool RemovePageKey(uint32_t pageKey, bool force);
     // Removes the entry at position (out of range: nothing); its number
     // joins removed.
     void RemoveAt(int position);

@@ -18,6 +18,7 @@
 #include "search/store_check.h"
 #include "services/error_log.h"
 #include "services/settings.h"
+#include "store/damaged_records.h"
 #include "store/page_record.h"
 #include "store/process_stores.h"
 
@@ -39,6 +40,17 @@ const char* HostWindowClass() {
     return name.c_str();
 }
 
+void SendRecords(const std::vector<DamagedRecord>& records, bool withPages, PathmereLineSink sink,
+                 void* context) {
+    if (sink == nullptr) return;
+    for (const DamagedRecord& record : records) {
+        sink(context, record.Describe().c_str());
+        if (!withPages) continue;
+        for (const std::string& page : record.pages)
+            sink(context, ("    " + (page.empty() ? std::string("(no name)") : page)).c_str());
+    }
+}
+
 // Copies at most capacity − 1 bytes of text and a zero into buffer; returns
 // the whole length of text.
 size_t CopyToBuffer(const std::string& text, char* buffer, size_t capacity) {
@@ -53,6 +65,31 @@ size_t CopyToBuffer(const std::string& text, char* buffer, size_t capacity) {
 }  // namespace
 
 extern "C" {
+
+int32_t PathmereListDamagedRecords(PathmereLineSink sink, void* context) {
+    if (g_pageStore == nullptr) return 0;
+    const std::vector<DamagedRecord> records = FindDamagedRecords(*g_pageStore);
+    SendRecords(records, true, sink, context);
+    return static_cast<int32_t>(records.size());
+}
+
+int32_t PathmereDropDamagedRecords(const char* identities, PathmereLineSink sink, void* context) {
+    if (g_pageStore == nullptr || identities == nullptr) return 0;
+    std::vector<std::string> named;
+    std::string line;
+    for (const char* p = identities;; ++p) {
+        if (*p == '\n' || *p == '\0') {
+            if (!line.empty()) named.push_back(line);
+            line.clear();
+            if (*p == '\0') break;
+        } else {
+            line.push_back(*p);
+        }
+    }
+    const std::vector<DamagedRecord> dropped = DropDamagedRecords(*g_pageStore, named);
+    SendRecords(dropped, false, sink, context);
+    return static_cast<int32_t>(dropped.size());
+}
 
 const char* PathmereDataFolder() { return g_dataFolder; }
 

@@ -82,6 +82,23 @@ typedef void (*PathmereProblemReport)(void* context, const char* line);
 PATHMERE_EXPORT int32_t PathmereCheckStore(PathmereProblemReport report, void* context,
                                            int32_t* files, int32_t* pages);
 
+// --- damaged records of the page store ------------------------------------------
+
+// Receives one line of text (without its line break).
+typedef void (*PathmereLineSink)(void* context, const char* line);
+
+// Lists the page store's damaged records (dictionaries whose pages or words
+// record cannot be read, bucket files that cannot be loaded): per record one
+// line "<identity>: <what is wrong> (<n> pages)", then the addresses of its
+// pages, each line starting with four blanks. Returns the number of records;
+// nothing is changed.
+PATHMERE_EXPORT int32_t PathmereListDamagedRecords(PathmereLineSink sink, void* context);
+// Drops the damaged records named in identities (one identity a line, the
+// text before ": " of a listed record) that are still damaged, and nothing
+// else; gives one line per record dropped, as listed. Returns how many.
+PATHMERE_EXPORT int32_t PathmereDropDamagedRecords(const char* identities, PathmereLineSink sink,
+                                                   void* context);
+
 // --- windows, for the calling thread ------------------------------------------
 
 // A visible top-level window of a private class with default processing: the

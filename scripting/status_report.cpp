@@ -46,6 +46,33 @@ GroupLoadOptions StatusLoadOptions() {
     return options;
 }
 
+// Bucket files of the page store that could not be loaded at all.
+void AppendDamagedBucketFiles(std::vector<DamagedRecord>* damaged) {
+    if (g_pageStore == nullptr) return;
+    for (uint32_t number = 0; number < g_pageStore->BucketCount(); ++number) {
+        CStoreBucket bucket(*g_pageStore, number);
+        if (auto file = CheckBucketFile(bucket)) damaged->push_back(std::move(*file));
+    }
+}
+
+void AppendEscaped(std::string& html, const std::string& text) {
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                html += "&amp;";
+                break;
+            case '<':
+                html += "&lt;";
+                break;
+            case '>':
+                html += "&gt;";
+                break;
+            default:
+                html.push_back(c);
+        }
+    }
+}
+
 }  // namespace
 
 int32_t StatusRowCallback(void* context, EntryCursor& cursor, const char* key) {
@@ -59,9 +86,15 @@ int32_t StatusRowCallback(void* context, EntryCursor& cursor, const char* key) {
     walk.storageBytes += load.pagesBytes + load.wordsBytes;
     if (!load.pagesRead) {
         LogError("failed to load dictionary file %d", 314);
-        return kEnumDelete;
+        if (auto damaged = CheckGroup(*cursor.bucket, key)) walk.damaged.push_back(*damaged);
+        return kEnumContinue;
     }
     walk.storedPages += dictionary.masks.m_size;
+    if (!load.wordsRead) {
+        LogError("Damaged dictionary record %s in %s", WordsKeyOf(key).c_str(),
+                 cursor.bucket->Path().c_str());
+        if (auto damaged = CheckGroup(*cursor.bucket, key)) walk.damaged.push_back(*damaged);
+    }
 
     AppendFormat(*walk.html, "<tr><td>%d</td>", dictionary.masks.m_size);
     AppendDictionaryCells(dictionary, cursor, *walk.html);
@@ -75,10 +108,24 @@ int32_t PageCountCallback(void* context, EntryCursor& cursor, const char* key) {
     CDictionary dictionary;
     if (!LoadGroupPages(*cursor.bucket, key, dictionary, StatusLoadOptions())) {
         LogError("failed to load dictionary file %d", 353);
-        return kEnumDelete;
+        return kEnumContinue;
     }
     count += dictionary.masks.m_size;
     return kEnumContinue;
+}
+
+void AppendDamagedRecords(std::string& html, const std::vector<DamagedRecord>& damaged) {
+    if (damaged.empty()) return;
+    html += "<h3>Damaged Records</h3>";
+    for (const DamagedRecord& record : damaged) {
+        AppendEscaped(html, record.Describe());
+        html += "<br>";
+        for (const std::string& page : record.pages) {
+            html += "&nbsp;&nbsp;&nbsp;&nbsp;";
+            AppendEscaped(html, page.empty() ? "(no name)" : page);
+            html += "<br>";
+        }
+    }
 }
 
 void AppendStorageLine(std::string& html, int32_t storageBytes, int32_t storedPages) {
@@ -101,6 +148,7 @@ std::string& BuildStatusReport(std::string& status) {
         status += "</tr>";
         WalkPageStore(&StatusRowCallback, &walk);
         status += "</table>";
+        AppendDamagedBucketFiles(&walk.damaged);
     }
     g_storageBytes = Saturated(walk.storageBytes);
     g_storedPages = Saturated(walk.storedPages);
@@ -108,6 +156,7 @@ std::string& BuildStatusReport(std::string& status) {
     if (g_storedPages != 0 && HasBit(status_bits::kTable)) {
         AppendStorageLine(status, g_storageBytes, g_storedPages);
     }
+    AppendDamagedRecords(status, walk.damaged);
     if (HasBit(status_bits::kErrorLog)) {
         const std::string log = g_errorLog.Text();
         if (!log.empty()) {

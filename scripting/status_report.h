@@ -9,6 +9,10 @@
 //   16  report: three more columns (blank, dict only, index only)
 // All text is 8-bit (the ANSI code page); the scripting object converts it.
 //
+// With the table (bit 2), dictionaries whose records cannot be read and
+// bucket files that cannot be loaded are listed after it with the pages they
+// hold; the report never changes the store.
+//
 // Run on the thread of the window that shows the status page. The walks take
 // the store mutex bucket by bucket; their running totals belong to the call
 // and reach g_storageBytes / g_storedPages only when the walk has ended. The
@@ -17,7 +21,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "store/damaged_records.h"
 #include "store/store_enumeration.h"
 
 namespace status_bits {
@@ -49,10 +55,18 @@ struct StatusWalk {
     std::string* html = nullptr;
     int64_t storageBytes = 0;
     int64_t storedPages = 0;
+    // Dictionaries met whose records cannot be read (left as they are).
+    std::vector<DamagedRecord> damaged;
 };
 
+// Appends the section "<h3>Damaged Records</h3>": one line per record
+// (DamagedRecord::Describe), then the addresses of its pages, indented.
+// Nothing without damaged records.
+void AppendDamagedRecords(std::string& html, const std::vector<DamagedRecord>& damaged);
+
 // EntryCallbacks of the two walks; both visit only pages records (keys that
-// begin with "u") and return 1 to have an unreadable pages record deleted.
+// begin with "u"). A record that cannot be read is logged and skipped, never
+// deleted: the report shows it among the damaged records.
 // StatusRowCallback's context is a StatusWalk; PageCountCallback's an
 // int64_t page count.
 int32_t StatusRowCallback(void* context, EntryCursor& cursor, const char* key);

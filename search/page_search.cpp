@@ -64,10 +64,16 @@ int32_t MatchCallback(void* context, EntryCursor& cursor, const char* key) {
     if (IsPagesKey(key)) return kEnumContinue;  // pages records are not searched themselves
 
     // The words record is looked up where it lies, kept across searches
-    // while its bucket file stays as it was read (search/words_cache.h).
+    // while its bucket file stays as it was read (search/words_cache.h). One
+    // that cannot be read is skipped and left as it is: a search never
+    // changes the store (only a write to that dictionary or a repair drops
+    // it).
     const std::shared_ptr<const CWordsIndex> words =
         SearchWordsCache().Find(*cursor.bucket, *cursor.keyRecord);
-    if (!words->IsSound()) return kEnumDelete;
+    if (!words->IsSound()) {
+        LogError("Damaged dictionary record %s in %s", key, cursor.bucket->Path().c_str());
+        return kEnumContinue;
+    }
     g_pagesChecked.AddSaturated(256);
     state.allWords = 1;
 

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr const char* kPageNameSection = "main";
-constexpr size_t kPageNameRoom = 4000;
+constexpr size_t kPageNameRoom = kPageNameMaxLength + 1;
 
 std::string NumberKey(int maskNumber) {
     char key[16];

@@ -8,6 +8,9 @@
 
 #include "dictionary/page_table.h"
 
+// The longest name a page-name file gives back; longer addresses are cut.
+inline constexpr size_t kPageNameMaxLength = 3999;
+
 class CPageNameFile final : public IPageNameFile {
   public:
     explicit CPageNameFile(std::string path) : m_path(std::move(path)) {}

@@ -28,21 +28,25 @@ std::atomic<int32_t> g_recordsNotSaved{0};
 CPageRecord::CPageRecord(CBodyStore& store, const char* pageAddress, const char* mode)
     : m_pageAddress(pageAddress ? pageAddress : ""),
       m_writeMode(mode != nullptr && std::strchr(mode, 'w') != nullptr),
-      m_pageKey(PageKeyHash(m_pageAddress.c_str())),
       m_dictionary(std::make_unique<CDictionary>()) {
     const double t0 = MillisecondsNow();
     m_bucket = std::make_unique<CStoreBucket>(store, store.BucketOf(m_pageAddress.c_str()));
+    m_pageKey = PageKeyHash(m_pageAddress.c_str());
     if (!m_bucket->HoldsLock()) return;  // nothing on disk without the store mutex
 
     m_bucket->Enumerate(&CPageRecord::LookupCallback, this, -1, kEnumNoLimit, 2);
-    if (!m_droppedWords.empty()) {
-        for (const std::string& key : m_droppedWords) m_bucket->RemoveKey(key.c_str());
-        m_bucket->Save();
-    }
+    const PageKeyProbe probe =
+        ProbePageKey(m_pageKey, [this](uint32_t key, int step) { return HolderOf(key, step); });
+    m_pageKey = probe.key;
+    if (!probe.found) m_foundGroup.clear();
     const double t1 = MillisecondsNow();
 
-    if (!m_foundGroup.empty()) {
-        m_group = m_foundGroup;  // the lookup loaded the dictionary and the mask
+    if (!m_foundGroup.empty() && LoadFoundGroup()) {
+        m_group = m_foundGroup;
+        // A page found without its name gets it back, so that no other
+        // address of its key can take its entry.
+        if (m_nameMissing && m_writeMode && m_pageMask.Any())
+            CPageNameFile(PageNameFile()).WriteName(m_pageMask.Lowest(), m_pageAddress.c_str());
     } else if (!TakeCandidate()) {
         StartNewGroup();
     }
@@ -73,43 +77,77 @@ int32_t CPageRecord::LookupCallback(void* context, EntryCursor& cursor, const ch
     return static_cast<CPageRecord*>(context)->Lookup(cursor, key);
 }
 
-// One entry of the bucket, in directory order: a pages record u<N> is checked
-// by its page keys alone; the one that holds the page is loaded whole and
-// stops the walk.
+// One entry of the bucket, in directory order: a pages record u<N> gives its
+// page keys; one with room is a candidate for a new page.
 int32_t CPageRecord::Lookup(EntryCursor& cursor, const char* key) {
     if (!IsPagesKey(key)) return kEnumContinue;
     const int32_t number = GroupNumberOf(key);
     if (number > m_highestGroup) m_highestGroup = number;
 
-    int position = -1;
     std::string head;
     cursor.ReadHead(&head, kPageKeysHead);
     const uint8_t* p = le::BytesOf(head);
-    m_dictionary->Reset();
-    if (!m_dictionary->ReadPageKeys(&p, p + head.size(), m_pageKey, &position)) return kEnumDelete;
-    if (position == -1) {
-        if (m_dictionary->masks.IsEmpty()) return kEnumDelete;
-        if (m_dictionary->masks.HasRoom()) m_candidateGroups.emplace_back(key);
-        return kEnumContinue;
+    CDictionary keys;
+    if (!keys.ReadPageKeys(&p, p + head.size())) {
+        LogError("Unreadable dictionary %s in %s", key, m_bucket->Path().c_str());
+        return kEnumContinue;  // left as it is: only a repair drops it
     }
+    if (keys.masks.IsEmpty()) return kEnumDelete;
+    if (keys.masks.HasRoom()) m_candidateGroups.emplace_back(key);
+    for (const auto& entry : keys.masks.entries) m_heldKeys.emplace(entry->pageKey, key);
+    return kEnumContinue;
+}
 
-    // The page's old words lose its bit, so that its new words are added
-    // afresh. A dictionary that cannot be read whole is not written back over
-    // its other pages' words: the group is dropped (both records) and the
-    // page looks on for another dictionary.
+// Who holds key: free when no pages record has it; this page when the name
+// recorded for it is the page's address. A name that cannot be read (no
+// page-name file) counts as the page's only for the key of its address, as
+// in stores written before keys were probed; a dictionary whose pages record
+// cannot be read whole counts as the page's there too, so that writing the
+// page drops it.
+PageKeyHolder CPageRecord::HolderOf(uint32_t key, int step) {
+    const auto [first, last] = m_heldKeys.equal_range(key);
+    if (first == last) return PageKeyHolder::kFree;
+    const std::string address = m_pageAddress.substr(0, kPageNameMaxLength);
+    for (auto it = first; it != last; ++it) {
+        const std::string& group = it->second;
+        CDictionary pages;
+        if (!LoadGroupPages(*m_bucket, group, pages, GroupLoadOptions())) {
+            if (step != 0) continue;
+            m_foundGroup = group;
+            return PageKeyHolder::kThisPage;
+        }
+        const CPageNameFile names(CursorOnBucket().PageNameFileOfPagesRecord(group.c_str()));
+        for (const auto& entry : pages.masks.entries) {
+            if (entry->pageKey != key) continue;
+            const std::string name = pages.masks.PageName(entry->maskNumber, names);
+            if (name == address || (name.empty() && step == 0)) {
+                m_foundGroup = group;
+                m_nameMissing = name.empty();
+                return PageKeyHolder::kThisPage;
+            }
+        }
+    }
+    return PageKeyHolder::kOtherPage;
+}
+
+// Loads the dictionary that holds the page. The page's old words lose its
+// bit, so that its new words are added afresh. A dictionary that cannot be
+// read whole is not written back over its other pages' words: it is dropped
+// (both records) and the page looks on for another dictionary.
+bool CPageRecord::LoadFoundGroup() {
     GroupLoadOptions options;
     options.expire = true;
     options.keepKey = m_pageKey;
     options.leaveOutKeptPage = true;
-    const GroupLoad load = LoadGroup(*m_bucket, key, *m_dictionary, options);
-    if (!load.pagesRead || !load.wordsRead) {
-        m_pageMask = PageMask();
-        m_droppedWords.push_back(WordsKeyOf(key));
-        return kEnumDelete;
+    const GroupLoad load = LoadGroup(*m_bucket, m_foundGroup, *m_dictionary, options);
+    if (load.pagesRead && load.wordsRead) {
+        m_pageMask = m_dictionary->masks.MaskForKey(m_pageKey);
+        return true;
     }
-    m_pageMask = m_dictionary->masks.MaskForKey(m_pageKey);
-    m_foundGroup = key;
-    return kEnumStop;
+    m_pageMask = PageMask();
+    DropGroup(m_foundGroup);
+    std::erase(m_candidateGroups, m_foundGroup);
+    return false;
 }
 
 void CPageRecord::DropGroup(const std::string& pagesKey) {
@@ -133,8 +171,8 @@ bool CPageRecord::TakeCandidate() {
         }
         if (!m_dictionary->masks.HasRoom()) continue;  // cannot happen: reading only drops pages
         m_group = key;
-        m_pageMask =
-            m_dictionary->masks.AddPage(CPageNameFile(PageNameFile()), m_pageAddress.c_str());
+        m_pageMask = m_dictionary->masks.AddPage(CPageNameFile(PageNameFile()),
+                                                 m_pageAddress.c_str(), m_pageKey);
         return true;
     }
     return false;
@@ -149,7 +187,8 @@ void CPageRecord::StartNewGroup() {
         while (m_bucket->FindKey(PagesKeyOfGroup(number).c_str()) && number < INT32_MAX) ++number;
     }
     m_group = PagesKeyOfGroup(number);
-    m_pageMask = m_dictionary->masks.AddPage(CPageNameFile(PageNameFile()), m_pageAddress.c_str());
+    m_pageMask = m_dictionary->masks.AddPage(CPageNameFile(PageNameFile()), m_pageAddress.c_str(),
+                                             m_pageKey);
 }
 
 bool CPageRecord::Save() {
@@ -171,6 +210,6 @@ void CountPageRecordNotSaved() { g_recordsNotSaved.fetch_add(1); }
 void CBodyStore::ForgetPage(const char* pageAddress) {
     CPageRecord record(*this, pageAddress, "w");
     if (CDictionary* dictionary = record.Dictionary())
-        dictionary->masks.RemovePage(record.PageAddress().c_str(), true);
+        dictionary->masks.RemovePageKey(record.PageKey(), true);
     record.Save();
 }

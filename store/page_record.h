@@ -6,11 +6,17 @@
 // Save() writes the words record <N>, then the pages record u<N>, back into
 // the bucket. docs/indexing.md tells the whole road of a page.
 //
-// During the walk a pages record whose page keys cannot be read, or that
-// holds no pages, is removed from the bucket's directory. A dictionary whose
-// records cannot be read whole is never chosen and never written back: both
-// of its records (u<N> and <N>) are removed and the page goes to another
-// dictionary with room, or to a new one.
+// The page's key is PageKeyHash of its address unless another address
+// already holds that key in the bucket: then the probe of page_key_probe.h
+// gives the next free key, checking the names in the page-name files, so no
+// two pages share a key.
+//
+// Reading never destroys: a pages record whose page keys cannot be read is
+// logged and left in place (its dictionary is not chosen). Only the
+// dictionary the page is written to is dropped when its records cannot be
+// read whole: both of its records (u<N> and <N>) are removed and the page
+// goes to another dictionary with room, or to a new one. A pages record that
+// holds no pages is removed.
 //
 // When the store mutex cannot be taken the record touches nothing on disk:
 // its dictionary stays empty, its mask empty, and Save() stores nothing.
@@ -22,10 +28,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dictionary/dictionary.h"
 #include "dictionary/page_mask.h"
+#include "store/page_key_probe.h"
 #include "store/store_enumeration.h"
 
 class CBodyStore;
@@ -50,6 +58,8 @@ class CPageRecord {
     // The key of the dictionary's pages record ("u<N>"), once one is chosen.
     const std::string& Group() const { return m_group; }
     const std::string& PageAddress() const { return m_pageAddress; }
+    // The page's key in its bucket (see page_key_probe.h).
+    uint32_t PageKey() const { return m_pageKey; }
     uint32_t BucketNumber() const;
     // "<store folder>/<bucket>_<pages record key>.ini".
     std::string PageNameFile() const;
@@ -63,7 +73,10 @@ class CPageRecord {
   private:
     static int32_t LookupCallback(void* context, EntryCursor& cursor, const char* key);
     int32_t Lookup(EntryCursor& cursor, const char* key);
-    // Steps of the construction after the lookup.
+    // Steps of the construction after the lookup: the probe for the page's
+    // key (HolderOf answers it), the page's own dictionary, or a new place.
+    PageKeyHolder HolderOf(uint32_t key, int step);
+    bool LoadFoundGroup();
     bool TakeCandidate();
     void StartNewGroup();
     // Forgets a group whose records cannot be read: drops both keys from the
@@ -73,17 +86,19 @@ class CPageRecord {
 
     const std::string m_pageAddress;
     const bool m_writeMode;
-    uint32_t m_pageKey;
+    uint32_t m_pageKey = kNoPageKey;
     std::string m_group;  // the chosen dictionary's pages record key
     std::unique_ptr<CStoreBucket> m_bucket;
     PageMask m_pageMask;
     std::unique_ptr<CDictionary> m_dictionary;
     std::string m_foundGroup;
+    bool m_nameMissing = false;  // the found entry had no name in its page-name file
     // Pages records with room, in directory order; the last one is the
     // candidate, the earlier ones stand in when it cannot be read whole.
     std::vector<std::string> m_candidateGroups;
-    // Words records of groups the lookup dropped, removed after the walk.
-    std::vector<std::string> m_droppedWords;
+    // Every page key of the bucket's readable pages records, with the pages
+    // record key of the group holding it.
+    std::unordered_multimap<uint32_t, std::string> m_heldKeys;
     int32_t m_highestGroup = -1;
 };
 

@@ -216,9 +216,16 @@ uint32_t CStoreBucket::Reset() {
     return kStatusOk;
 }
 
-void CStoreBucket::Save() {
-    if (!IsLoaded() || !OpenFile()) return;
-    if (WriteDirectory()) WriteHeader();
+uint32_t CStoreBucket::StartAfresh() {
+    if (!OpenFile()) return kStatusNoFile;
+    m_keys.clear();
+    m_loadStatus = Reset();
+    return m_loadStatus;
+}
+
+bool CStoreBucket::Save() {
+    if (!IsLoaded() || !OpenFile()) return false;
+    return WriteDirectory() && WriteHeader();
 }
 
 bool CStoreBucket::WriteDirectory() {

@@ -94,8 +94,12 @@ class CStoreBucket {
     uint32_t WriteEntry(const char* key, const void* data, uint32_t size);
     // Drops the key record from the key list (callers save afterwards).
     void RemoveKey(const char* key);
-    // Writes the directory, then the header. Does nothing when not loaded.
-    void Save();
+    // Writes the directory, then the header. Does nothing (false) when not
+    // loaded; false when the file refused a write.
+    bool Save();
+    // Drops every key and initialises the file as a new one (the repair of a
+    // file that cannot be loaded). A status word, as for a load.
+    uint32_t StartAfresh();
     // Closes the file handle; the next read or write reopens it.
     void CloseFile();
 

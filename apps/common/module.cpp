@@ -74,6 +74,8 @@ bool CModule::Load(const std::string& modulePath, std::string* error) {
               Resolve("PathmereSetSearchState", &e.setSearchState, error) &&
               Resolve("PathmereSetStatusReport", &e.setStatusReport, error) &&
               Resolve("PathmereCopyErrorLog", &e.copyErrorLog, error) &&
+              Resolve("PathmereListDamagedRecords", &e.listDamagedRecords, error) &&
+              Resolve("PathmereDropDamagedRecords", &e.dropDamagedRecords, error) &&
               Resolve("PathmereSearchBoxText", &e.searchBoxText, error) &&
               Resolve("PathmereCheckStore", &e.checkStore, error);
     if (!ok) {
@@ -140,6 +142,10 @@ std::string CopiedText(CopyFn&& copy) {
     return text;
 }
 
+void AppendLine(void* context, const char* line) {
+    static_cast<std::vector<std::string>*>(context)->emplace_back(line);
+}
+
 }  // namespace
 
 std::string CModule::ErrorLog() {
@@ -151,6 +157,18 @@ std::string CModule::SearchBoxText(const std::string& utf8) {
     return CopiedText([this, &utf8](char* buffer, size_t capacity) {
         return m_exports.searchBoxText(utf8.data(), utf8.size(), buffer, capacity);
     });
+}
+
+std::vector<std::string> CModule::DamagedRecords() {
+    std::vector<std::string> lines;
+    m_exports.listDamagedRecords(&AppendLine, &lines);
+    return lines;
+}
+
+std::vector<std::string> CModule::DropDamagedRecords(const std::string& identities) {
+    std::vector<std::string> lines;
+    m_exports.dropDamagedRecords(identities.c_str(), &AppendLine, &lines);
+    return lines;
 }
 
 std::string ResultCodeText(HRESULT hr) {

@@ -95,6 +95,12 @@ class CModule {
     // "<br>").
     std::string ErrorLog();
 
+    // The page store's damaged records, as PathmereListDamagedRecords gives
+    // them (a record's line, then its pages indented by four blanks).
+    std::vector<std::string> DamagedRecords();
+    // Drops the records named (one identity a line) that are still damaged;
+    // the lines of those dropped.
+    std::vector<std::string> DropDamagedRecords(const std::string& identities);
     // UTF-8 typed text as the toolbar's search box holds it.
     std::string SearchBoxText(const std::string& utf8);
 

@@ -28,6 +28,8 @@ struct PathmereExports {
     decltype(&PathmereSetSearchState) setSearchState;
     decltype(&PathmereSetStatusReport) setStatusReport;
     decltype(&PathmereCopyErrorLog) copyErrorLog;
+    decltype(&PathmereListDamagedRecords) listDamagedRecords;
+    decltype(&PathmereDropDamagedRecords) dropDamagedRecords;
     decltype(&PathmereSearchBoxText) searchBoxText;
     decltype(&PathmereCheckStore) checkStore;
 };

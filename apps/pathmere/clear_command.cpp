@@ -5,17 +5,10 @@
 
 #include "apps/common/kiv_client.h"
 #include "apps/pathmere/command.h"
+#include "apps/pathmere/confirmation.h"
 #include "apps/pathmere/shown_text.h"
 
 namespace {
-
-// Reads one line from standard input; false at its end.
-bool ReadAnswer(std::string* answer) {
-    answer->clear();
-    int c;
-    while ((c = std::getchar()) != EOF && c != '\n') answer->push_back(static_cast<char>(c));
-    return c != EOF || !answer->empty();
-}
 
 int RunClear(CCommandContext& context) {
     const Arguments& args = context.Args();
@@ -23,13 +16,7 @@ int RunClear(CCommandContext& context) {
     CModule* module = context.Module();
     if (!module) return kExitFailure;
     if (!args.Has("yes")) {
-        std::fprintf(stderr, "Remove every stored page from %s? [y/N] ",
-                     ShownText(module->DataFolder()).c_str());
-        std::fflush(stderr);
-        std::string answer;
-        bool answered = ReadAnswer(&answer);
-        if (!answered) std::fprintf(stderr, "\n");
-        if (answer != "y" && answer != "Y" && answer != "yes" && answer != "YES" && answer != "Yes")
+        if (!UserConfirms("Remove every stored page from " + ShownText(module->DataFolder()) + "?"))
             return context.Fail(kExitNotFound, "not confirmed; nothing was removed");
     }
     CKivClient kiv;

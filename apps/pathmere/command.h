@@ -76,5 +76,6 @@ std::vector<Command> StatusCommands();
 std::vector<Command> TermsCommands();
 std::vector<Command> SettingsCommands();
 std::vector<Command> ClearCommands();
+std::vector<Command> RepairCommands();
 std::vector<Command> CheckCommands();
 std::vector<Command> RegistrationCommands();

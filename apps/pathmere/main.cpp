@@ -17,8 +17,9 @@ namespace {
 
 std::vector<Command> AllCommands() {
     std::vector<Command> all;
-    for (auto group : {CaptureCommands, FindCommands, StatusCommands, TermsCommands,
-                       SettingsCommands, ClearCommands, CheckCommands, RegistrationCommands}) {
+    for (auto group :
+         {CaptureCommands, FindCommands, StatusCommands, TermsCommands, SettingsCommands,
+          ClearCommands, CheckCommands, RepairCommands, RegistrationCommands}) {
         std::vector<Command> commands = group();
         all.insert(all.end(), commands.begin(), commands.end());
     }

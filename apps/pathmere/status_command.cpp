@@ -40,6 +40,16 @@ void PrintSummary(int32_t pages, const std::string& timing, const std::string& r
     } else {
         PrintField("Storage:", "nothing stored");
     }
+    if (!summary.damagedRecords.empty()) {
+        std::string list = std::to_string(summary.damagedRecords.size()) +
+                           (summary.damagedRecords.size() == 1 ? " record" : " records") +
+                           " that cannot be read, holding " + std::to_string(summary.damagedPages) +
+                           (summary.damagedPages == 1 ? " page" : " pages") +
+                           " that searches cannot find; left as they are ('pathmere repair'"
+                           " drops them)";
+        for (const std::string& record : summary.damagedRecords) list += "\n" + record;
+        PrintField("Damaged:", list);
+    }
     if (summary.errors.empty()) {
         PrintField("Errors logged:", "none");
     } else {

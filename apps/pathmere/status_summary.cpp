@@ -15,6 +15,26 @@ size_t Count(const std::string& text, const std::string& what) {
     return count;
 }
 
+// The lines of the report's section under heading (up to the next heading),
+// as text, "<br>" ending each; lines indented by the report keep a mark.
+std::vector<std::string> SectionLines(const std::string& html, const std::string& heading) {
+    std::vector<std::string> lines;
+    size_t at = html.find(heading);
+    if (at == std::string::npos) return lines;
+    at += heading.size();
+    const size_t end = html.find("<h3>", at);
+    const std::string section = html.substr(at, end == std::string::npos ? end : end - at);
+    for (size_t from = 0; from < section.size();) {
+        const size_t next = section.find("<br>", from);
+        const std::string line =
+            section.substr(from, next == std::string::npos ? std::string::npos : next - from);
+        if (!line.empty()) lines.push_back(line);
+        if (next == std::string::npos) break;
+        from = next + 4;
+    }
+    return lines;
+}
+
 void Replace(std::string& text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -35,18 +55,15 @@ StatusSummary SummarizeStatusReport(const std::string& html) {
         summary.storageShown = true;
         summary.kilobytesPerPage = std::strtod(html.c_str() + at + storage.size(), nullptr);
     }
-    const std::string heading = "<h3>Errors Logged</h3>";
-    at = html.find(heading);
-    if (at != std::string::npos) {
-        std::string log = html.substr(at + heading.size());
-        for (size_t from = 0; from < log.size();) {
-            size_t next = log.find("<br>", from);
-            std::string message = StatusHtmlToText(
-                log.substr(from, next == std::string::npos ? std::string::npos : next - from));
-            if (!message.empty()) summary.errors.push_back(message);
-            if (next == std::string::npos) break;
-            from = next + 4;
-        }
+    for (const std::string& line : SectionLines(html, "<h3>Damaged Records</h3>")) {
+        if (line.rfind("&nbsp;", 0) == 0)
+            ++summary.damagedPages;
+        else
+            summary.damagedRecords.push_back(StatusHtmlToText(line));
+    }
+    for (const std::string& line : SectionLines(html, "<h3>Errors Logged</h3>")) {
+        std::string message = StatusHtmlToText(line);
+        if (!message.empty()) summary.errors.push_back(message);
     }
     return summary;
 }

@@ -12,6 +12,10 @@ struct StatusSummary {
     bool storageShown = false;  // the report's storage line was there
     double kilobytesPerPage = 0;
     std::vector<std::string> errors;  // the messages of the errors section, as text
+    // The damaged records section: each record's line, and the number of
+    // pages listed under them.
+    std::vector<std::string> damagedRecords;
+    int damagedPages = 0;
 };
 
 // Reads a report made with the dictionary table and the errors (bits 1 and 2).

@@ -19,6 +19,7 @@
 #include "platform/code_page.h"
 #include "store/named_mutex.h"
 #include "store/page_name_file.h"
+#include "support/colliding_addresses.h"
 #include "support/fake_browser.h"
 #include "support/index_test_util.h"
 
@@ -135,20 +136,18 @@ TEST_F(IndexingWorkerTest, WithoutAPageStoreTheJobIsOnlyDeleted) {
 
 // Two real processes, each with its own runtime context on the same module
 // folder, index 300 distinct pages each at the same time, one worker thread
-// per page. Every page is stored exactly once, every record reads whole, and
-// every page is found by its own word.
+// per page; four of the pages share one page key, two in each process. Every
+// page is stored exactly once under a key of its own, every record reads
+// whole, and every page is found by its own word.
 TEST_F(IndexingWorkerTest, TwoProcessesIndexingAtOnceStoreEveryPageOnce) {
     constexpr int kPerProcess = 300;
-    std::set<uint32_t> keys;
+    const std::vector<std::string> sharing = CollidingAddresses("http://both.example/", "", 4);
+    ASSERT_EQ(sharing.size(), 4u);
     std::vector<std::string> addresses;
     for (const char* host : {"http://one.example/page", "http://two.example/page"}) {
-        size_t n = 0;
-        for (int made = 0; made < kPerProcess; ++n) {
-            std::string address = host + std::to_string(n);
-            if (!keys.insert(PageKeyHash(address.c_str())).second) continue;
-            addresses.push_back(address);
-            ++made;
-        }
+        for (int n = 0; n < kPerProcess - 2; ++n) addresses.push_back(host + std::to_string(n));
+        addresses.push_back(sharing[addresses.size() / kPerProcess * 2]);
+        addresses.push_back(sharing[addresses.size() / kPerProcess * 2 + 1]);
     }
     auto wordOf = [](size_t i) { return LetterWord("own", i); };
 
@@ -176,7 +175,8 @@ TEST_F(IndexingWorkerTest, TwoProcessesIndexingAtOnceStoreEveryPageOnce) {
     go.Send(1);
     for (int pid : children) EXPECT_EQ(platform::WaitChildProcess(pid), 0);
 
-    std::map<uint32_t, int> seen;  // page key -> times stored
+    std::map<std::pair<uint32_t, uint32_t>, int> seen;  // bucket and page key -> times stored
+    std::set<std::string> names;
     int stored = 0;
     for (uint32_t bucket = 0; bucket < kPageStoreBuckets; ++bucket) {
         for (const std::string& key : BucketKeys(bucket)) {
@@ -185,14 +185,16 @@ TEST_F(IndexingWorkerTest, TwoProcessesIndexingAtOnceStoreEveryPageOnce) {
             ASSERT_TRUE(dictionary) << bucket << " " << key;
             const std::string file = m_context.PageNameFile(bucket, key);
             for (const auto& entry : dictionary->masks.entries) {
-                ++seen[entry->pageKey];
+                ++seen[{bucket, entry->pageKey}];
                 ++stored;
                 const std::string address =
                     dictionary->masks.PageName(entry->maskNumber, CPageNameFile(file));
                 size_t k = 0;
                 while (k < addresses.size() && addresses[k] != address) ++k;
                 ASSERT_LT(k, addresses.size()) << address;
-                EXPECT_EQ(PageKeyHash(address.c_str()), entry->pageKey);
+                EXPECT_TRUE(names.insert(address).second) << address << " stored twice";
+                // The key is the address's hash or one of the next in its probe.
+                EXPECT_LT(entry->pageKey - PageKeyHash(address.c_str()), 4u) << address;
                 EXPECT_EQ(dictionary->FindWord(PageMask::Full(), wordOf(k).data(),
                                                static_cast<int>(wordOf(k).size())),
                           PageMask::Single(entry->maskNumber))
@@ -203,7 +205,7 @@ TEST_F(IndexingWorkerTest, TwoProcessesIndexingAtOnceStoreEveryPageOnce) {
     }
     EXPECT_EQ(stored, 2 * kPerProcess);
     EXPECT_EQ(seen.size(), addresses.size());
-    for (const auto& [key, times] : seen) EXPECT_EQ(times, 1) << key;
+    for (const auto& [key, times] : seen) EXPECT_EQ(times, 1) << key.first << " " << key.second;
 }
 
 }  // namespace

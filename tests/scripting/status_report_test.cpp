@@ -127,25 +127,28 @@ TEST_F(StatusReportTest, RowsFollowTheWalkOrderWithBucketZerosFirstEntryLast) {
     EXPECT_EQ(g_storedPages, 10);
 }
 
-TEST_F(StatusReportTest, UnreadablePagesRecordIsLoggedDeletedAndStillCounted) {
+TEST_F(StatusReportTest, UnreadablePagesRecordIsLoggedShownAndKept) {
     PutDictionary(4, 0, ThreePages());
     PutRawEntry(2, "u5", std::string("\x07 damaged", 9));
     PutRawEntry(2, "u6", "");  // no data reads as empty, which is no pages record
     g_settings.StatusReport = 2;
     LogWatch log;
     const std::string expected = std::string(kTableHead) + "</tr>" + kThreePagesRow + "</table>";
+    const std::string damaged =
+        "<h3>Damaged Records</h3>"
+        "bucket 2, dictionary u5: neither record can be read (0 pages)<br>"
+        "bucket 2, dictionary u6: neither record can be read (0 pages)<br>";
     std::string report = Report();
-    EXPECT_EQ(report, expected + "<br>Total storage 0Mb, per page 0.34kb<br>");
+    EXPECT_EQ(report, expected + "<br>Total storage 0Mb, per page 0.34kb<br>" + damaged);
     EXPECT_EQ(log.Added(),
               "<br>failed to load dictionary file 314<br>"
               "<br>failed to load dictionary file 314<br>");
     EXPECT_EQ(g_storageBytes, 35 + 989 + 9);
-    EXPECT_FALSE(HasEntry(2, "u5"));
-    EXPECT_FALSE(HasEntry(2, "u6"));
+    EXPECT_TRUE(HasEntry(2, "u5"));
+    EXPECT_TRUE(HasEntry(2, "u6"));
 
     LogWatch again;
-    EXPECT_EQ(Report(), expected + "<br>Total storage 0Mb, per page 0.33kb<br>");
-    EXPECT_EQ(again.Added(), "");
+    EXPECT_EQ(Report(), report) << "the report changes nothing";
 }
 
 TEST_F(StatusReportTest, UnreadableWordsRecordStillGivesItsRow) {
@@ -156,8 +159,11 @@ TEST_F(StatusReportTest, UnreadableWordsRecordStillGivesItsRow) {
         Report(),
         std::string(kTableHead) + "</tr>" +
             "<tr><td>2</td><td>0</td><td>0.00</td><td>0</td><td>1</td><td>0</td><td>1</td></tr>"
-            "</table><br>Total storage 0Mb, per page 0.02kb<br>");  // 31 bytes / 2
-    EXPECT_TRUE(HasEntry(7, "1")) << "the report deletes only pages records";
+            "</table><br>Total storage 0Mb, per page 0.02kb<br>"  // 31 bytes / 2
+            "<h3>Damaged Records</h3>"
+            "bucket 7, dictionary u1: the words record cannot be read (2 pages)<br>"
+            "&nbsp;&nbsp;&nbsp;&nbsp;http://a/<br>&nbsp;&nbsp;&nbsp;&nbsp;http://b/<br>");
+    EXPECT_TRUE(HasEntry(7, "1")) << "the report changes nothing";
 }
 
 TEST_F(StatusReportTest, PagesRecordWithoutWordsRecordCountsItsPages) {
@@ -216,14 +222,14 @@ TEST_F(StatusReportTest, PageCountWalksWithBit1AndRepeatsTheLastTotalWithout) {
     EXPECT_EQ(log.Added(), "");
 }
 
-TEST_F(StatusReportTest, PageCountDeletesAnUnreadablePagesRecord) {
+TEST_F(StatusReportTest, PageCountSkipsAnUnreadablePagesRecordAndKeepsIt) {
     PutDictionary(4, 0, ThreePages());
     PutRawEntry(5, "u3", "\x01\x05");
     g_settings.StatusReport = 1;
     LogWatch log;
     EXPECT_EQ(PageCount(), 3);
     EXPECT_EQ(log.Added(), "<br>failed to load dictionary file 353<br>");
-    EXPECT_FALSE(HasEntry(5, "u3"));
+    EXPECT_TRUE(HasEntry(5, "u3"));
     EXPECT_EQ(PageCount(), 3);
 }
 

@@ -185,7 +185,10 @@ TEST_F(PageSearchTest, AMissingPagesRecordMakesEveryCandidateBlank) {
     EXPECT_TRUE(HasEntry(3, "0"));
 }
 
-TEST_F(PageSearchTest, UnreadableWordsRecordsAreDeletedWhetherOrNotAPageIsFound) {
+// A search never changes the store: a words record it cannot read is
+// logged, skipped and left as it is, for a write to that dictionary or a
+// repair to drop.
+TEST_F(PageSearchTest, UnreadableWordsRecordsAreSkippedAndKeptWhetherOrNotAPageIsFound) {
     struct Case {
         const char* what;
         std::string damaged;
@@ -207,10 +210,12 @@ TEST_F(PageSearchTest, UnreadableWordsRecordsAreDeletedWhetherOrNotAPageIsFound)
             LogWatch log;
             search.FindNextPage();
             EXPECT_EQ(search.foundAddress, laterMatch ? "http://later/" : "") << c.what;
-            EXPECT_FALSE(HasEntry(7, "0")) << c.what << " " << laterMatch;
+            EXPECT_TRUE(HasEntry(7, "0")) << c.what << " " << laterMatch;
             EXPECT_TRUE(HasEntry(7, "u0")) << c.what;
             EXPECT_TRUE(HasEntry(7, "1")) << c.what;
-            EXPECT_EQ(log.Added(), "") << "the search logs nothing for it";
+            EXPECT_EQ(log.Added(),
+                      "<br>Damaged dictionary record 0 in " + g_pageStore->BucketPath(7) + "<br>")
+                << c.what;
         }
     }
 }

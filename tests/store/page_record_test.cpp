@@ -127,8 +127,7 @@ TEST_F(PageRecordTest, GrowsToNewGroupsAndRevisitsKeepTheirPlace) {
             EXPECT_EQ(stored->masks.PageName(n, CPageNameFile(file)),
                       addresses[g.first + static_cast<size_t>(n)])
                 << g.group;
-            EXPECT_EQ(stored->masks.MaskForKey(
-                          PageKeyHash(addresses[g.first + static_cast<size_t>(n)].c_str())),
+            EXPECT_EQ(MaskOfAddress(*stored, file, addresses[g.first + static_cast<size_t>(n)]),
                       PageMask::Single(n));
         }
     }
@@ -178,7 +177,7 @@ TEST_F(PageRecordTest, ForgettingStoredAndUnknownPages) {
         auto stored = ReadStoredGroup(2, "u0");
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->masks.m_size, 2);
-        EXPECT_EQ(stored->masks.FindByKey(PageKeyHash(a[1].c_str())), -1);
+        EXPECT_FALSE(MaskOfAddress(*stored, file, a[1]).Any());
         PageMask apple = PageMask::Single(0);
         apple.Set(2);
         EXPECT_EQ(stored->FindWord(PageMask::Full(), "apple", 5), apple);
@@ -193,7 +192,7 @@ TEST_F(PageRecordTest, ForgettingStoredAndUnknownPages) {
     auto stored = ReadStoredGroup(2, "u0");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->masks.m_size, 2);
-    EXPECT_EQ(stored->masks.FindByKey(PageKeyHash(a[3].c_str())), -1);
+    EXPECT_FALSE(MaskOfAddress(*stored, file, a[3]).Any());
     EXPECT_EQ(StoredBytes(2, "u0").substr(0, 13),
               pagesBefore.substr(0, 13));  // same count and keys
 
@@ -214,9 +213,10 @@ TEST_F(PageRecordTest, ForgettingTheLastPageLeavesAGroupTheNextLookupRemoves) {
     EXPECT_FALSE(HasKey(11, "u0"));
 }
 
-// Pages records the lookup cannot use are dropped from the directory as it
-// meets them: unreadable ones and those without pages.
-TEST_F(PageRecordTest, UnreadableAndEmptyPagesRecordsAreRemovedDuringTheLookup) {
+// Pages records the lookup cannot use: those without pages are dropped from
+// the directory as it meets them; unreadable ones are left as they are (only
+// a repair drops them) and the page goes to a new dictionary.
+TEST_F(PageRecordTest, LookupDropsEmptyPagesRecordsAndLeavesUnreadableOnes) {
     const uint32_t bucket = 4;
     const std::vector<std::string> a = AddressesInBucket(bucket, 1, "http://lookup.example/");
     const struct {
@@ -236,7 +236,9 @@ TEST_F(PageRecordTest, UnreadableAndEmptyPagesRecordsAreRemovedDuringTheLookup) 
     const IndexedPage page = IndexWords(a[0], {"survivor"});
     EXPECT_EQ(page.group, "u6");
     EXPECT_EQ(page.mask, PageMask::Single(0));
-    EXPECT_EQ(BucketKeys(bucket), (std::vector<std::string>{"other", "6", "u6"}));
+    EXPECT_EQ(BucketKeys(bucket),
+              (std::vector<std::string>{"u0", "u1", "u2", "u4", "u5", "other", "6", "u6"}));
+    EXPECT_EQ(StoredBytes(bucket, "u1"), records[1].bytes);
     EXPECT_EQ(StoredBytes(bucket, "other"), "x");
 }
 

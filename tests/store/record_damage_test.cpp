@@ -1,7 +1,8 @@
 // Damaged dictionary records met by a page record: every cut length of a
-// pages record and of a words record, and random bytes. The lookup drops
-// what it cannot read, the page always ends in a dictionary that reads back
-// whole, and nothing reads outside its buffers (run under the sanitizers).
+// pages record and of a words record, and random bytes. The lookup leaves a
+// pages record whose page keys it cannot read as it is, drops the dictionary
+// it would write to when that cannot be read whole, the page always ends in a dictionary that reads
+// back whole, and nothing reads outside its buffers (run under the sanitizers).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -43,7 +44,9 @@ class RecordDamageTest : public testing::Test {
         auto stored = ReadStoredGroup(kBucket, indexed.group);
         EXPECT_TRUE(stored) << indexed.group;
         if (stored) {
-            EXPECT_EQ(stored->masks.MaskForKey(PageKeyHash(m_pages[page].c_str())), indexed.mask);
+            EXPECT_EQ(MaskOfAddress(*stored, m_context.PageNameFile(kBucket, indexed.group),
+                                    m_pages[page]),
+                      indexed.mask);
             EXPECT_TRUE(indexed.mask.Any());
             if (indexed.mask.Any()) {
                 EXPECT_TRUE(Finds(*stored, "beacon", indexed.mask.Lowest()));
@@ -60,8 +63,9 @@ class RecordDamageTest : public testing::Test {
 };
 
 // A pages record cut short never reads. Cut inside its page keys (the first
-// 5 + 4 * 3 bytes) the lookup drops the pages record alone; cut later the
-// dictionary cannot be read whole and both of its records go.
+// 5 + 4 * 3 bytes) the lookup cannot tell its pages and leaves both records
+// as they are; cut later the page's dictionary (or the candidate) cannot be
+// read whole and both of its records go.
 TEST_F(RecordDamageTest, PagesRecordCutAtEveryLength) {
     const size_t keysEnd = 5 + 4 * 3;
     for (size_t cut = 0; cut < m_pagesRecord.size(); ++cut) {
@@ -71,7 +75,7 @@ TEST_F(RecordDamageTest, PagesRecordCutAtEveryLength) {
             const IndexedPage indexed = IndexAndCheck(page);
             EXPECT_EQ(indexed.group, "u1");
             EXPECT_EQ(indexed.mask, PageMask::Single(0));
-            EXPECT_FALSE(HasKey(kBucket, "u0"));
+            EXPECT_EQ(HasKey(kBucket, "u0"), cut < keysEnd);
             EXPECT_EQ(HasKey(kBucket, "0"), cut < keysEnd);
         }
     }

@@ -20,6 +20,8 @@
 #include "services/text_hash.h"
 #include "store/body_store.h"
 #include "store/group_keys.h"
+#include "store/page_key_probe.h"
+#include "store/page_name_file.h"
 #include "store/page_record.h"
 #include "store/store_bucket.h"
 #include "support/registry_sandbox.h"
@@ -46,21 +48,31 @@ class IndexContext {
     bool m_built = false;
 };
 
-// count distinct addresses "<prefix><n>" that fall into bucket and whose page
-// keys differ from each other (and from those in avoid).
+// count distinct addresses "<prefix><n>" that fall into bucket. Their page
+// keys may be shared: the page record gives each page a key of its own.
 inline std::vector<std::string> AddressesInBucket(uint32_t bucket, size_t count,
-                                                  const std::string& prefix,
-                                                  std::set<uint32_t>* avoid = nullptr) {
-    std::set<uint32_t> local;
-    std::set<uint32_t>& keys = avoid ? *avoid : local;
+                                                  const std::string& prefix) {
     std::vector<std::string> out;
     for (uint64_t n = 0; out.size() < count; ++n) {
         std::string address = prefix + std::to_string(n);
         if (BucketHash(address.c_str()) % kPageStoreBuckets != bucket) continue;
-        if (!keys.insert(PageKeyHash(address.c_str())).second) continue;
         out.push_back(address);
     }
     return out;
+}
+
+// The mask of the entry that holds address: the page-name file names it and
+// its key lies in the address's probe (page_key_probe.h). The empty mask
+// when no entry does.
+inline PageMask MaskOfAddress(const CDictionary& dictionary, const std::string& pageNameFile,
+                              const std::string& address) {
+    const CPageNameFile names(pageNameFile);
+    const uint32_t hash = PageKeyHash(address.c_str());
+    for (const auto& entry : dictionary.masks.entries)
+        if (entry->pageKey - hash < static_cast<uint32_t>(kPageKeyProbeWindow) &&
+            dictionary.masks.PageName(entry->maskNumber, names) == address)
+            return PageMask::Single(entry->maskNumber);
+    return PageMask();
 }
 
 // A word made only of letters (digits are not word characters) that is

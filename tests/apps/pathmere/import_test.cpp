@@ -155,3 +155,31 @@ TEST(CliImport, UnwritableDataFolderStopsBeforeAnything) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two pages of Debian's cppreference-doc-en-html whose import addresses share
+// one page key in one bucket: both are stored, each with its own words.
+TEST(CliImport, PagesWhoseAddressesShareAKeyAreBothStored) {
+    const std::string folder = "/usr/share/cppreference/doc/html/en/cpp/numeric/";
+    const std::string a = folder + "valarray.html";
+    const std::string b = folder + "valarray/slice_array/slice_array.html";
+    if (!std::filesystem::exists(a) || !std::filesystem::exists(b))
+        GTEST_SKIP() << "cppreference-doc-en-html is not installed";
+    CliSandbox box;
+    CliRun import = box.Run({"import", "--no-progress", a, b});
+    ASSERT_EQ(import.status, 0) << import.err;
+    EXPECT_EQ(box.Run({"status"}).out.rfind("Pages stored:   2\n", 0), 0u);
+    // Words that only one of the two pages holds, and one both hold.
+    EXPECT_EQ(box.Run({"all", "blas"}).out, "file://" + a + "\n");
+    EXPECT_EQ(box.Run({"all", "implicitly"}).out, "file://" + b + "\n");
+    EXPECT_EQ(box.Run({"all", "valarray"}).OutLines().size(), 2u);
+    // Forgetting one leaves the other.
+    ASSERT_EQ(box.Run({"next", "implicitly"}).out, "file://" + b + "\n");
+    box.Run({"forget", "implicitly"});
+    EXPECT_EQ(box.Run({"all", "implicitly"}).status, 1);
+    EXPECT_EQ(box.Run({"all", "valarray"}).out, "file://" + a + "\n");
+    EXPECT_EQ(box.Run({"status"}).out.rfind("Pages stored:   1\n", 0), 0u);
+}
+
+}  // namespace
