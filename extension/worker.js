@@ -18,41 +18,72 @@ const kOwnOrigin = chrome.runtime.getURL('');
 
 let port = null;
 let nextId = 1;
-const pending = new Map();     // request id → {resolve, reject}
+const pending = new Map();     // request id → {message, resolve, reject, resend}
 const flushWaiters = new Map(); // address → resolvers waiting for its capture
 const searchText = new Map();  // window → the toolbar's text, as the host shows it
 const highlightNext = new Map(); // tab → words to mark on its next loaded page
+
+// Pages posted to the host that it has not yet shown it read. The host reads
+// its messages in order, so an answer to request N shows it read every
+// message before N. When a host dies, the browser tells the worker a moment
+// later; a page posted in that gap would be lost, so the pages still
+// unconfirmed then go once more to the next host. Only the newest are kept.
+const kUnconfirmedPages = 32;
+let unconfirmed = [];
 
 function connect() {
   if (port) return port;
   port = chrome.runtime.connectNative(kHostName);
   port.onMessage.addListener(fromHost);
-  port.onDisconnect.addListener(() => {
-    const reason = chrome.runtime.lastError ? chrome.runtime.lastError.message : 'host ended';
-    port = null;
-    for (const { reject } of pending.values()) reject(new Error(reason));
-    pending.clear();
-  });
+  port.onDisconnect.addListener(hostEnded);
   return port;
 }
 
-// Sends message to the host; with answer, resolves with the host's answer.
-function toHost(message, answer) {
-  const id = nextId++;
-  message = Object.assign({ id }, message);
-  if (!answer) {
+// The host ended. Requests that are safe to repeat, and pages not yet
+// confirmed, are sent once to a new host; anything else fails.
+function hostEnded() {
+  const reason = chrome.runtime.lastError ? chrome.runtime.lastError.message : 'host ended';
+  port = null;
+  const again = [];
+  for (const [id, waiter] of pending) {
+    if (waiter.resend) again.push(waiter);
+    else waiter.reject(new Error(reason));
+    pending.delete(id);
+  }
+  const pages = unconfirmed.filter((page) => page.resend);
+  unconfirmed = [];
+  for (const page of pages) post(Object.assign({}, page.message), false, false);
+  for (const waiter of again) post(waiter.message, waiter, false);
+}
+
+// Posts message on the port; a failure to post counts as the host ending.
+function post(message, waiter, resend) {
+  if (waiter) {
+    waiter.resend = resend;
+    pending.set(message.id, waiter);
+  } else if (message.type === 'page') {
+    unconfirmed.push({ message, resend });
+    if (unconfirmed.length > kUnconfirmedPages) unconfirmed.shift();
+  }
+  try {
     connect().postMessage(message);
+  } catch (error) {
+    pending.delete(message.id);
+    port = null;
+    if (waiter) waiter.reject(error);
+  }
+}
+
+// Sends message to the host; with answer, resolves with the host's answer.
+// A request marked idempotent is sent again if the host dies under it.
+function toHost(message, answer, idempotent = false) {
+  message = Object.assign({ id: nextId++ }, message);
+  if (!answer) {
+    post(message, null, true);
     return Promise.resolve(null);
   }
   return new Promise((resolve, reject) => {
-    pending.set(id, { resolve, reject });
-    try {
-      connect().postMessage(message);
-    } catch (error) {
-      pending.delete(id);
-      port = null;
-      reject(error);
-    }
+    post(message, { message, resolve, reject }, idempotent);
   });
 }
 
@@ -62,6 +93,8 @@ function fromHost(message) {
   if (message.type === 'stop') return stopTab(message);
   if (message.type === 'toolbar' && Number.isInteger(message.window))
     searchText.set(message.window, String(message.text || ''));
+  if (Number.isInteger(message.id))
+    unconfirmed = unconfirmed.filter((page) => page.message.id > message.id);
   const waiter = pending.get(message.id);
   if (waiter) {
     pending.delete(message.id);
@@ -131,17 +164,28 @@ function kiv(message) {
                   method: message.method, arguments: message.arguments || [] }, true);
 }
 
-// Resolves once address has been captured and written: the measuring tools'
-// view of "the page's words are on disk".
-function pageOnDisk(address) {
-  return new Promise((resolve) => {
+// The measuring tools' view of "the page's words are on disk", in two steps
+// so that the wait is in place before the page loads: expectPage(address)
+// starts waiting for address's next capture, pageOnDisk(address) resolves
+// once that capture has been written.
+const expected = new Map(); // address → promise of its next capture written
+
+function expectPage(address) {
+  const written = new Promise((resolve) => {
     const list = flushWaiters.get(address) || [];
     list.push(resolve);
     flushWaiters.set(address, list);
   }).then(async ({ window, loadedAt }) => {
-    await toHost({ type: 'flush', window }, true);
+    await toHost({ type: 'flush', window }, true, true);
     return { loadedAt, onDiskAt: performance.timeOrigin + performance.now() };
   });
+  expected.set(address, written);
+}
+
+function pageOnDisk(address) {
+  const written = expected.get(address);
+  expected.delete(address);
+  return written || Promise.reject(new Error(`nothing waits for ${address}`));
 }
 
 function fromOwnPage(sender) {

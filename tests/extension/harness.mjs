@@ -123,10 +123,18 @@ export class World {
   // Opens address in a new tab and resolves once its words are on disk.
   async visit(address, page) {
     page = page || await this.context.newPage();
-    const onDisk = this.worker.evaluate((url) => pageOnDisk(url), address);
+    await this.worker.evaluate((url) => expectPage(url), address);
     await page.goto(address, { timeout: 120000 });
-    const times = await onDisk;
-    return { page, times };
+    const onDisk = this.worker.evaluate((url) => pageOnDisk(url), address);
+    let timer;
+    const late = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`${address} was not on disk after 120 s`)), 120000);
+    });
+    try {
+      return { page, times: await Promise.race([onDisk, late]) };
+    } finally {
+      clearTimeout(timer);
+    }
   }
 
   // Runs fn inside the service worker.
