@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <ctime>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/le_coding.h"
 #include "services/settings.h"
@@ -87,35 +89,44 @@ void CSearchTermCache::Merge() {
 void CSearchTermCache::MergeLocked() {
     CBodyStore* store = Store();
     if (store == nullptr) return;
-    CEntryStream stream(*store, kRecordKey, "r");
+    // The record is read in one piece (as far as the file holds it) and
+    // taken apart in memory.
+    std::string record;
+    {
+        CEntryStream stream(*store, kRecordKey, "r");
+        record.resize(stream.Capacity());
+        record.resize(stream.Read(record.data(), 1, static_cast<uint32_t>(record.size())));
+        stream.Close();
+    }
+    // Where each text is in the list (its first place, as FindIndexLocked).
+    std::unordered_map<std::string_view, int> places;
+    for (int i = m_terms.Count() - 1; i >= 0; --i) places[TermLocked(i)->text] = i;
+
+    size_t at = 0;
     bool more = true;
-    while (more && !stream.AtEnd()) {
-        uint8_t timeBytes[4];
-        if (stream.Read(timeBytes, 4, 1) != 1) break;
-        int32_t time = le::DecodeSigned32(timeBytes);
-        std::string text;
-        char c;
-        for (;;) {
-            if (stream.Read(&c, 1, 1) != 1) {  // the entry ends inside the text
-                more = false;
-                break;
-            }
-            if (c == '\0') break;
-            text.push_back(c);
-        }
-        int index = FindIndexLocked(text);
-        if (index >= 0) {
-            CSearchTerm* term = TermLocked(index);
+    while (more && at < record.size()) {
+        if (record.size() - at < 4) break;
+        const int32_t time =
+            le::DecodeSigned32(reinterpret_cast<const uint8_t*>(record.data() + at));
+        at += 4;
+        const size_t zero = record.find('\0', at);
+        if (zero == std::string::npos) more = false;  // the entry ends inside the text
+        const size_t textEnd = more ? zero : record.size();
+        std::string text = record.substr(at, textEnd - at);
+        at = more ? zero + 1 : record.size();
+        const auto place = places.find(text);
+        if (place != places.end()) {
+            CSearchTerm* term = TermLocked(place->second);
             if (term->time < time) term->time = time;
         } else {
-            auto* term = new CSearchTerm{time, text};
+            auto* term = new CSearchTerm{time, std::move(text)};
             if (!m_terms.Append(term)) {
                 delete term;
                 break;
             }
+            places.emplace(term->text, m_terms.Count() - 1);
         }
     }
-    stream.Close();
 }
 
 void CSearchTermCache::Trim(int32_t limit) {
