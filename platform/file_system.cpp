@@ -105,6 +105,16 @@ FileStamp StampOfInfo(const struct stat& info) {
 
 }  // namespace
 
+bool IsPrivateFileAt(const std::string& path, std::FILE* file) {
+    struct stat atPath {
+    }, open{};
+    if (!file || ::lstat(path.c_str(), &atPath) != 0 || ::fstat(::fileno(file), &open) != 0)
+        return false;
+    return S_ISREG(atPath.st_mode) && (atPath.st_mode & 077) == 0 &&
+           (atPath.st_mode & 0600) == 0600 && atPath.st_dev == open.st_dev &&
+           atPath.st_ino == open.st_ino;
+}
+
 FileStamp StampOf(std::FILE* file) {
     struct stat info {};
     if (!file || ::fstat(::fileno(file), &info) != 0) return FileStamp();

@@ -49,6 +49,11 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// Whether path names the open file itself (no link, not removed or replaced)
+// as a regular file with read and write permission for its owner and none
+// for group and others: a file that OpenPrivateFile would open as it is.
+bool IsPrivateFileAt(const std::string& path, std::FILE* file);
+
 // The stamp of an open file; a stamp with size -1 when it cannot be had.
 FileStamp StampOf(std::FILE* file);
 // The stamp of what a path names, a link itself rather than what it points

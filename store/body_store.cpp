@@ -8,6 +8,7 @@
 #include "platform/file_system.h"
 #include "services/error_log.h"
 #include "services/text_hash.h"
+#include "store/kept_files.h"
 #include "store/process_stores.h"
 #include "store/store_bucket.h"
 
@@ -43,6 +44,7 @@ bool CBodyStore::Clear() {
     for (uint32_t n = 0; n < m_bucketCount; ++n) {
         CStoreBucket bucket(*this, n);
         bucket.CloseFile();
+        KeptFiles().Forget(bucket.Path());  // no handle keeps the removed file
         if (!bucket.HoldsLock()) {
             cleared = false;  // the bucket logged it
             continue;

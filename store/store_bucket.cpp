@@ -13,6 +13,7 @@
 #include "store/body_store.h"
 #include "store/bucket_format.h"
 #include "store/kept_directories.h"
+#include "store/kept_files.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ CStoreBucket::~CStoreBucket() { CloseFile(); }
 bool CStoreBucket::OpenFile() {
     if (m_file) return true;
     if (!m_lock.Held()) return false;
+    m_file = KeptFiles().Take(m_path);
+    if (m_file) return true;
     int error = 0;
     m_file = platform::OpenPrivateFile(m_path, &error);
     if (!m_file && m_openError == 0) {
@@ -87,8 +90,13 @@ bool CStoreBucket::OpenFile() {
     return m_file != nullptr;
 }
 
+// A file this bucket only read is kept open for the next bucket of it.
 void CStoreBucket::CloseFile() {
-    if (m_file) std::fclose(m_file);
+    if (!m_file) return;
+    if (!m_wrote && !std::ferror(m_file))
+        KeptFiles().Keep(m_path, m_file);
+    else
+        std::fclose(m_file);
     m_file = nullptr;
 }
 

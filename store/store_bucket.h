@@ -1,7 +1,10 @@
 // CStoreBucket: one open bucket file of a CBodyStore, for one operation or one
 // enumeration pass. Takes the store mutex (the store's Mutex(), g_storeMutex)
-// before anything else and holds it until destruction; reads the header and
-// directory afresh at construction. Used by one thread only; not copyable.
+// before anything else and holds it until destruction; reads the header afresh
+// at construction, and the directory too unless the file is in the state an
+// earlier load left it in (store/kept_directories.h). A file the bucket only
+// read stays open for the next bucket of it (store/kept_files.h). Used by one
+// thread only; not copyable.
 // docs/formats-store.md describes the file byte by byte.
 //
 // If the store mutex cannot be taken, the bucket never touches its file: it
@@ -102,7 +105,8 @@ class CStoreBucket {
     // Drops every key and initialises the file as a new one (the repair of a
     // file that cannot be loaded). A status word, as for a load.
     uint32_t StartAfresh();
-    // Closes the file handle; the next read or write reopens it.
+    // Gives up the file handle (kept open for a later bucket when this one
+    // only read it); the next read or write reopens it.
     void CloseFile();
 
     // Visits the key records whose ordinal lies in [from, to) (those present

@@ -1,0 +1,74 @@
+// Keeping open bucket files across opens (see kept_files.h).
+#include "store/kept_files.h"
+
+#include "platform/file_system.h"
+
+std::FILE* CKeptFiles::Take(const std::string& path) {
+    std::FILE* file = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = m_kept.find(path);
+        if (it == m_kept.end()) return nullptr;
+        file = it->second.file;
+        m_kept.erase(it);
+    }
+    if (platform::IsPrivateFileAt(path, file) && std::fflush(file) == 0) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_reuses;
+        return file;
+    }
+    std::fclose(file);
+    return nullptr;
+}
+
+void CKeptFiles::Keep(const std::string& path, std::FILE* file) {
+    std::FILE* dropped = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = m_kept.find(path);
+        if (it != m_kept.end()) {  // another bucket of the same file kept it first
+            dropped = it->second.file;
+            it->second = Kept{file, ++m_clock};
+        } else {
+            if (m_kept.size() >= kMaxFiles) {
+                auto oldest = m_kept.begin();
+                for (auto at = m_kept.begin(); at != m_kept.end(); ++at)
+                    if (at->second.lastUse < oldest->second.lastUse) oldest = at;
+                dropped = oldest->second.file;
+                m_kept.erase(oldest);
+            }
+            m_kept.emplace(path, Kept{file, ++m_clock});
+        }
+    }
+    if (dropped) std::fclose(dropped);
+}
+
+void CKeptFiles::Forget(const std::string& path) {
+    std::FILE* file = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = m_kept.find(path);
+        if (it == m_kept.end()) return;
+        file = it->second.file;
+        m_kept.erase(it);
+    }
+    std::fclose(file);
+}
+
+void CKeptFiles::Clear() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (auto& [path, kept] : m_kept) std::fclose(kept.file);
+    m_kept.clear();
+}
+
+uint64_t CKeptFiles::Reuses() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_reuses;
+}
+
+CKeptFiles& KeptFiles() {
+    // Never destroyed: buckets of other threads may still close files while
+    // the process exits.
+    static CKeptFiles* kept = new CKeptFiles;
+    return *kept;
+}
