@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <ctime>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/le_coding.h"
 #include "services/settings.h"
@@ -92,10 +94,13 @@ void CSearchTermCache::MergeLocked() {
     std::vector<CSearchTerm> stored;
     const auto* p = reinterpret_cast<const uint8_t*>(record.data());
     DecodeSearchTerms(p, p + record.size(), &stored);  // a cut-off record gives what it holds
+    // Where each text is in the list (its first place, as FindIndexLocked).
+    std::unordered_map<std::string_view, int> places;
+    for (int i = m_terms.Count() - 1; i >= 0; --i) places[TermLocked(i)->text] = i;
     for (CSearchTerm& term : stored) {
-        int index = FindIndexLocked(term.text);
-        if (index >= 0) {
-            CSearchTerm* kept = TermLocked(index);
+        const auto place = places.find(term.text);
+        if (place != places.end()) {
+            CSearchTerm* kept = TermLocked(place->second);
             if (kept->time < term.time) kept->time = term.time;
         } else {
             auto* added = new CSearchTerm{term.time, std::move(term.text)};
@@ -103,6 +108,7 @@ void CSearchTermCache::MergeLocked() {
                 delete added;
                 break;
             }
+            places.emplace(added->text, m_terms.Count() - 1);
         }
     }
 }
