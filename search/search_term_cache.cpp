@@ -8,9 +8,9 @@
 #include "platform/le_coding.h"
 #include "services/settings.h"
 #include "store/body_store.h"
-#include "store/entry_stream.h"
 #include "store/named_mutex.h"
 #include "store/process_stores.h"
+#include "store/store_bucket.h"
 
 namespace {
 
@@ -70,15 +70,12 @@ void CSearchTermCache::SaveLocked(bool merge) {
     CMclAutoLock storeLock(store->Mutex());
     if (merge) MergeLocked();
     TrimLocked(g_settings.SearchTerms);
-    CEntryStream stream(*store, kRecordKey, "w");
-    for (int i = 0; i < m_terms.Count(); ++i) {
-        const CSearchTerm* term = TermLocked(i);
-        uint8_t time[4];
-        le::EncodeFixed32(time, static_cast<uint32_t>(term->time));
-        stream.Write(time, 4, 1);
-        stream.Write(term->text.c_str(), 1, static_cast<uint32_t>(term->text.size() + 1));
-    }
-    stream.Close();
+    std::vector<CSearchTerm> terms;
+    terms.reserve(static_cast<size_t>(m_terms.Count()));
+    for (int i = 0; i < m_terms.Count(); ++i) terms.push_back(*TermLocked(i));
+    const std::string record = EncodeSearchTerms(terms);
+    CStoreBucket bucket(*store, kRecordKey);
+    bucket.WriteEntry(kRecordKey, record.data(), static_cast<uint32_t>(record.size()));
 }
 
 void CSearchTermCache::Merge() {
@@ -89,42 +86,29 @@ void CSearchTermCache::Merge() {
 void CSearchTermCache::MergeLocked() {
     CBodyStore* store = Store();
     if (store == nullptr) return;
-    // The record is read in one piece (as far as the file holds it) and
-    // taken apart in memory.
     std::string record;
     {
-        CEntryStream stream(*store, kRecordKey, "r");
-        record.resize(stream.Capacity());
-        record.resize(stream.Read(record.data(), 1, static_cast<uint32_t>(record.size())));
-        stream.Close();
+        CStoreBucket bucket(*store, kRecordKey);
+        bucket.ReadEntry(kRecordKey, &record);
     }
+    std::vector<CSearchTerm> stored;
+    const auto* p = reinterpret_cast<const uint8_t*>(record.data());
+    DecodeSearchTerms(p, p + record.size(), &stored);  // a cut-off record gives what it holds
     // Where each text is in the list (its first place, as FindIndexLocked).
     std::unordered_map<std::string_view, int> places;
     for (int i = m_terms.Count() - 1; i >= 0; --i) places[TermLocked(i)->text] = i;
-
-    size_t at = 0;
-    bool more = true;
-    while (more && at < record.size()) {
-        if (record.size() - at < 4) break;
-        const int32_t time =
-            le::DecodeSigned32(reinterpret_cast<const uint8_t*>(record.data() + at));
-        at += 4;
-        const size_t zero = record.find('\0', at);
-        if (zero == std::string::npos) more = false;  // the entry ends inside the text
-        const size_t textEnd = more ? zero : record.size();
-        std::string text = record.substr(at, textEnd - at);
-        at = more ? zero + 1 : record.size();
-        const auto place = places.find(text);
+    for (CSearchTerm& term : stored) {
+        const auto place = places.find(term.text);
         if (place != places.end()) {
-            CSearchTerm* term = TermLocked(place->second);
-            if (term->time < time) term->time = time;
+            CSearchTerm* kept = TermLocked(place->second);
+            if (kept->time < term.time) kept->time = term.time;
         } else {
-            auto* term = new CSearchTerm{time, std::move(text)};
-            if (!m_terms.Append(term)) {
-                delete term;
+            auto* added = new CSearchTerm{term.time, std::move(term.text)};
+            if (!m_terms.Append(added)) {  // the list is full
+                delete added;
                 break;
             }
-            places.emplace(term->text, m_terms.Count() - 1);
+            places.emplace(added->text, m_terms.Count() - 1);
         }
     }
 }
@@ -205,16 +189,27 @@ bool CSearchTermCache::TermAt(int index, std::string& text) {
 
 bool DecodeSearchTerms(const uint8_t* p, const uint8_t* end, std::vector<CSearchTerm>* out) {
     while (p != end) {
-        if (end - p < 4) return false;
+        if (end - p < 4) return false;  // cut inside a time: that term is lost
         CSearchTerm term;
         term.time = le::DecodeSigned32(p);
         p += 4;
         const auto* zero =
             static_cast<const uint8_t*>(std::memchr(p, 0, static_cast<size_t>(end - p)));
-        if (!zero) return false;
-        term.text.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(zero - p));
+        // Cut inside a text: the term keeps the bytes that are there.
+        term.text.assign(reinterpret_cast<const char*>(p),
+                         static_cast<size_t>((zero ? zero : end) - p));
         out->push_back(std::move(term));
+        if (!zero) return false;
         p = zero + 1;
     }
     return true;
+}
+
+std::string EncodeSearchTerms(const std::vector<CSearchTerm>& terms) {
+    std::string record;
+    for (const CSearchTerm& term : terms) {
+        le::PutFixed32(&record, static_cast<uint32_t>(term.time));
+        record.append(term.text.c_str(), term.text.size() + 1);
+    }
+    return record;
 }

@@ -407,12 +407,3 @@ bool CStoreBucket::ReadKeyRecord(const StoreKeyRecord& record, std::string* data
     }
     return true;
 }
-
-bool CStoreBucket::SeekToData(const StoreKeyRecord& record) {
-    return OpenFile() && record.extent && SeekTo(record.extent->offset);
-}
-
-size_t CStoreBucket::ReadRaw(void* buffer, size_t bytes) {
-    if (!m_file || bytes == 0) return 0;
-    return std::fread(buffer, 1, bytes, m_file);
-}

@@ -123,11 +123,6 @@ class CStoreBucket {
     StoreKeyRecord& FindOrAddKey(const char* key);
     const std::list<StoreKeyRecord>& Keys() const { return m_keys; }
 
-    // Sequential reading for CEntryStream in read mode: position the file at
-    // the start of a record's data, then read raw bytes from there.
-    bool SeekToData(const StoreKeyRecord& record);
-    size_t ReadRaw(void* buffer, size_t bytes);
-
   private:
     bool OpenFile();
     void Load();

@@ -10,6 +10,7 @@
 #include "apps/common/page_capturer.h"
 #include "apps/pathmere/command.h"
 #include "apps/pathmere/data_folder_check.h"
+#include "apps/pathmere/page_read_ahead.h"
 #include "apps/pathmere/progress_bar.h"
 #include "apps/pathmere/saved_page.h"
 #include "apps/pathmere/shown_text.h"
@@ -24,6 +25,10 @@ namespace {
 // enough to overlap reading and writing, few enough to keep threads and
 // memory small.
 constexpr size_t kPagesInFlight = 8;
+// Pages read ahead of the one being captured: enough to keep the reading
+// thread busy while indexing waits, few enough that only a few parsed pages
+// are held at once.
+constexpr size_t kPagesReadAhead = 2;
 
 bool LooksLikeAddress(const std::string& address) {
     size_t colon = address.find(':');
@@ -225,18 +230,28 @@ int RunImport(CCommandContext& context) {
             else
                 std::fprintf(stderr, "%s\n", ShownText(line).c_str());
         };
-        for (const fs::path& file : plan.files) {
-            std::string bytes, reason;
-            LoadedPage page;
-            if (!ReadPageFile(file.string(), &bytes, &reason)) {
-                skip(file, "cannot read: " + reason);
-            } else if (!LoadPage(bytes, AbsoluteAddress(file), &page, &reason)) {
-                skip(file, reason);
-            } else if (!capturer.Capture(page)) {
-                skip(file, "the browser helper object did not take the page");
+        // The next pages are read while the ones before them are indexed.
+        CPageReadAhead pages(
+            plan.files,
+            [](const fs::path& file, ReadPage* read) {
+                std::string bytes;
+                if (!ReadPageFile(file.string(), &bytes, &read->reason)) {
+                    read->reason = "cannot read: " + read->reason;
+                    return;
+                }
+                read->bytes = bytes.size();
+                read->ok = LoadPage(bytes, AbsoluteAddress(file), &read->page, &read->reason);
+            },
+            kPagesReadAhead);
+        ReadPage read;
+        while (pages.Next(&read)) {
+            if (!read.ok) {
+                skip(read.file, read.reason);
+            } else if (!capturer.Capture(read.page)) {
+                skip(read.file, "the browser helper object did not take the page");
             } else {
                 ++imported;
-                bytesImported += bytes.size();
+                bytesImported += read.bytes;
                 if (imported % kPagesInFlight == 0) capturer.WaitForIndexing();
             }
             ++done;

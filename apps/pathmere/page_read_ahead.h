@@ -1,0 +1,57 @@
+// Reading the next saved pages of an import on a thread of their own while
+// the pages before them are captured and indexed. Reading a page (the HTML5
+// parse) is about half of an import's processor time; done beside the
+// indexing, it no longer waits for it. The pages come out in the order of the
+// files, each with its outcome, so that what the import stores and says is
+// the same as reading them one after another.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apps/common/host_browser.h"
+
+// One file of the import, read.
+struct ReadPage {
+    std::filesystem::path file;
+    bool ok = false;
+    size_t bytes = 0;    // the file's size, when read
+    std::string reason;  // why not, when !ok
+    LoadedPage page;
+};
+
+class CPageReadAhead {
+  public:
+    // read(file, &page) fills page (ok, bytes, reason, page) for one file.
+    using Reader = std::function<void(const std::filesystem::path&, ReadPage*)>;
+
+    // Starts reading files in order, at most ahead pages before the one the
+    // caller takes.
+    CPageReadAhead(std::vector<std::filesystem::path> files, Reader read, size_t ahead);
+    ~CPageReadAhead();
+    CPageReadAhead(const CPageReadAhead&) = delete;
+    CPageReadAhead& operator=(const CPageReadAhead&) = delete;
+
+    // The next file's page, in order; false after the last.
+    bool Next(ReadPage* page);
+
+  private:
+    void Run();
+
+    const std::vector<std::filesystem::path> m_files;
+    const Reader m_read;
+    const size_t m_ahead;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<ReadPage> m_ready;
+    size_t m_taken = 0;
+    bool m_stopping = false;
+    std::thread m_thread;
+};

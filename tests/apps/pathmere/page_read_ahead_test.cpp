@@ -1,0 +1,82 @@
+// Reading an import's pages ahead on a thread of its own: the pages come out
+// in the order of the files with their own outcomes, no more than the given
+// number are read before they are taken, and stopping early ends cleanly.
+#include "apps/pathmere/page_read_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<fs::path> Files(int count) {
+    std::vector<fs::path> files;
+    for (int i = 0; i < count; ++i) files.emplace_back("page" + std::to_string(i) + ".html");
+    return files;
+}
+
+}  // namespace
+
+TEST(PageReadAhead, PagesComeInFileOrderWithTheirOwnOutcome) {
+    // Reading takes longer for some files than for the ones after them.
+    CPageReadAhead pages(
+        Files(40),
+        [](const fs::path& file, ReadPage* read) {
+            const int n = std::stoi(file.string().substr(4));
+            std::this_thread::sleep_for(std::chrono::microseconds((n * 7919) % 500));
+            read->ok = n % 3 != 0;
+            read->bytes = static_cast<size_t>(n);
+            if (!read->ok) read->reason = "refused " + std::to_string(n);
+        },
+        3);
+    ReadPage read;
+    int expected = 0;
+    while (pages.Next(&read)) {
+        EXPECT_EQ(read.file, Files(40)[static_cast<size_t>(expected)]);
+        EXPECT_EQ(read.bytes, static_cast<size_t>(expected));
+        EXPECT_EQ(read.ok, expected % 3 != 0);
+        EXPECT_EQ(read.reason, read.ok ? "" : "refused " + std::to_string(expected));
+        ++expected;
+    }
+    EXPECT_EQ(expected, 40);
+    EXPECT_FALSE(pages.Next(&read));
+}
+
+// Waits (a loaded machine may be slow) until count reaches at least value.
+static bool Reaches(const std::atomic<int>& count, int value) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (count.load() < value && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return count.load() >= value;
+}
+
+TEST(PageReadAhead, ReadsNoFurtherAheadThanAsked) {
+    std::atomic<int> started{0};
+    CPageReadAhead pages(Files(10), [&](const fs::path&, ReadPage*) { ++started; }, 2);
+    // Nothing taken yet: two pages read, the third waits for room.
+    ASSERT_TRUE(Reaches(started, 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(started.load(), 2);
+    ReadPage read;
+    ASSERT_TRUE(pages.Next(&read));
+    ASSERT_TRUE(Reaches(started, 3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(started.load(), 3);
+}
+
+TEST(PageReadAhead, StoppingBeforeTheEndAndWithNoFilesEndsCleanly) {
+    {
+        CPageReadAhead pages(Files(100), [](const fs::path&, ReadPage* read) { read->ok = true; }, 4);
+        ReadPage read;
+        ASSERT_TRUE(pages.Next(&read));
+    }
+    CPageReadAhead none({}, [](const fs::path&, ReadPage*) { FAIL() << "no file to read"; }, 2);
+    ReadPage read;
+    EXPECT_FALSE(none.Next(&read));
+}
