@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/blob_stream.h"
 #include "dictionary/dictionary.h"
 #include "platform/le_coding.h"
 

@@ -24,7 +24,8 @@ bool IsRefusedHost(const std::string& hostExecutablePath);
 // 260-byte buffer, a store cannot be created, the data folder is another
 // user's or open to other writers, or the lock folder is refused.
 bool BuildRuntimeContext(const std::string& moduleFolder);
-// Drops the two stores (nothing in them needs saving).
+// Drops the two stores (nothing in them needs saving) and forgets the
+// data folder and the status page's address.
 void ReleaseRuntimeContext();
 // The module folder of a module file path: the path cut before its last "/".
 std::string ModuleFolderOf(const std::string& moduleFilePath);

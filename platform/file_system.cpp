@@ -91,16 +91,30 @@ std::string CheckOwnFolder(const std::string& path, FolderPrivacy privacy) {
     return "";
 }
 
-FileStamp StampOf(std::FILE* file) {
+namespace {
+
+FileStamp StampOfInfo(const struct stat& info) {
     FileStamp stamp;
-    struct stat info {};
-    if (!file || ::fstat(::fileno(file), &info) != 0) return stamp;
     stamp.device = static_cast<uint64_t>(info.st_dev);
     stamp.inode = static_cast<uint64_t>(info.st_ino);
     stamp.size = static_cast<int64_t>(info.st_size);
     stamp.modifiedNs = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
     stamp.changedNs = int64_t{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec;
     return stamp;
+}
+
+}  // namespace
+
+FileStamp StampOf(std::FILE* file) {
+    struct stat info {};
+    if (!file || ::fstat(::fileno(file), &info) != 0) return FileStamp();
+    return StampOfInfo(info);
+}
+
+FileStamp StampOfPath(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return FileStamp();
+    return StampOfInfo(info);
 }
 
 }  // namespace platform

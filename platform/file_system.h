@@ -51,5 +51,8 @@ struct FileStamp {
 
 // The stamp of an open file; a stamp with size -1 when it cannot be had.
 FileStamp StampOf(std::FILE* file);
+// The stamp of what a path names, a link itself rather than what it points
+// to; size -1 when there is nothing there or it is not a regular file.
+FileStamp StampOfPath(const std::string& path);
 
 }  // namespace platform

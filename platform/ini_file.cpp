@@ -85,27 +85,50 @@ bool FindSection(const std::vector<Line>& lines, std::string_view section, size_
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+std::string LowerName(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = Lower(c);
+    return lower;
+}
+
+std::string CutToRoom(std::string answer, size_t room) {
+    if (room == 0) return std::string();
+    if (answer.size() > room - 1) answer.resize(room - 1);
+    return answer;
+}
+
 }  // namespace
+
+CProfileSection::CProfileSection(const std::string& content, const std::string& section) {
+    const std::vector<Line> lines = SplitLines(content);
+    size_t begin = 0, end = 0;
+    if (!FindSection(lines, Trim(section), &begin, &end)) return;
+    for (size_t i = begin; i < end; ++i) {
+        if (!lines[i].isKey) continue;
+        // The first line of a key answers, as a lookup from the top finds it.
+        const auto [it, added] = m_values.emplace(LowerName(lines[i].name), lines[i].value);
+        if (added) m_heldBytes += it->first.size() + it->second.size() + 64;
+    }
+}
+
+std::string CProfileSection::Get(const std::string& key, const std::string& defaultValue,
+                                 size_t room) const {
+    const auto it = m_values.find(LowerName(Trim(key)));
+    return CutToRoom(it == m_values.end() ? defaultValue : it->second, room);
+}
+
+CProfileSection ReadProfileSection(const std::string& file, const std::string& section,
+                                   bool* read) {
+    std::string content;
+    *read = ReadWholeFile(file, &content, kMaxIniBytes) == 0;
+    return *read ? CProfileSection(content, section) : CProfileSection();
+}
 
 std::string GetProfileString(const std::string& file, const std::string& section,
                              const std::string& key, const std::string& defaultValue, size_t room) {
     if (room == 0) return std::string();
-    std::string answer = defaultValue;
-    std::string content;
-    if (ReadWholeFile(file, &content, kMaxIniBytes) == 0) {
-        const std::vector<Line> lines = SplitLines(content);
-        size_t begin = 0, end = 0;
-        if (FindSection(lines, Trim(section), &begin, &end)) {
-            for (size_t i = begin; i < end; ++i) {
-                if (lines[i].isKey && SameName(lines[i].name, Trim(key))) {
-                    answer.assign(lines[i].value);
-                    break;
-                }
-            }
-        }
-    }
-    if (answer.size() > room - 1) answer.resize(room - 1);
-    return answer;
+    bool read = false;
+    return ReadProfileSection(file, section, &read).Get(key, defaultValue, room);
 }
 
 bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,

@@ -13,6 +13,30 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
+
+// One section of a profile file as read once, for many lookups: the answers
+// GetProfileString gives for that section while the file stays as it was.
+class CProfileSection {
+  public:
+    CProfileSection() = default;
+    // The section's keys from the content of a profile file.
+    CProfileSection(const std::string& content, const std::string& section);
+
+    // The value of key, or defaultValue when the section or key is missing;
+    // cut to room - 1 characters (room 0 gives "").
+    std::string Get(const std::string& key, const std::string& defaultValue, size_t room) const;
+    // The bytes the table holds, roughly.
+    size_t HeldBytes() const { return m_heldBytes; }
+
+  private:
+    std::unordered_map<std::string, std::string> m_values;  // by key in lower case
+    size_t m_heldBytes = 0;
+};
+
+// Reads the section of file; *read is false (and the section empty) when the
+// file is missing, unreadable or too long.
+CProfileSection ReadProfileSection(const std::string& file, const std::string& section, bool* read);
 
 // The value of key in section, or defaultValue when the file, section or key
 // is missing; the answer is cut to room - 1 characters (room 0 gives "").

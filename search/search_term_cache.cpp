@@ -2,13 +2,15 @@
 
 #include <cstring>
 #include <ctime>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/le_coding.h"
 #include "services/settings.h"
 #include "store/body_store.h"
-#include "store/entry_stream.h"
 #include "store/named_mutex.h"
 #include "store/process_stores.h"
+#include "store/store_bucket.h"
 
 namespace {
 
@@ -68,15 +70,12 @@ void CSearchTermCache::SaveLocked(bool merge) {
     CMclAutoLock storeLock(store->Mutex());
     if (merge) MergeLocked();
     TrimLocked(g_settings.SearchTerms);
-    CEntryStream stream(*store, kRecordKey, "w");
-    for (int i = 0; i < m_terms.Count(); ++i) {
-        const CSearchTerm* term = TermLocked(i);
-        uint8_t time[4];
-        le::EncodeFixed32(time, static_cast<uint32_t>(term->time));
-        stream.Write(time, 4, 1);
-        stream.Write(term->text.c_str(), 1, static_cast<uint32_t>(term->text.size() + 1));
-    }
-    stream.Close();
+    std::vector<CSearchTerm> terms;
+    terms.reserve(static_cast<size_t>(m_terms.Count()));
+    for (int i = 0; i < m_terms.Count(); ++i) terms.push_back(*TermLocked(i));
+    const std::string record = EncodeSearchTerms(terms);
+    CStoreBucket bucket(*store, kRecordKey);
+    bucket.WriteEntry(kRecordKey, record.data(), static_cast<uint32_t>(record.size()));
 }
 
 void CSearchTermCache::Merge() {
@@ -87,35 +86,31 @@ void CSearchTermCache::Merge() {
 void CSearchTermCache::MergeLocked() {
     CBodyStore* store = Store();
     if (store == nullptr) return;
-    CEntryStream stream(*store, kRecordKey, "r");
-    bool more = true;
-    while (more && !stream.AtEnd()) {
-        uint8_t timeBytes[4];
-        if (stream.Read(timeBytes, 4, 1) != 1) break;
-        int32_t time = le::DecodeSigned32(timeBytes);
-        std::string text;
-        char c;
-        for (;;) {
-            if (stream.Read(&c, 1, 1) != 1) {  // the entry ends inside the text
-                more = false;
-                break;
-            }
-            if (c == '\0') break;
-            text.push_back(c);
-        }
-        int index = FindIndexLocked(text);
-        if (index >= 0) {
-            CSearchTerm* term = TermLocked(index);
-            if (term->time < time) term->time = time;
+    std::string record;
+    {
+        CStoreBucket bucket(*store, kRecordKey);
+        bucket.ReadEntry(kRecordKey, &record);
+    }
+    std::vector<CSearchTerm> stored;
+    const auto* p = reinterpret_cast<const uint8_t*>(record.data());
+    DecodeSearchTerms(p, p + record.size(), &stored);  // a cut-off record gives what it holds
+    // Where each text is in the list (its first place, as FindIndexLocked).
+    std::unordered_map<std::string_view, int> places;
+    for (int i = m_terms.Count() - 1; i >= 0; --i) places[TermLocked(i)->text] = i;
+    for (CSearchTerm& term : stored) {
+        const auto place = places.find(term.text);
+        if (place != places.end()) {
+            CSearchTerm* kept = TermLocked(place->second);
+            if (kept->time < term.time) kept->time = term.time;
         } else {
-            auto* term = new CSearchTerm{time, text};
-            if (!m_terms.Append(term)) {
-                delete term;
+            auto* added = new CSearchTerm{term.time, std::move(term.text)};
+            if (!m_terms.Append(added)) {  // the list is full
+                delete added;
                 break;
             }
+            places.emplace(added->text, m_terms.Count() - 1);
         }
     }
-    stream.Close();
 }
 
 void CSearchTermCache::Trim(int32_t limit) {
@@ -194,16 +189,27 @@ bool CSearchTermCache::TermAt(int index, std::string& text) {
 
 bool DecodeSearchTerms(const uint8_t* p, const uint8_t* end, std::vector<CSearchTerm>* out) {
     while (p != end) {
-        if (end - p < 4) return false;
+        if (end - p < 4) return false;  // cut inside a time: that term is lost
         CSearchTerm term;
         term.time = le::DecodeSigned32(p);
         p += 4;
         const auto* zero =
             static_cast<const uint8_t*>(std::memchr(p, 0, static_cast<size_t>(end - p)));
-        if (!zero) return false;
-        term.text.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(zero - p));
+        // Cut inside a text: the term keeps the bytes that are there.
+        term.text.assign(reinterpret_cast<const char*>(p),
+                         static_cast<size_t>((zero ? zero : end) - p));
         out->push_back(std::move(term));
+        if (!zero) return false;
         p = zero + 1;
     }
     return true;
+}
+
+std::string EncodeSearchTerms(const std::vector<CSearchTerm>& terms) {
+    std::string record;
+    for (const CSearchTerm& term : terms) {
+        le::PutFixed32(&record, static_cast<uint32_t>(term.time));
+        record.append(term.text.c_str(), term.text.size() + 1);
+    }
+    return record;
 }

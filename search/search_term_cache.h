@@ -7,9 +7,9 @@
 // time (signed 32-bit little-endian), the text's bytes, one zero byte.
 //
 // Locking: every public operation runs under the cache's own lock, held for
-// the whole operation including the record I/O. The record itself is guarded
-// by the store mutex inside CEntryStream; a save holds the store mutex from
-// its merge to its write, so two processes saving at once lose no terms.
+// the whole operation including the record I/O. The record is read and
+// written whole, each under the store mutex; a save holds the store mutex
+// from its merge to its write, so two processes saving at once lose no terms.
 // Lock order: the cache's lock, then the store mutex, then the error log's
 // lock.
 #pragma once
@@ -77,7 +77,10 @@ class CSearchTermCache {
 };
 
 // Decodes a whole term record from [p, end) into out, in record order. False
-// when the record ends inside a term (the terms before it are given).
+// when the record ends inside a term: the terms before it are given, and a
+// term cut inside its text too, with the bytes that are there.
 bool DecodeSearchTerms(const uint8_t* p, const uint8_t* end, std::vector<CSearchTerm>* out);
+// The record of terms, in list order.
+std::string EncodeSearchTerms(const std::vector<CSearchTerm>& terms);
 
 extern CSearchTermCache g_termCache;

@@ -5,11 +5,11 @@
 
 #include "platform/ini_file.h"
 #include "services/error_log.h"
+#include "store/kept_page_names.h"
 #include "store/page_record.h"
 
 namespace {
 
-constexpr const char* kPageNameSection = "main";
 constexpr size_t kPageNameRoom = kPageNameMaxLength + 1;
 
 std::string NumberKey(int maskNumber) {
@@ -29,5 +29,5 @@ bool CPageNameFile::WriteName(int maskNumber, const char* pageName) const {
 }
 
 std::string CPageNameFile::ReadName(int maskNumber) const {
-    return GetProfileString(m_path, kPageNameSection, NumberKey(maskNumber), "", kPageNameRoom);
+    return KeptPageNames().Find(m_path)->Get(NumberKey(maskNumber), "", kPageNameRoom);
 }

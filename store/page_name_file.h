@@ -10,6 +10,8 @@
 
 // The longest name a page-name file gives back; longer addresses are cut.
 inline constexpr size_t kPageNameMaxLength = 3999;
+// The section that holds the names.
+inline constexpr const char* kPageNameSection = "main";
 
 class CPageNameFile final : public IPageNameFile {
   public:

@@ -12,6 +12,7 @@
 #include "services/error_log.h"
 #include "store/body_store.h"
 #include "store/bucket_format.h"
+#include "store/kept_directories.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ bool CStoreBucket::SeekTo(int64_t offset) {
 
 bool CStoreBucket::WriteAt(int64_t offset, const void* data, size_t size) {
     if (!SeekTo(offset)) return false;
+    m_wrote = true;
     return size == 0 || platform::FileWrites().streamWrite(data, size, m_file) == size;
 }
 
@@ -106,18 +108,45 @@ int64_t CStoreBucket::FileSize() {
 }
 
 void CStoreBucket::Load() {
-    LoadFile();
-    m_loadedStamp = platform::StampOf(m_file);
+    CKeptDirectories::RawHeader raw{};
+    const size_t got = m_file && SeekTo(0) ? std::fread(raw.data(), 1, raw.size(), m_file) : 0;
+    const platform::FileStamp stamp = platform::StampOf(m_file);
+    const bool wholeHeader = got == raw.size();
+    if (wholeHeader && TakeKeptDirectory(stamp, raw)) return;
+    LoadFile(raw.data(), got);
+    m_loadedStamp = m_wrote ? platform::StampOf(m_file) : stamp;
     m_loadedSaveCounter = m_saveCounter;
+    if (wholeHeader && !m_wrote && m_loadStatus == kStatusOk) {
+        LoadedDirectory loaded{m_keys,           *m_extents,     m_directoryExtent,
+                               m_reservedOffset, m_reservedSize, m_saveCounter};
+        KeptDirectories().Keep(m_path, stamp, raw, loaded);
+    }
 }
 
-void CStoreBucket::LoadFile() {
+// The directory kept from a load of the file in exactly this state, if any.
+bool CStoreBucket::TakeKeptDirectory(const platform::FileStamp& stamp,
+                                     const CKeptDirectories::RawHeader& header) {
+    LoadedDirectory loaded;
+    if (!KeptDirectories().Find(m_path, stamp, header, &loaded)) return false;
+    m_keys = std::move(loaded.keys);
+    m_committed = loaded.extents;
+    m_extents = std::move(loaded.extents);
+    m_directoryExtent = loaded.directory;
+    m_reservedOffset = loaded.reservedOffset;
+    m_reservedSize = loaded.reservedSize;
+    m_saveCounter = loaded.saveCounter;
+    m_loadStatus = kStatusOk;
+    m_loadedStamp = stamp;
+    m_loadedSaveCounter = m_saveCounter;
+    return true;
+}
+
+// Decodes the header's got bytes in raw, then reads the directory.
+void CStoreBucket::LoadFile(const uint8_t* raw, size_t got) {
     if (!m_file) {
         m_loadStatus = Reset();
         return;
     }
-    uint8_t raw[BucketHeader::kEncodedLength];
-    size_t got = SeekTo(0) ? std::fread(raw, 1, sizeof raw, m_file) : 0;
     BucketHeader header;
     const BucketHeader::Fields fields = header.DecodeFrom(raw, got);
     if (fields == BucketHeader::kNone) {  // an empty file: initialise it
@@ -369,13 +398,4 @@ bool CStoreBucket::ReadKeyRecord(const StoreKeyRecord& record, std::string* data
         return false;
     }
     return true;
-}
-
-bool CStoreBucket::SeekToData(const StoreKeyRecord& record) {
-    return OpenFile() && record.extent && SeekTo(record.extent->offset);
-}
-
-size_t CStoreBucket::ReadRaw(void* buffer, size_t bytes) {
-    if (!m_file || bytes == 0) return 0;
-    return std::fread(buffer, 1, bytes, m_file);
 }

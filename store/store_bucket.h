@@ -19,6 +19,7 @@
 // implementation's kStatusDamaged, kStatusKeyTooLong, kStatusWriteFailed).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "store/bucket_format.h"
 #include "store/named_mutex.h"
 #include "store/store_enumeration.h"
 
@@ -117,15 +119,12 @@ class CStoreBucket {
     StoreKeyRecord& FindOrAddKey(const char* key);
     const std::list<StoreKeyRecord>& Keys() const { return m_keys; }
 
-    // Sequential reading for CEntryStream in read mode: position the file at
-    // the start of a record's data, then read raw bytes from there.
-    bool SeekToData(const StoreKeyRecord& record);
-    size_t ReadRaw(void* buffer, size_t bytes);
-
   private:
     bool OpenFile();
     void Load();
-    void LoadFile();
+    bool TakeKeptDirectory(const platform::FileStamp& stamp,
+                           const std::array<uint8_t, BucketHeader::kEncodedLength>& header);
+    void LoadFile(const uint8_t* raw, size_t got);
     bool LoadDirectory(const StoreExtent& directory, std::list<StoreKeyRecord>* keys,
                        std::vector<StoreExtent>* extents);
     uint32_t Reset();
@@ -156,5 +155,6 @@ class CStoreBucket {
     platform::FileStamp m_loadedStamp;
     uint16_t m_loadedSaveCounter = 0;
     uint32_t m_loadStatus = 0;
-    int m_openError = 0;  // errno of the first failed open (logged once)
+    bool m_wrote = false;  // some write reached the file (or was tried)
+    int m_openError = 0;   // errno of the first failed open (logged once)
 };

@@ -18,6 +18,7 @@
 #include "apps/pathmere-host/host_output.h"
 #include "apps/pathmere-host/host_request.h"
 #include "apps/pathmere-host/native_frames.h"
+#include "platform/malloc_arenas.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ void Serve(CModule& module, CHostOutput& output) {
 }  // namespace
 
 int main() {
+    platform::UseFewMallocArenas();
     // A browser that has gone away must not end the host in the middle of
     // a write; the write fails instead.
     std::signal(SIGPIPE, SIG_IGN);

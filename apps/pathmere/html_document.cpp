@@ -281,9 +281,11 @@ void TakeBackTrailingText(std::string& out, const GumboNode* element, OpenElemen
 }
 
 // The outer HTML of element, without recursion: a deeply nested page cannot
-// exhaust the stack.
-std::string OuterHtml(const GumboNode* element) {
+// exhaust the stack. sizeHint: about how long it will be (room is made for
+// it at once, so a large page is not copied as it grows).
+std::string OuterHtml(const GumboNode* element, size_t sizeHint) {
     std::string out;
+    out.reserve(sizeHint);
     std::vector<OpenElement> open;
     AppendStartTag(out, element);
     if (SerializesAsVoid(element)) return out;
@@ -440,6 +442,7 @@ bool ReadHtmlDocument(std::string_view utf8, HtmlDocumentParts* parts, std::stri
     *parts = HtmlDocumentParts{};
     if (!output) return true;
     if (const GumboNode* title = FindTitle(output->document)) parts->title = TitleText(title);
-    if (const GumboNode* body = FindBody(output->root)) parts->bodyOuter = OuterHtml(body);
+    if (const GumboNode* body = FindBody(output->root))
+        parts->bodyOuter = OuterHtml(body, utf8.size());
     return true;
 }

@@ -12,6 +12,7 @@
 #include "apps/pathmere/command.h"
 #include "apps/pathmere/shown_text.h"
 #include "platform/atomic_file.h"
+#include "platform/malloc_arenas.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ std::string CommandModulePath(const std::string& given) {
 }
 
 int main(int argc, char** argv) {
+    platform::UseFewMallocArenas();
     std::vector<Command> commands = AllCommands();
     std::string modulePath;
     int i = 1;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -141,8 +142,8 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// Appends to bytes.
 bool ReadStream(std::FILE* file, std::string* bytes, std::string* reason) {
-    bytes->clear();
     char buffer[65536];
     for (;;) {
         size_t n = std::fread(buffer, 1, sizeof buffer, file);
@@ -172,10 +173,17 @@ bool ReadPageFile(const std::string& path, std::string* bytes, std::string* reas
         *reason = std::strerror(errno);
         return false;
     }
+    // Room for the whole file at once: the largest pages are megabytes, and
+    // growing by doubling would hold up to twice that while the page is read.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    bytes->clear();
+    if (!ec && size < kMaxPageBytes) bytes->reserve(static_cast<size_t>(size) + 1);
     return ReadStream(file.get(), bytes, reason);
 }
 
 bool ReadStandardInput(std::string* bytes, std::string* reason) {
+    bytes->clear();
     return ReadStream(stdin, bytes, reason);
 }
 

@@ -126,12 +126,13 @@ TEST_F(IndexingWorkerTest, WithoutAPageStoreTheJobIsOnlyDeleted) {
         }
         ~CountedJob() override { ++deleted; }
     };
+    const std::string dataFolder = g_dataFolder;
     ReleaseRuntimeContext();
     deleted = 0;
     StartIndexing(new CountedJob);
     WaitForIndexWorkers();
     EXPECT_EQ(deleted, 1);
-    EXPECT_TRUE(std::filesystem::is_empty(g_dataFolder));
+    EXPECT_TRUE(std::filesystem::is_empty(dataFolder));
 }
 
 // Two real processes, each with its own runtime context on the same module

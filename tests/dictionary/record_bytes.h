@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,4 +45,21 @@ bool ReadView(const Bytes& b, Read read, size_t* left = nullptr) {
     const bool ok = read(&p, end);
     if (left) *left = static_cast<size_t>(end - p);
     return ok;
+}
+
+// Damaged words records for the rounds of a random test: odd rounds flip one
+// to four bytes of valid, even rounds make up to 63 bytes of mostly small
+// values, most of them led by a plausible record header.
+inline Bytes DamagedWordsRecord(std::mt19937& rng, const Bytes& valid, int round) {
+    Bytes b;
+    if (round % 2) {
+        b = valid;
+        for (int k = 0, flips = 1 + static_cast<int>(rng() % 4); k < flips; ++k)
+            b[rng() % b.size()] = static_cast<uint8_t>(rng());
+    } else {
+        b.resize(rng() % 64);
+        for (auto& x : b) x = static_cast<uint8_t>(rng() % 4 == 0 ? rng() : rng() % 3);
+        if (b.size() > 5) b[0] = 1, b[1] = static_cast<uint8_t>(rng() % 5), b[2] = b[3] = b[4] = 0;
+    }
+    return b;
 }

@@ -413,17 +413,7 @@ TEST(DictionaryRecords, RandomAndMutatedBytesAreHarmless) {
     }
     const Bytes valid = WordsOf(src);
     for (int round = 0; round < 4000; ++round) {
-        Bytes b;
-        if (round % 2) {
-            b = valid;
-            for (int k = 0, flips = 1 + static_cast<int>(rng() % 4); k < flips; ++k)
-                b[rng() % b.size()] = static_cast<uint8_t>(rng());
-        } else {
-            b.resize(rng() % 64);
-            for (auto& x : b) x = static_cast<uint8_t>(rng() % 4 == 0 ? rng() : rng() % 3);
-            if (b.size() > 5)
-                b[0] = 1, b[1] = static_cast<uint8_t>(rng() % 5), b[2] = b[3] = b[4] = 0;
-        }
+        const Bytes b = DamagedWordsRecord(rng, valid, round);
         CDictionary d;
         if (ReadWords(d, b)) {
             EXPECT_LE(CountWalk(d), FilledSlots(d));

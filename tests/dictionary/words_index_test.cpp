@@ -101,17 +101,7 @@ TEST(WordsIndex, RefusesAndAnswersAsTheDictionaryOnDamagedRecords) {
         ExpectSameAnswers(Bytes(whole.begin(), whole.begin() + static_cast<long>(length)), words,
                           PageMask::Full(), "cut at " + std::to_string(length));
     for (int round = 0; round < 3000; ++round) {
-        Bytes b;
-        if (round % 2) {
-            b = whole;
-            for (int k = 0, flips = 1 + static_cast<int>(rng() % 4); k < flips; ++k)
-                b[rng() % b.size()] = static_cast<uint8_t>(rng());
-        } else {
-            b.resize(rng() % 64);
-            for (auto& x : b) x = static_cast<uint8_t>(rng() % 4 == 0 ? rng() : rng() % 3);
-            if (b.size() > 5)
-                b[0] = 1, b[1] = static_cast<uint8_t>(rng() % 5), b[2] = b[3] = b[4] = 0;
-        }
+        const Bytes b = DamagedWordsRecord(rng, whole, round);
         ExpectSameAnswers(b, words, PageMask::Full(), "round " + std::to_string(round));
     }
 }

@@ -18,7 +18,6 @@
 #include "services/module_lock.h"
 #include "services/settings.h"
 #include "services/statistics.h"
-#include "store/entry_stream.h"
 #include "support/com_test_util.h"
 #include "support/page_store_fixture.h"
 

@@ -1,17 +1,23 @@
-// Searches keep the words records they looked up (search/words_cache.h).
-// Every change that another process makes to the page store between two
-// searches of this process is seen by the next one: a page added, a page
-// forgotten, a bucket rewritten, cut short or removed, and the store cleared.
-// The other process is a real child process working on the same data folder.
+// Searches keep the words records they looked up (search/words_cache.h),
+// the bucket directories they loaded (store/kept_directories.h) and the
+// page-name files they read (store/kept_page_names.h). Every change that
+// another process makes to the page store between two searches of this
+// process is seen by the next one: a page added, a page forgotten, a bucket
+// rewritten, cut short or removed, the store cleared, a page-name file
+// replaced or removed. The other process is a real child process working on
+// the same data folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/child_process.h"
 #include "search/search_state.h"
 #include "search/words_cache.h"
+#include "store/kept_directories.h"
+#include "store/kept_page_names.h"
 #include "store/page_record.h"
 #include "store/process_stores.h"
 #include "support/page_store_fixture.h"
@@ -50,10 +56,46 @@ class KeptRecordsTest : public ::testing::Test {
 TEST_F(KeptRecordsTest, ARepeatedSearchReadsNoRecordAgain) {
     ASSERT_TRUE(IndexPage("http://kept/one", {"alpha", "beta"}));
     EXPECT_EQ(Find("alpha"), "http://kept/one");
+    EXPECT_EQ(Find("gamma"), "");  // a full circle makes the missing bucket files
+    EXPECT_EQ(Find("gamma"), "");  // and the next loads each
     const uint64_t reads = SearchWordsCache().Reads();
+    const uint64_t nameReads = KeptPageNames().Reads();
+    const uint64_t directoryHits = KeptDirectories().Hits();
     EXPECT_EQ(Find("beta alpha"), "http://kept/one");
     EXPECT_EQ(Find("gamma"), "");
     EXPECT_EQ(SearchWordsCache().Reads(), reads) << "the kept record answered";
+    EXPECT_EQ(KeptPageNames().Reads(), nameReads) << "the kept page names answered";
+    EXPECT_GE(KeptDirectories().Hits(), directoryHits + g_pageStore->BucketCount())
+        << "a full circle took every directory from memory";
+}
+
+// The page-name file of a found page changed by another process.
+TEST_F(KeptRecordsTest, APageNameFileChangedByAnotherProcessIsReadAfresh) {
+    const std::string address = "http://kept/named";
+    const uint32_t bucket = BucketOfAddress(address);
+    const std::string nameFile = PageNameFile(bucket, 0);
+    ASSERT_TRUE(IndexPage(address, {"alpha"}));
+    struct Case {
+        const char* change;
+        std::function<bool()> body;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the name rewritten",
+         [&] { return WriteProfileString(nameFile, "main", "0", "http://kept/renamed"); },
+         "http://kept/renamed"},
+        {"the name rewritten to one of the same length",
+         [&] { return WriteProfileString(nameFile, "main", "0", "http://kept/RENAMED"); },
+         "http://kept/RENAMED"},
+        {"the file removed", [&] { return std::filesystem::remove(nameFile); }, ""},
+        {"the file written anew",
+         [&] { return WriteProfileString(nameFile, "main", "0", address); }, address},
+    };
+    for (const Case& c : cases) {
+        Find("alpha");  // the file's names are kept
+        ASSERT_TRUE(InOtherProcess(c.body)) << c.change;
+        EXPECT_EQ(Find("alpha"), c.expected) << c.change;
+    }
 }
 
 TEST_F(KeptRecordsTest, ChangesByAnotherProcessAreSeenByTheNextSearch) {

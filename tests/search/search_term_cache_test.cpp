@@ -12,6 +12,7 @@
 #include "services/settings.h"
 #include "store/body_store.h"
 #include "store/store_bucket.h"
+#include "support/store_test_util.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -113,10 +114,13 @@ TEST_F(TermCacheTest, RecordCutShortIsReadUpToItsEnd) {
     }
 }
 
-TEST_F(TermCacheTest, AbsentRecordMergesNothing) {
+TEST_F(TermCacheTest, AbsentRecordMergesNothingAndLeavesTheFileAlone) {
+    { CStoreBucket make(store, 0u); }
+    const auto before = ReadFileBytes(folder / "0.bds");
     CSearchTermCache cache(&store);
     cache.LoadIfEmpty();
     EXPECT_EQ(cache.Count(), 0);
+    EXPECT_EQ(ReadFileBytes(folder / "0.bds"), before);
 }
 
 TEST_F(TermCacheTest, TrimDropsOldestFirstAndKeepsTheCurrentSecond) {

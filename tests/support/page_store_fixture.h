@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "dictionary/blob_stream.h"
 #include "dictionary/dictionary.h"
 #include "host/runtime_context.h"
 #include "platform/ini_file.h"
