@@ -13,9 +13,24 @@ constexpr uint8_t kEmptyLetter = 255;
 constexpr size_t kChildBytes = 4;
 
 // Steps over one mask code as ReadMaskCode reads it; false where it fails.
-bool SkipMaskCode(const uint8_t** p, const uint8_t* end) {
+inline __attribute__((always_inline)) bool SkipMaskCode(const uint8_t** p, const uint8_t* end) {
     int i = 0;
     const uint8_t* q = *p;
+    // Each byte covers one number at least, so a code ends or fails within
+    // kBits bytes: with that many left, no byte needs the end check.
+    if (end - q >= PageMask::kBits) {
+        for (;;) {
+            const uint8_t b = *q++;
+            i += b;
+            if (i >= PageMask::kBits) {
+                if (i > PageMask::kBits) return false;
+                break;
+            }
+            if (b != 255 && ++i == PageMask::kBits) break;
+        }
+        *p = q;
+        return true;
+    }
     while (i < PageMask::kBits) {
         if (q == end) return false;
         const uint8_t b = *q++;
@@ -56,10 +71,10 @@ bool CWordsIndex::Build(std::string record) {
     // Every block takes a byte at least: a count the bytes cannot hold fails
     // on a short read below, so neither the starts nor the claims are kept.
     const bool countFits = arrayCount <= static_cast<size_t>(end - p);
-    std::vector<bool> claimed;
+    std::vector<uint8_t> claimed;  // bytes, not bits: checked for every slot
     if (countFits) {
         m_blockStart.reserve(arrayCount);
-        claimed.assign(arrayCount, false);
+        claimed.assign(arrayCount, 0);
     }
     bool sharedChild = false;
     for (uint32_t index = 0; index < arrayCount; ++index) {
@@ -87,8 +102,9 @@ bool CWordsIndex::Build(std::string record) {
         for (uint64_t rest = placed; countFits && rest != 0; rest &= rest - 1) {
             const int32_t child = childOf[__builtin_ctzll(rest) + 1];
             if (child == -1) continue;
-            if (claimed[static_cast<size_t>(child)]) sharedChild = true;
-            claimed[static_cast<size_t>(child)] = true;
+            uint8_t& claim = claimed[static_cast<size_t>(child)];
+            sharedChild |= claim != 0;
+            claim = 1;
         }
     }
     if (sharedChild) {

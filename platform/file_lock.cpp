@@ -139,8 +139,11 @@ bool IsLockFileCurrent(int descriptor, const std::string& folder, const std::str
 void WriteLockHolder(int descriptor, int processId) {
     char text[24];
     const int length = std::snprintf(text, sizeof text, "%d\n", processId);
-    // Both calls are best effort: the lock does not depend on them.
-    if (::ftruncate(descriptor, 0) == 0 && ::pwrite(descriptor, text, length, 0) < 0) return;
+    // Best effort: the lock does not depend on it. Written over the old id,
+    // then cut after the new one (a reader sees one id or the other, each
+    // ended by its newline), so the file keeps its block instead of freeing
+    // it and taking one again at every holding.
+    if (::pwrite(descriptor, text, length, 0) == length) (void)::ftruncate(descriptor, length);
 }
 
 int ReadLockHolder(int descriptor) {

@@ -6,13 +6,14 @@
 // for concurrent use, so one is built once per process and each caller works
 // on a copy taken from a shared pool (a copy costs microseconds and goes back
 // to the pool after the call). Safe for concurrent use from any thread.
+// ICU's libraries are loaded on the first call, not with the module.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 // Appends the transliteration of text to out. False, with out unchanged, when
-// ICU cannot give one (its data missing); the caller then treats the text as
+// ICU cannot give one (its libraries or data missing); the caller then treats the text as
 // characters it cannot hold.
 bool TransliterateToLatin(std::u16string_view text, std::u16string& out);
 

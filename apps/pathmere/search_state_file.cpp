@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -79,9 +78,14 @@ bool LoadSearchState(const std::string& dataFolder, SavedSearch* state) {
         return false;
     SavedSearch loaded;
     bool hasFolder = false, hasPosition = false;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
+    // Line by line, the last one with or without its newline (no stream:
+    // building one sets up a locale: a twentieth of the instructions of a
+    // search on an empty store).
+    for (size_t at = 0; at < text.size();) {
+        size_t newline = text.find('\n', at);
+        if (newline == std::string::npos) newline = text.size();
+        const std::string line = text.substr(at, newline - at);
+        at = newline + 1;
         if (line.empty() || line[0] == '#') continue;
         size_t space = line.find(' ');
         std::string key = line.substr(0, space);

@@ -120,3 +120,18 @@ TEST(FileLock, LockBelongsToTheOpenFile) {
     platform::CloseDescriptor(one.descriptor);
     platform::CloseDescriptor(two.descriptor);
 }
+
+// The holder's id replaces the one before it whole, whether it is shorter or
+// longer: the file holds the id and its newline only.
+TEST(FileLock, HolderIdReplacesTheOneBefore) {
+    TempDir dir;
+    auto opening = platform::OpenLockFileIn(dir.path(), "m");
+    ASSERT_GE(opening.descriptor, 0);
+    const std::string file = dir.path() + "/" + platform::LockFileName("m");
+    for (int id : {1234567, 42, 987654321, 7}) {
+        platform::WriteLockHolder(opening.descriptor, id);
+        EXPECT_EQ(platform::ReadLockHolder(opening.descriptor), id);
+        EXPECT_EQ(ReadFileBytes(file), Bytes(std::to_string(id) + "\n"));
+    }
+    platform::CloseDescriptor(opening.descriptor);
+}

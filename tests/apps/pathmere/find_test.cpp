@@ -155,6 +155,15 @@ TEST(CliFind, PositionBelongsToItsDataFolderAndSurvivesDamage) {
     ASSERT_NE(at, std::string::npos);
     box.WriteFile(stateFile, text.replace(at, box.DataFolder().size(), "/elsewhere/data_256_17"));
     EXPECT_EQ(box.Run({"next", "bridge"}).out, order[0] + "\n");
+    // The last line counts without its newline too: the position put last.
+    text = CliSandbox::ReadAll(stateFile);
+    const size_t positionAt = text.find("\nposition ");
+    ASSERT_NE(positionAt, std::string::npos);
+    const size_t positionEnd = text.find('\n', positionAt + 1);
+    const std::string position = text.substr(positionAt + 1, positionEnd - positionAt - 1);
+    text.erase(positionAt + 1, positionEnd - positionAt);
+    box.WriteFile(stateFile, text + position);
+    EXPECT_EQ(box.Run({"next", "bridge"}).out, order[1] + "\n");
 }
 
 TEST(CliFind, SearchStillWorksAfterAClear) {
