@@ -2,8 +2,7 @@
 
 #include <utility>
 
-CPageReadAhead::CPageReadAhead(std::vector<std::filesystem::path> files, Reader read,
-                               size_t ahead)
+CPageReadAhead::CPageReadAhead(std::vector<std::filesystem::path> files, Reader read, size_t ahead)
     : m_files(std::move(files)), m_read(std::move(read)), m_ahead(ahead == 0 ? 1 : ahead) {
     m_thread = std::thread([this] { Run(); });
 }

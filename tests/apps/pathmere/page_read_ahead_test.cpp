@@ -58,7 +58,8 @@ static bool Reaches(const std::atomic<int>& count, int value) {
 
 TEST(PageReadAhead, ReadsNoFurtherAheadThanAsked) {
     std::atomic<int> started{0};
-    CPageReadAhead pages(Files(10), [&](const fs::path&, ReadPage*) { ++started; }, 2);
+    CPageReadAhead pages(
+        Files(10), [&](const fs::path&, ReadPage*) { ++started; }, 2);
     // Nothing taken yet: two pages read, the third waits for room.
     ASSERT_TRUE(Reaches(started, 2));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -72,11 +73,13 @@ TEST(PageReadAhead, ReadsNoFurtherAheadThanAsked) {
 
 TEST(PageReadAhead, StoppingBeforeTheEndAndWithNoFilesEndsCleanly) {
     {
-        CPageReadAhead pages(Files(100), [](const fs::path&, ReadPage* read) { read->ok = true; }, 4);
+        CPageReadAhead pages(
+            Files(100), [](const fs::path&, ReadPage* read) { read->ok = true; }, 4);
         ReadPage read;
         ASSERT_TRUE(pages.Next(&read));
     }
-    CPageReadAhead none({}, [](const fs::path&, ReadPage*) { FAIL() << "no file to read"; }, 2);
+    CPageReadAhead none(
+        {}, [](const fs::path&, ReadPage*) { FAIL() << "no file to read"; }, 2);
     ReadPage read;
     EXPECT_FALSE(none.Next(&read));
 }
