@@ -1,6 +1,7 @@
 // Keeping looked-up words records across searches (see words_cache.h).
 #include "search/words_cache.h"
 
+#include "store/least_recently_used.h"
 #include "store/store_bucket.h"
 
 namespace {
@@ -53,9 +54,7 @@ std::shared_ptr<const CWordsIndex> CWordsCache::Find(CStoreBucket& bucket,
 
 void CWordsCache::DropOverBudgetLocked() {
     while (m_heldBytes > m_budget && m_kept.size() > 1) {
-        auto oldest = m_kept.begin();
-        for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
-            if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+        auto oldest = LeastRecentlyUsed(m_kept);
         m_heldBytes -= oldest->second.index->HeldBytes();
         m_kept.erase(oldest);
     }

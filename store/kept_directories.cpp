@@ -1,6 +1,8 @@
 // Keeping loaded bucket directories across opens (see kept_directories.h).
 #include "store/kept_directories.h"
 
+#include "store/least_recently_used.h"
+
 bool CKeptDirectories::Find(const std::string& path, const platform::FileStamp& stamp,
                             const RawHeader& header, LoadedDirectory* loaded) {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -22,9 +24,7 @@ void CKeptDirectories::Keep(const std::string& path, const platform::FileStamp& 
     if (stamp.size < 0) return;
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_kept.size() >= kMaxFiles && m_kept.find(path) == m_kept.end()) {
-        auto oldest = m_kept.begin();
-        for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
-            if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+        auto oldest = LeastRecentlyUsed(m_kept);
         m_kept.erase(oldest);
     }
     m_kept.insert_or_assign(path, Kept{stamp, header, loaded, ++m_clock});

@@ -2,6 +2,7 @@
 #include "store/kept_files.h"
 
 #include "platform/file_system.h"
+#include "store/least_recently_used.h"
 
 std::FILE* CKeptFiles::Take(const std::string& path) {
     std::FILE* file = nullptr;
@@ -31,9 +32,7 @@ void CKeptFiles::Keep(const std::string& path, std::FILE* file) {
             it->second = Kept{file, ++m_clock};
         } else {
             if (m_kept.size() >= kMaxFiles) {
-                auto oldest = m_kept.begin();
-                for (auto at = m_kept.begin(); at != m_kept.end(); ++at)
-                    if (at->second.lastUse < oldest->second.lastUse) oldest = at;
+                auto oldest = LeastRecentlyUsed(m_kept);
                 dropped = oldest->second.file;
                 m_kept.erase(oldest);
             }

@@ -1,6 +1,7 @@
 // Keeping read page-name files across lookups (see kept_page_names.h).
 #include "store/kept_page_names.h"
 
+#include "store/least_recently_used.h"
 #include "store/page_name_file.h"
 
 std::shared_ptr<const CProfileSection> CKeptPageNames::Find(const std::string& path) {
@@ -35,9 +36,7 @@ std::shared_ptr<const CProfileSection> CKeptPageNames::Find(const std::string& p
 
 void CKeptPageNames::DropOverBudgetLocked() {
     while (m_heldBytes > m_budget && m_kept.size() > 1) {
-        auto oldest = m_kept.begin();
-        for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
-            if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+        auto oldest = LeastRecentlyUsed(m_kept);
         m_heldBytes -= oldest->second.names->HeldBytes();
         m_kept.erase(oldest);
     }
