@@ -27,9 +27,23 @@ const highlightNext = new Map(); // tab → words to mark on its next loaded pag
 // its messages in order, so an answer to request N shows it read every
 // message before N. When a host dies, the browser tells the worker a moment
 // later; a page posted in that gap would be lost, so the pages still
-// unconfirmed then go once more to the next host. Only the newest are kept.
+// unconfirmed then go once more to the next host. Only the newest are kept:
+// at most 32 pages posted in the last 10 seconds (a host that lives that
+// long has read them), with at most 32 million characters of page text.
 const kUnconfirmedPages = 32;
+const kUnconfirmedMs = 10000;
+const kUnconfirmedChars = 32 * 1024 * 1024;
 let unconfirmed = [];
+
+function keepUnconfirmed(message, resend) {
+  const now = Date.now();
+  unconfirmed.push({ message, resend, at: now, chars: message.html.length + message.title.length });
+  unconfirmed = unconfirmed.filter((page) => now - page.at < kUnconfirmedMs);
+  let chars = unconfirmed.reduce((sum, page) => sum + page.chars, 0);
+  while (unconfirmed.length > 1 &&
+         (unconfirmed.length > kUnconfirmedPages || chars > kUnconfirmedChars))
+    chars -= unconfirmed.shift().chars;
+}
 
 function connect() {
   if (port) return port;
@@ -62,8 +76,7 @@ function post(message, waiter, resend) {
     waiter.resend = resend;
     pending.set(message.id, waiter);
   } else if (message.type === 'page') {
-    unconfirmed.push({ message, resend });
-    if (unconfirmed.length > kUnconfirmedPages) unconfirmed.shift();
+    keepUnconfirmed(message, resend);
   }
   try {
     connect().postMessage(message);
