@@ -1,7 +1,6 @@
 // Keeping looked-up words records across searches (see words_cache.h).
 #include "search/words_cache.h"
 
-#include "store/least_recently_used.h"
 #include "store/store_bucket.h"
 
 namespace {
@@ -22,18 +21,12 @@ std::shared_ptr<const CWordsIndex> CWordsCache::Find(CStoreBucket& bucket,
     const int32_t size = record.extent ? record.extent->size : 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        auto it = m_kept.find(name);
-        if (it != m_kept.end()) {
-            Kept& kept = it->second;
-            if (kept.stamp.size >= 0 && kept.stamp == bucket.LoadedStamp() &&
-                kept.saveCounter == bucket.LoadedSaveCounter() && kept.offset == offset &&
-                kept.size == size) {
-                kept.lastUse = ++m_clock;
-                return kept.index;
-            }
-            m_heldBytes -= kept.index->HeldBytes();
-            m_kept.erase(it);
-        }
+        const Kept* kept = m_kept.Find(name, [&](const Kept& k) {
+            return k.stamp.size >= 0 && k.stamp == bucket.LoadedStamp() &&
+                   k.saveCounter == bucket.LoadedSaveCounter() && k.offset == offset &&
+                   k.size == size;
+        });
+        if (kept) return kept->index;
     }
 
     std::string data;
@@ -43,32 +36,19 @@ std::shared_ptr<const CWordsIndex> CWordsCache::Find(CStoreBucket& bucket,
 
     std::lock_guard<std::mutex> guard(m_lock);
     ++m_reads;
-    Kept kept{bucket.LoadedStamp(), bucket.LoadedSaveCounter(), offset, size, index, ++m_clock};
-    auto [it, added] = m_kept.insert_or_assign(name, std::move(kept));
-    (void)it;
-    (void)added;
-    m_heldBytes += index->HeldBytes();
-    DropOverBudgetLocked();
+    m_kept.Keep(name, Kept{bucket.LoadedStamp(), bucket.LoadedSaveCounter(), offset, size, index},
+                index->HeldBytes());
     return index;
-}
-
-void CWordsCache::DropOverBudgetLocked() {
-    while (m_heldBytes > m_budget && m_kept.size() > 1) {
-        auto oldest = LeastRecentlyUsed(m_kept);
-        m_heldBytes -= oldest->second.index->HeldBytes();
-        m_kept.erase(oldest);
-    }
 }
 
 void CWordsCache::Clear() {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_kept.clear();
-    m_heldBytes = 0;
+    m_kept.Clear();
 }
 
 size_t CWordsCache::HeldBytes() const {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_heldBytes;
+    return m_kept.HeldBytes();
 }
 
 uint64_t CWordsCache::Reads() const {

@@ -18,10 +18,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "dictionary/words_index.h"
 #include "platform/file_system.h"
+#include "store/kept_by_name.h"
 
 class CStoreBucket;
 struct StoreKeyRecord;
@@ -30,7 +30,7 @@ class CWordsCache {
   public:
     static constexpr size_t kDefaultBudget = size_t{64} << 20;
 
-    explicit CWordsCache(size_t budgetBytes = kDefaultBudget) : m_budget(budgetBytes) {}
+    explicit CWordsCache(size_t budgetBytes = kDefaultBudget) : m_kept(budgetBytes) {}
 
     // The words record of the visited key record of bucket, looked up in
     // place (read from the file unless kept from the same state of it).
@@ -47,15 +47,10 @@ class CWordsCache {
         int32_t offset = 0;
         int32_t size = 0;
         std::shared_ptr<const CWordsIndex> index;
-        uint64_t lastUse = 0;
     };
-    void DropOverBudgetLocked();
 
     mutable std::mutex m_lock;
-    std::unordered_map<std::string, Kept> m_kept;  // by bucket path, a zero byte, key
-    size_t m_heldBytes = 0;
-    size_t m_budget;
-    uint64_t m_clock = 0;
+    CKeptByName<Kept> m_kept;  // by bucket path, a zero byte, key
     uint64_t m_reads = 0;
 };
 

@@ -1,21 +1,15 @@
 // Keeping loaded bucket directories across opens (see kept_directories.h).
 #include "store/kept_directories.h"
 
-#include "store/least_recently_used.h"
-
 bool CKeptDirectories::Find(const std::string& path, const platform::FileStamp& stamp,
                             const RawHeader& header, LoadedDirectory* loaded) {
     std::lock_guard<std::mutex> guard(m_lock);
-    auto it = m_kept.find(path);
-    if (it == m_kept.end()) return false;
-    Kept& kept = it->second;
-    if (stamp.size < 0 || kept.stamp != stamp || kept.header != header) {
-        m_kept.erase(it);
-        return false;
-    }
-    kept.lastUse = ++m_clock;
+    const Kept* kept = m_kept.Find(path, [&](const Kept& k) {
+        return stamp.size >= 0 && k.stamp == stamp && k.header == header;
+    });
+    if (!kept) return false;
     ++m_hits;
-    *loaded = kept.loaded;
+    *loaded = kept->loaded;
     return true;
 }
 
@@ -23,16 +17,12 @@ void CKeptDirectories::Keep(const std::string& path, const platform::FileStamp& 
                             const RawHeader& header, const LoadedDirectory& loaded) {
     if (stamp.size < 0) return;
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_kept.size() >= kMaxFiles && m_kept.find(path) == m_kept.end()) {
-        auto oldest = LeastRecentlyUsed(m_kept);
-        m_kept.erase(oldest);
-    }
-    m_kept.insert_or_assign(path, Kept{stamp, header, loaded, ++m_clock});
+    m_kept.Keep(path, Kept{stamp, header, loaded}, 1);
 }
 
 void CKeptDirectories::Clear() {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_kept.clear();
+    m_kept.Clear();
 }
 
 uint64_t CKeptDirectories::Hits() const {

@@ -19,11 +19,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/file_system.h"
 #include "store/bucket_format.h"
+#include "store/kept_by_name.h"
 #include "store/store_bucket.h"
 
 // What a bucket holds after loading a sound file.
@@ -57,12 +57,10 @@ class CKeptDirectories {
         platform::FileStamp stamp;
         RawHeader header{};
         LoadedDirectory loaded;
-        uint64_t lastUse = 0;
     };
 
     mutable std::mutex m_lock;
-    std::unordered_map<std::string, Kept> m_kept;  // by bucket path
-    uint64_t m_clock = 0;
+    CKeptByName<Kept> m_kept{kMaxFiles};  // by bucket path, one unit each
     uint64_t m_hits = 0;
 };
 

@@ -1,23 +1,15 @@
 // Keeping read page-name files across lookups (see kept_page_names.h).
 #include "store/kept_page_names.h"
 
-#include "store/least_recently_used.h"
 #include "store/page_name_file.h"
 
 std::shared_ptr<const CProfileSection> CKeptPageNames::Find(const std::string& path) {
     const platform::FileStamp before = platform::StampOfPath(path);
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        auto it = m_kept.find(path);
-        if (it != m_kept.end()) {
-            Kept& kept = it->second;
-            if (before.size >= 0 && kept.stamp == before) {
-                kept.lastUse = ++m_clock;
-                return kept.names;
-            }
-            m_heldBytes -= kept.names->HeldBytes();
-            m_kept.erase(it);
-        }
+        const Kept* kept =
+            m_kept.Find(path, [&](const Kept& k) { return before.size >= 0 && k.stamp == before; });
+        if (kept) return kept->names;
     }
 
     bool read = false;
@@ -26,26 +18,14 @@ std::shared_ptr<const CProfileSection> CKeptPageNames::Find(const std::string& p
     std::lock_guard<std::mutex> guard(m_lock);
     ++m_reads;
     // Kept only when the file was the same before and after the read.
-    if (read && before.size >= 0 && platform::StampOfPath(path) == before) {
-        m_kept.insert_or_assign(path, Kept{before, names, ++m_clock});
-        m_heldBytes += names->HeldBytes();
-        DropOverBudgetLocked();
-    }
+    if (read && before.size >= 0 && platform::StampOfPath(path) == before)
+        m_kept.Keep(path, Kept{before, names}, names->HeldBytes());
     return names;
-}
-
-void CKeptPageNames::DropOverBudgetLocked() {
-    while (m_heldBytes > m_budget && m_kept.size() > 1) {
-        auto oldest = LeastRecentlyUsed(m_kept);
-        m_heldBytes -= oldest->second.names->HeldBytes();
-        m_kept.erase(oldest);
-    }
 }
 
 void CKeptPageNames::Clear() {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_kept.clear();
-    m_heldBytes = 0;
+    m_kept.Clear();
 }
 
 uint64_t CKeptPageNames::Reads() const {

@@ -15,16 +15,16 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "platform/file_system.h"
 #include "platform/ini_file.h"
+#include "store/kept_by_name.h"
 
 class CKeptPageNames {
   public:
     static constexpr size_t kDefaultBudget = size_t{16} << 20;
 
-    explicit CKeptPageNames(size_t budgetBytes = kDefaultBudget) : m_budget(budgetBytes) {}
+    explicit CKeptPageNames(size_t budgetBytes = kDefaultBudget) : m_kept(budgetBytes) {}
 
     // The "main" section of the page-name file at path, read from the file
     // unless kept from the same state of it; empty when it cannot be read.
@@ -37,15 +37,10 @@ class CKeptPageNames {
     struct Kept {
         platform::FileStamp stamp;
         std::shared_ptr<const CProfileSection> names;
-        uint64_t lastUse = 0;
     };
-    void DropOverBudgetLocked();
 
     mutable std::mutex m_lock;
-    std::unordered_map<std::string, Kept> m_kept;  // by path
-    size_t m_heldBytes = 0;
-    size_t m_budget;
-    uint64_t m_clock = 0;
+    CKeptByName<Kept> m_kept;  // by path
     uint64_t m_reads = 0;
 };
 
