@@ -70,10 +70,8 @@ void CSearchTermCache::SaveLocked(bool merge) {
     CMclAutoLock storeLock(store->Mutex());
     if (merge) MergeLocked();
     TrimLocked(g_settings.SearchTerms);
-    std::vector<CSearchTerm> terms;
-    terms.reserve(static_cast<size_t>(m_terms.Count()));
-    for (int i = 0; i < m_terms.Count(); ++i) terms.push_back(*TermLocked(i));
-    const std::string record = EncodeSearchTerms(terms);
+    std::string record;
+    for (int i = 0; i < m_terms.Count(); ++i) AppendSearchTerm(&record, *TermLocked(i));
     CStoreBucket bucket(*store, kRecordKey);
     bucket.WriteEntry(kRecordKey, record.data(), static_cast<uint32_t>(record.size()));
 }
@@ -205,11 +203,13 @@ bool DecodeSearchTerms(const uint8_t* p, const uint8_t* end, std::vector<CSearch
     return true;
 }
 
+void AppendSearchTerm(std::string* record, const CSearchTerm& term) {
+    le::PutFixed32(record, static_cast<uint32_t>(term.time));
+    record->append(term.text.c_str(), term.text.size() + 1);
+}
+
 std::string EncodeSearchTerms(const std::vector<CSearchTerm>& terms) {
     std::string record;
-    for (const CSearchTerm& term : terms) {
-        le::PutFixed32(&record, static_cast<uint32_t>(term.time));
-        record.append(term.text.c_str(), term.text.size() + 1);
-    }
+    for (const CSearchTerm& term : terms) AppendSearchTerm(&record, term);
     return record;
 }

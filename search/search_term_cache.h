@@ -80,6 +80,8 @@ class CSearchTermCache {
 // when the record ends inside a term: the terms before it are given, and a
 // term cut inside its text too, with the bytes that are there.
 bool DecodeSearchTerms(const uint8_t* p, const uint8_t* end, std::vector<CSearchTerm>* out);
+// Appends one term's item to a record.
+void AppendSearchTerm(std::string* record, const CSearchTerm& term);
 // The record of terms, in list order.
 std::string EncodeSearchTerms(const std::vector<CSearchTerm>& terms);
 
