@@ -15,6 +15,7 @@
 #include "platform/text_codec.h"
 #include "platform/window/window_layer.h"
 #include "platform/word_fold.h"
+#include "search/every_page_search.h"
 #include "search/store_check.h"
 #include "services/error_log.h"
 #include "services/settings.h"
@@ -116,6 +117,13 @@ int32_t PathmereCheckStore(PathmereProblemReport report, void* context, int32_t*
     if (files) *files = counts.bucketFiles;
     if (pages) *pages = counts.pages;
     return counts.problems;
+}
+
+int32_t PathmereFindEveryPage(const char* searchText, PathmereLineSink found, void* context) {
+    if (!g_pageStore || !searchText || !found) return -1;
+    return FindEveryPage(searchText, [&](const std::string& address) {
+        found(context, address.c_str());
+    });
 }
 
 HWND PathmereCreateHostWindow(int width, int height) {

@@ -82,10 +82,20 @@ typedef void (*PathmereProblemReport)(void* context, const char* line);
 PATHMERE_EXPORT int32_t PathmereCheckStore(PathmereProblemReport report, void* context,
                                            int32_t* files, int32_t* pages);
 
-// --- damaged records of the page store ------------------------------------------
-
 // Receives one line of text (without its line break).
 typedef void (*PathmereLineSink)(void* context, const char* line);
+
+// Every stored page that holds all the words of searchText (8-bit, as the
+// search box holds it: PathmereSearchBoxText), one address per call of
+// found, in the order that pressing "Next Page with these words" from a new
+// search in a window showing no page finds them, up to the first page that
+// would come again: one walk round the store under the store mutex. The text
+// is remembered among the search terms. Returns how many pages were found,
+// or −1 when the module has no context.
+PATHMERE_EXPORT int32_t PathmereFindEveryPage(const char* searchText, PathmereLineSink found,
+                                              void* context);
+
+// --- damaged records of the page store ------------------------------------------
 
 // Lists the page store's damaged records (dictionaries whose pages or words
 // record cannot be read, bucket files that cannot be loaded): per record one

@@ -4,21 +4,15 @@
 #include <cstdint>
 #include <string>
 
-#include "dictionary/dictionary.h"
 #include "dictionary/letter_table.h"
-#include "platform/le_coding.h"
+#include "dictionary/page_table.h"
 #include "platform/word_fold.h"
+#include "search/record_match.h"
 #include "search/search_state.h"
-#include "search/words_cache.h"
-#include "services/error_log.h"
 #include "services/statistics.h"
 #include "store/body_store.h"
-#include "store/group_keys.h"
-#include "store/group_records.h"
 #include "store/named_mutex.h"
-#include "store/page_name_file.h"
 #include "store/process_stores.h"
-#include "store/store_bucket.h"
 
 std::vector<std::string> SplitSearchText(const std::string& text) {
     std::vector<std::string> words;
@@ -37,65 +31,23 @@ std::vector<std::string> SplitSearchText(const std::string& text) {
 
 namespace {
 
-// Turns the candidates of one dictionary into the first page whose address is
-// known and differs from the current address. Returns true when found.
-bool TakeFirstCandidate(CSearchState& state, CDictionary& dictionary, PageMask candidates,
-                        EntryCursor& cursor, const char* key) {
-    const CPageNameFile pageNameFile(cursor.PageNameFileOfWordsRecord(key));
-    bool found = false;
-    while (!found && candidates.Any()) {
-        int m = candidates.Lowest();
-        cursor.maskNumber = m;
-        std::string address = dictionary.masks.PageName(m, pageNameFile);
-        if (address.empty()) {
-            LogError("blank url found:");
-        } else if (address != state.currentAddress) {
-            state.foundAddress = address;
-            state.position = StorePosition{cursor.bucketNumber, cursor.ordinal, m, cursor.phase};
-            found = true;
-        }
-        candidates.Clear(m);
-    }
-    return found;
-}
-
 int32_t MatchCallback(void* context, EntryCursor& cursor, const char* key) {
     auto& state = *static_cast<CSearchState*>(context);
-    if (IsPagesKey(key)) return kEnumContinue;  // pages records are not searched themselves
-
-    // The words record is looked up where it lies, kept across searches
-    // while its bucket file stays as it was read (search/words_cache.h). One
-    // that cannot be read is skipped and left as it is: a search never
-    // changes the store (only a write to that dictionary or a repair drops
-    // it).
-    const std::shared_ptr<const CWordsIndex> words =
-        SearchWordsCache().Find(*cursor.bucket, *cursor.keyRecord);
-    if (!words->IsSound()) {
-        LogError("Damaged dictionary record %s in %s", key, cursor.bucket->Path().c_str());
-        return kEnumContinue;
+    const PageMask candidates =
+        MatchingPages(cursor, key, state.searchWords,
+                      RangeMask(state.position.maskNumber, cursor.phase), &state.allWords);
+    // The first page whose address is known and differs from the current
+    // address.
+    CCandidateAddresses addresses(cursor, key, candidates);
+    int maskNumber = 0;
+    std::string address;
+    while (addresses.Next(&maskNumber, &address)) {
+        if (address == state.currentAddress) continue;
+        state.foundAddress = address;
+        state.position = StorePosition{cursor.bucketNumber, cursor.ordinal, maskNumber, cursor.phase};
+        return kEnumStop;
     }
-    g_pagesChecked.AddSaturated(256);
-    state.allWords = 1;
-
-    PageMask candidates = RangeMask(state.position.maskNumber, cursor.phase);
-    for (const std::string& word : state.searchWords) {
-        candidates = words->FindWord(candidates, word.data(), static_cast<int>(word.size()));
-        if (!candidates.Any()) {
-            state.allWords = 0;
-            break;
-        }
-    }
-    if (state.allWords == 0) return kEnumContinue;
-
-    // The sibling pages record; a missing or unreadable one leaves the page
-    // table empty, so every candidate's address comes out empty.
-    CDictionary dictionary;
-    GroupLoadOptions options;
-    options.addMissingKeys = true;
-    if (!LoadGroupPages(*cursor.bucket, PagesKeyOf(key), dictionary, options))
-        dictionary.masks.Clear();
-    return TakeFirstCandidate(state, dictionary, candidates, cursor, key) ? kEnumStop
-                                                                          : kEnumContinue;
+    return kEnumContinue;
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ bool CModule::Load(const std::string& modulePath, std::string* error) {
               Resolve("PathmereListDamagedRecords", &e.listDamagedRecords, error) &&
               Resolve("PathmereDropDamagedRecords", &e.dropDamagedRecords, error) &&
               Resolve("PathmereSearchBoxText", &e.searchBoxText, error) &&
-              Resolve("PathmereCheckStore", &e.checkStore, error);
+              Resolve("PathmereCheckStore", &e.checkStore, error) &&
+              Resolve("PathmereFindEveryPage", &e.findEveryPage, error);
     if (!ok) {
         m_library.Close();
         return false;
@@ -157,6 +158,11 @@ std::string CModule::SearchBoxText(const std::string& utf8) {
     return CopiedText([this, &utf8](char* buffer, size_t capacity) {
         return m_exports.searchBoxText(utf8.data(), utf8.size(), buffer, capacity);
     });
+}
+
+int32_t CModule::FindEveryPage(const std::string& searchText,
+                               std::vector<std::string>* addresses) {
+    return m_exports.findEveryPage(searchText.c_str(), &AppendLine, addresses);
 }
 
 std::vector<std::string> CModule::DamagedRecords() {

@@ -79,6 +79,12 @@ class CModule {
     // problems. Bucket files and pages read go to *files and *pages.
     int32_t CheckStore(std::vector<std::string>* problems, int32_t* files, int32_t* pages);
 
+    // Every page that holds all the words of searchText (as the search box
+    // holds it), in the order repeated presses of "Next Page with these
+    // words" from a new search find them, appended to *addresses; remembers
+    // the text among the search terms. The count, or -1 without a context.
+    int32_t FindEveryPage(const std::string& searchText, std::vector<std::string>* addresses);
+
     // The search state of a toolbar window.
     bool GetSearchState(HWND toolbar, PathmereSearchState* state) {
         return m_exports.getSearchState(toolbar, state) != 0;

@@ -32,4 +32,5 @@ struct PathmereExports {
     decltype(&PathmereDropDamagedRecords) dropDamagedRecords;
     decltype(&PathmereSearchBoxText) searchBoxText;
     decltype(&PathmereCheckStore) checkStore;
+    decltype(&PathmereFindEveryPage) findEveryPage;
 };

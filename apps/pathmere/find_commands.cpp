@@ -1,9 +1,10 @@
 // "next", "forget" and "all": the toolbar's search commands, given through
 // the module's own toolbar in a browser window that the command line plays.
 // "next" and "forget" go on from where the last run left off, as repeated
-// presses of the toolbar's buttons do; "all" walks once round the store.
+// presses of the toolbar's buttons do; "all" walks once round the store and
+// gives the pages in the order those presses would.
 #include <cstdio>
-#include <set>
+#include <vector>
 
 #include "apps/common/toolbar_session.h"
 #include "apps/pathmere/command.h"
@@ -156,24 +157,19 @@ int RunAll(CCommandContext& context) {
     std::string text = module->SearchBoxText(typed);
     if (!HoldsWord(text)) return NoWordFailure(context, typed);
 
-    CToolbarSession toolbar(*module);
-    std::string error;
-    if (!toolbar.Open(u"", &error)) return context.Fail(kExitFailure, error);
-    // Round the store once: the search goes on circularly, so the first
-    // address found again closes the round.
-    std::set<std::u16string> seen;
-    for (;;) {
-        std::u16string found;
-        if (!toolbar.Run(text, false, &found, &error)) return context.Fail(kExitFailure, error);
-        if (found.empty() || !seen.insert(found).second) break;
-        std::printf("%s\n", ShownText(Utf16ToUtf8(found)).c_str());
-    }
+    // Once round the store, in the order the toolbar's presses would find
+    // the pages.
+    std::vector<std::string> found;
+    if (module->FindEveryPage(text, &found) < 0)
+        return context.Fail(kExitFailure, "the module has no store to search");
+    for (const std::string& address : found)
+        std::printf("%s\n", ShownText(Utf16ToUtf8(AnsiToUtf16(address))).c_str());
     std::fflush(stdout);
     context.ReportModuleLog();
-    if (seen.empty() && !context.StoreUnreadable().empty())
+    if (found.empty() && !context.StoreUnreadable().empty())
         return context.Fail(kExitFailure, "the store could not be read, so nothing was found: " +
                                               context.StoreUnreadable());
-    if (seen.empty()) {
+    if (found.empty()) {
         std::fprintf(stderr, "pathmere: all: no page holds all of: %s\n", ShownText(typed).c_str());
         return kExitNotFound;
     }

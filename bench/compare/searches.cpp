@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <set>
 #include <vector>
 
 #include "apps/common/module.h"
@@ -98,19 +97,11 @@ int RunModuleSearches(const std::string& modulePath, const SearchRun& run) {
             failed = !toolbar.Run(text, false, &found, &error) || failed;
             return !found.empty();
         };
-        // "all" from the start of the store in a toolbar of its own, until an
-        // address comes again or nothing is found.
+        // "all": every page in the order presses from a new search find them,
+        // as `pathmere all` gives them.
         auto all = [&](const std::string& text) {
-            CToolbarSession round(module);
-            std::set<std::u16string> seen;
-            if (!round.Open(u"", &error)) return -1L;
-            for (;;) {
-                std::u16string found;
-                if (!round.Run(text, false, &found, &error) || found.empty() ||
-                    !seen.insert(found).second)
-                    break;
-            }
-            return static_cast<long>(seen.size());
+            std::vector<std::string> pages;
+            return static_cast<long>(module.FindEveryPage(module.SearchBoxText(text), &pages));
         };
         RunQueries(queries, run.withAll, next, all);
     }
