@@ -121,9 +121,8 @@ int32_t PathmereCheckStore(PathmereProblemReport report, void* context, int32_t*
 
 int32_t PathmereFindEveryPage(const char* searchText, PathmereLineSink found, void* context) {
     if (!g_pageStore || !searchText || !found) return -1;
-    return FindEveryPage(searchText, [&](const std::string& address) {
-        found(context, address.c_str());
-    });
+    return FindEveryPage(searchText,
+                         [&](const std::string& address) { found(context, address.c_str()); });
 }
 
 HWND PathmereCreateHostWindow(int width, int height) {

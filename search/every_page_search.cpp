@@ -31,10 +31,9 @@ struct Walk {
 int32_t WalkCallback(void* context, EntryCursor& cursor, const char* key) {
     Walk& walk = *static_cast<Walk*>(context);
     // The walk starts where a new search does (CSearchState::StartPosition).
-    const PageMask candidates =
-        MatchingPages(cursor, key, walk.words,
-                      RangeMask(CSearchState::StartPosition().maskNumber, cursor.phase),
-                      &walk.allWords);
+    const PageMask candidates = MatchingPages(
+        cursor, key, walk.words, RangeMask(CSearchState::StartPosition().maskNumber, cursor.phase),
+        &walk.allWords);
     CCandidateAddresses addresses(cursor, key, candidates);
     int maskNumber = 0;
     std::string address;

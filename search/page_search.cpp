@@ -44,7 +44,8 @@ int32_t MatchCallback(void* context, EntryCursor& cursor, const char* key) {
     while (addresses.Next(&maskNumber, &address)) {
         if (address == state.currentAddress) continue;
         state.foundAddress = address;
-        state.position = StorePosition{cursor.bucketNumber, cursor.ordinal, maskNumber, cursor.phase};
+        state.position =
+            StorePosition{cursor.bucketNumber, cursor.ordinal, maskNumber, cursor.phase};
         return kEnumStop;
     }
     return kEnumContinue;

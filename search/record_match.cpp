@@ -9,8 +9,8 @@
 #include "store/group_records.h"
 #include "store/store_bucket.h"
 
-PageMask MatchingPages(EntryCursor& cursor, const char* key,
-                       const std::vector<std::string>& words, PageMask range, int32_t* allWords) {
+PageMask MatchingPages(EntryCursor& cursor, const char* key, const std::vector<std::string>& words,
+                       PageMask range, int32_t* allWords) {
     if (IsPagesKey(key)) return PageMask();  // pages records are not searched themselves
     *allWords = 0;
     // A record that cannot be read is skipped and left as it is: a search

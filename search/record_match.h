@@ -19,8 +19,8 @@
 // becomes 1 when it was read and held every word, else 0.
 // The record is looked up where it lies, kept across searches while its
 // bucket file stays as it was read (search/words_cache.h).
-PageMask MatchingPages(EntryCursor& cursor, const char* key,
-                       const std::vector<std::string>& words, PageMask range, int32_t* allWords);
+PageMask MatchingPages(EntryCursor& cursor, const char* key, const std::vector<std::string>& words,
+                       PageMask range, int32_t* allWords);
 
 // The address of each page of candidates in turn, lowest number first, from
 // the dictionary's pages record (read once) and page-name file. A page whose

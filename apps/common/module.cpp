@@ -160,8 +160,7 @@ std::string CModule::SearchBoxText(const std::string& utf8) {
     });
 }
 
-int32_t CModule::FindEveryPage(const std::string& searchText,
-                               std::vector<std::string>* addresses) {
+int32_t CModule::FindEveryPage(const std::string& searchText, std::vector<std::string>* addresses) {
     return m_exports.findEveryPage(searchText.c_str(), &AppendLine, addresses);
 }
 

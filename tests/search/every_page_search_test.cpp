@@ -32,8 +32,7 @@ class EveryPageSearchTest : public ::testing::Test {
                        {"http://b0/seven", {"boat", "river", "mill"}, 7}});
         PutDictionary(0, 1, {{"http://b0d1/a", {"mill", "river"}}});
         // The same address in two dictionaries, as a damaged history may hold.
-        PutDictionary(4, 0,
-                      {{"http://twice/", {"river", "mill"}}, {"http://b4/x", {"boat"}}});
+        PutDictionary(4, 0, {{"http://twice/", {"river", "mill"}}, {"http://b4/x", {"boat"}}});
         PutDictionary(9, 2, {{"http://twice/", {"river", "mill"}}, {"http://b9/y", {"river"}}});
         // A page whose name is missing: its address comes out blank.
         PutDictionary(12, 0, {{"http://b12/gone", {"river"}}, {"http://b12/kept", {"river"}}});
@@ -74,8 +73,8 @@ TEST_F(EveryPageSearchTest, GivesThePagesThatPressesFindInTheirOrder) {
     EXPECT_EQ(Walk("river"),
               (Addresses{"http://b0/two", "http://b0/seven", "http://b0d1/a", "http://twice/",
                          "http://b9/y", "http://b12/kept", "http://b15/late", "http://b0/zero"}));
-    for (const char* text : {"river", "boat", "mill river", "RIVER boat", "mill", "absent", "2004",
-                             "river absent"}) {
+    for (const char* text :
+         {"river", "boat", "mill river", "RIVER boat", "mill", "absent", "2004", "river absent"}) {
         int32_t count = -1;
         const Addresses walked = Walk(text, &count);
         EXPECT_EQ(walked, Presses(text)) << text;
@@ -88,8 +87,8 @@ TEST_F(EveryPageSearchTest, TheTextIsRememberedAndTheCountersCountThePresses) {
     LogWatch log;
     EXPECT_EQ(Walk("boat").size(), 4u);
     EXPECT_EQ(g_searchCount, searches + 5) << "four pages and the press that comes round";
-    EXPECT_EQ(log.Added(), "<br>Damaged dictionary record 0 in " + g_pageStore->BucketPath(15) +
-                               "<br>")
+    EXPECT_EQ(log.Added(),
+              "<br>Damaged dictionary record 0 in " + g_pageStore->BucketPath(15) + "<br>")
         << "each record once";
     CSearchTermCache reader;
     reader.Merge();
