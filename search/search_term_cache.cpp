@@ -68,11 +68,16 @@ void CSearchTermCache::SaveLocked(bool merge) {
     // list that never saw them. The mutex is re-entrant: the streams below
     // take it again.
     CMclAutoLock storeLock(store->Mutex());
-    if (merge) MergeLocked();
+    CStoreBucket bucket(*store, kRecordKey);
+    std::string stored;
+    const bool read = merge && bucket.ReadEntry(kRecordKey, &stored);
+    if (merge) MergeRecordLocked(stored);
     TrimLocked(g_settings.SearchTerms);
     std::string record;
     for (int i = 0; i < m_terms.Count(); ++i) AppendSearchTerm(&record, *TermLocked(i));
-    CStoreBucket bucket(*store, kRecordKey);
+    // A record that already holds exactly these bytes (the same terms, used
+    // last in the same second) is left as it is.
+    if (read && record == stored) return;
     bucket.WriteEntry(kRecordKey, record.data(), static_cast<uint32_t>(record.size()));
 }
 
@@ -89,6 +94,10 @@ void CSearchTermCache::MergeLocked() {
         CStoreBucket bucket(*store, kRecordKey);
         bucket.ReadEntry(kRecordKey, &record);
     }
+    MergeRecordLocked(record);
+}
+
+void CSearchTermCache::MergeRecordLocked(const std::string& record) {
     std::vector<CSearchTerm> stored;
     const auto* p = reinterpret_cast<const uint8_t*>(record.data());
     DecodeSearchTerms(p, p + record.size(), &stored);  // a cut-off record gives what it holds

@@ -43,7 +43,8 @@ class CSearchTermCache {
     // with merging. Returns a copy of the term.
     CSearchTerm Touch(const std::string& text);
     // Merges first when asked, trims to g_settings.SearchTerms, then rewrites
-    // the record with the whole list.
+    // the record with the whole list, unless the merge read exactly those
+    // bytes.
     void Save(bool merge);
     // Adds what the record holds: a later stored time wins; terms only the
     // record knows are appended in record order. Never removes or moves.
@@ -67,6 +68,8 @@ class CSearchTermCache {
     int FindIndexLocked(const std::string& text) const;
     CSearchTerm* TermLocked(int index) const;
     void MergeLocked();
+    // Merges the bytes of a record read under the store mutex.
+    void MergeRecordLocked(const std::string& record);
     void TrimLocked(int32_t limit);
     void SaveLocked(bool merge);
     void ClearLocked();

@@ -123,6 +123,21 @@ TEST_F(TermCacheTest, AbsentRecordMergesNothingAndLeavesTheFileAlone) {
     EXPECT_EQ(ReadFileBytes(folder / "0.bds"), before);
 }
 
+// A press repeats the same text many times a second: a record that would
+// come out byte for byte as it is stays untouched, bucket header and all.
+TEST_F(TermCacheTest, ATouchThatChangesNoByteOfTheRecordWritesNothing) {
+    const int32_t later = Now() + 1000;  // another process's clock, ahead
+    WriteRecord(Item(later, "cats") + Item(later, "dogs"));
+    const auto before = ReadFileBytes(folder / "0.bds");
+    CSearchTermCache cache(&store);
+    cache.Merge();
+    cache.Touch("dogs");  // the later time wins: the same bytes
+    EXPECT_EQ(ReadFileBytes(folder / "0.bds"), before);
+
+    cache.Touch("birds");
+    EXPECT_EQ(Record(), Item(later, "cats") + Item(later, "dogs") + Item(Now(), "birds"));
+}
+
 TEST_F(TermCacheTest, TrimDropsOldestFirstAndKeepsTheCurrentSecond) {
     int32_t now = Now();
     WriteRecord(Item(now - 300, "a") + Item(now - 200, "b") + Item(now - 100, "c"));
