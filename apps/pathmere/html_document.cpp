@@ -331,17 +331,20 @@ std::string OuterHtml(const GumboNode* element, size_t sizeHint) {
 
 // ---- The parser's memory -----------------------------------------------
 
-// Every block the parser takes, linked through a header, so that the whole
-// tree is freed by one walk of the list: the parser's own freeing of a tree
-// recurses once per level and would exhaust the stack on a deeply nested page.
+// The parser's allocations, carved one after another out of chunks that are
+// freed together with the tree: the parser's own freeing of a tree recurses
+// once per level and would exhaust the stack on a deeply nested page, and a
+// page's tree is many small blocks that live exactly as long as the parse.
+// A block the parser frees is reused for a later block of the same size
+// class, so the buffers it grows and drops do not pile up.
 class CParserMemory {
   public:
-    CParserMemory() { m_head.previous = m_head.next = &m_head; }
+    CParserMemory() = default;
     ~CParserMemory() {
-        for (Block* block = m_head.next; block != &m_head;) {
-            Block* next = block->next;
-            std::free(block);
-            block = next;
+        for (Chunk* chunk = m_chunks; chunk != nullptr;) {
+            Chunk* next = chunk->next;
+            std::free(chunk);
+            chunk = next;
         }
     }
     CParserMemory(const CParserMemory&) = delete;
@@ -354,31 +357,96 @@ class CParserMemory {
     }
 
   private:
-    struct alignas(std::max_align_t) Block {
-        Block* previous;
-        Block* next;
+    static constexpr size_t kAlign = alignof(std::max_align_t);
+    // Blocks of up to 2^kClasses-1 units of kAlign bytes are kept by class
+    // for reuse; larger ones get a chunk of their own and are freed at once.
+    static constexpr int kClasses = 12;
+    static constexpr size_t kChunkBytes = 256 * 1024;
+
+    struct alignas(std::max_align_t) Chunk {
+        Chunk* next;
+        Chunk* previous;
     };
+    // Before every block: its size class (kClasses for a block with a chunk
+    // of its own).
+    struct alignas(std::max_align_t) BlockHead {
+        size_t sizeClass;
+    };
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+
+    static int SizeClass(size_t size) {
+        const size_t units = (size + kAlign - 1) / kAlign;
+        int c = 0;
+        while ((size_t{1} << c) < units) ++c;
+        return c;
+    }
+
+    void* Take(size_t bytes) {
+        if (static_cast<size_t>(m_end - m_next) < bytes) {
+            auto* chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + kChunkBytes));
+            if (!chunk) std::abort();  // as the parser's default allocator would fail
+            Link(chunk);
+            m_next = reinterpret_cast<char*>(chunk + 1);
+            m_end = m_next + kChunkBytes;
+        }
+        void* block = m_next;
+        m_next += bytes;
+        return block;
+    }
+
+    void Link(Chunk* chunk) {
+        chunk->previous = nullptr;
+        chunk->next = m_chunks;
+        if (m_chunks) m_chunks->previous = chunk;
+        m_chunks = chunk;
+    }
 
     static void* Allocate(void* userdata, size_t size) {
         auto* memory = static_cast<CParserMemory*>(userdata);
-        auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
-        if (!block) std::abort();  // as the parser's default allocator would fail
-        block->previous = &memory->m_head;
-        block->next = memory->m_head.next;
-        block->next->previous = block;
-        memory->m_head.next = block;
-        return block + 1;
+        const int c = SizeClass(size);
+        BlockHead* head;
+        if (c >= kClasses || sizeof(BlockHead) + (kAlign << c) > kChunkBytes / 4) {
+            auto* chunk =
+                static_cast<Chunk*>(std::malloc(sizeof(Chunk) + sizeof(BlockHead) + size));
+            if (!chunk) std::abort();
+            memory->Link(chunk);
+            head = reinterpret_cast<BlockHead*>(chunk + 1);
+            head->sizeClass = kClasses;
+        } else if (FreeBlock* reused = memory->m_free[c]) {
+            memory->m_free[c] = reused->next;
+            return reused;
+        } else {
+            head = static_cast<BlockHead*>(memory->Take(sizeof(BlockHead) + (kAlign << c)));
+            head->sizeClass = static_cast<size_t>(c);
+        }
+        return head + 1;
     }
 
-    static void Free(void*, void* pointer) {
+    static void Free(void* userdata, void* pointer) {
         if (!pointer) return;
-        Block* block = static_cast<Block*>(pointer) - 1;
-        block->previous->next = block->next;
-        block->next->previous = block->previous;
-        std::free(block);
+        auto* memory = static_cast<CParserMemory*>(userdata);
+        BlockHead* head = static_cast<BlockHead*>(pointer) - 1;
+        if (head->sizeClass < kClasses) {
+            auto* block = static_cast<FreeBlock*>(pointer);
+            block->next = memory->m_free[head->sizeClass];
+            memory->m_free[head->sizeClass] = block;
+            return;
+        }
+        Chunk* chunk = reinterpret_cast<Chunk*>(head) - 1;
+        if (chunk->previous)
+            chunk->previous->next = chunk->next;
+        else
+            memory->m_chunks = chunk->next;
+        if (chunk->next) chunk->next->previous = chunk->previous;
+        std::free(chunk);
     }
 
-    Block m_head;
+    Chunk* m_chunks = nullptr;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+    FreeBlock* m_free[kClasses] = {};
 };
 
 // ---- Nesting ---------------------------------------------------------------
