@@ -47,8 +47,9 @@ bool LooksLikeAddress(const std::string& address) {
 // Reads a page's bytes and makes the document the browser would show.
 bool LoadPage(const std::string& bytes, const std::string& address, LoadedPage* page,
               std::string* reason) {
+    std::string decoded;
     return LooksLikeText(bytes, reason) &&
-           ReadDocument(DecodePageText(bytes), Utf8ToUtf16(address), page, reason);
+           ReadDocument(DecodePageText(bytes, &decoded), Utf8ToUtf16(address), page, reason);
 }
 
 bool StartCapturer(CCommandContext& context, CModule& module, CPageCapturer& capturer,

@@ -335,8 +335,9 @@ std::string OuterHtml(const GumboNode* element, size_t sizeHint) {
 // freed together with the tree: the parser's own freeing of a tree recurses
 // once per level and would exhaust the stack on a deeply nested page, and a
 // page's tree is many small blocks that live exactly as long as the parse.
-// A block the parser frees is reused for a later block of the same size
-// class, so the buffers it grows and drops do not pile up.
+// Each block has an 8-byte head with its size class; a block the parser
+// frees is kept for a later block of the same class, so the buffers it grows
+// and drops do not pile up.
 class CParserMemory {
   public:
     CParserMemory() = default;
@@ -357,41 +358,57 @@ class CParserMemory {
     }
 
   private:
-    static constexpr size_t kAlign = alignof(std::max_align_t);
-    // Blocks of up to 2^kClasses-1 units of kAlign bytes are kept by class
-    // for reuse; larger ones get a chunk of their own and are freed at once.
-    static constexpr int kClasses = 12;
+    // Blocks are whole units of 16 bytes, head included, and what the parser
+    // gets is aligned as malloc's blocks are.
+    static constexpr size_t kUnit = alignof(std::max_align_t);
+    static constexpr size_t kHead = 8;
+    // Classes: every size up to kExactUnits units, then powers of two up to
+    // kLargestUnits; larger blocks get a chunk of their own.
+    static constexpr size_t kExactUnits = 64;
+    static constexpr size_t kLargestUnits = 2048;
+    static constexpr size_t kClasses = kExactUnits + 6;  // 128 .. 2048 units
+    static constexpr size_t kOwnChunk = kClasses;
     static constexpr size_t kChunkBytes = 256 * 1024;
 
     struct alignas(std::max_align_t) Chunk {
         Chunk* next;
         Chunk* previous;
     };
-    // Before every block: its size class (kClasses for a block with a chunk
-    // of its own).
-    struct alignas(std::max_align_t) BlockHead {
-        size_t sizeClass;
-    };
     struct FreeBlock {
         FreeBlock* next;
     };
+    static_assert(sizeof(Chunk) % kUnit == 0 && kUnit == 2 * kHead);
 
-    static int SizeClass(size_t size) {
-        const size_t units = (size + kAlign - 1) / kAlign;
-        int c = 0;
-        while ((size_t{1} << c) < units) ++c;
+    // The class of a block of units units, and the units that class holds.
+    static size_t ClassOf(size_t units, size_t* classUnits) {
+        if (units <= kExactUnits) {
+            *classUnits = units;
+            return units - 1;
+        }
+        size_t c = kExactUnits, held = kExactUnits * 2;
+        while (held < units) {
+            held *= 2;
+            ++c;
+        }
+        *classUnits = held;
         return c;
     }
 
-    void* Take(size_t bytes) {
+    static uint64_t* HeadOf(void* pointer) {
+        return reinterpret_cast<uint64_t*>(static_cast<char*>(pointer) - kHead);
+    }
+
+    // Bytes from the current chunk, starting 8 bytes short of a unit
+    // boundary so that what follows the head is aligned.
+    char* Take(size_t bytes) {
         if (static_cast<size_t>(m_end - m_next) < bytes) {
             auto* chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + kChunkBytes));
             if (!chunk) std::abort();  // as the parser's default allocator would fail
             Link(chunk);
-            m_next = reinterpret_cast<char*>(chunk + 1);
-            m_end = m_next + kChunkBytes;
+            m_next = reinterpret_cast<char*>(chunk + 1) + kHead;
+            m_end = reinterpret_cast<char*>(chunk + 1) + kChunkBytes;
         }
-        void* block = m_next;
+        char* block = m_next;
         m_next += bytes;
         return block;
     }
@@ -405,36 +422,37 @@ class CParserMemory {
 
     static void* Allocate(void* userdata, size_t size) {
         auto* memory = static_cast<CParserMemory*>(userdata);
-        const int c = SizeClass(size);
-        BlockHead* head;
-        if (c >= kClasses || sizeof(BlockHead) + (kAlign << c) > kChunkBytes / 4) {
-            auto* chunk =
-                static_cast<Chunk*>(std::malloc(sizeof(Chunk) + sizeof(BlockHead) + size));
+        const size_t units = (size + kHead + kUnit - 1) / kUnit;
+        if (units > kLargestUnits) {
+            auto* chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + kUnit + size));
             if (!chunk) std::abort();
             memory->Link(chunk);
-            head = reinterpret_cast<BlockHead*>(chunk + 1);
-            head->sizeClass = kClasses;
-        } else if (FreeBlock* reused = memory->m_free[c]) {
+            char* block = reinterpret_cast<char*>(chunk + 1) + kUnit;
+            *HeadOf(block) = kOwnChunk;
+            return block;
+        }
+        size_t classUnits = 0;
+        const size_t c = ClassOf(units, &classUnits);
+        if (FreeBlock* reused = memory->m_free[c]) {
             memory->m_free[c] = reused->next;
             return reused;
-        } else {
-            head = static_cast<BlockHead*>(memory->Take(sizeof(BlockHead) + (kAlign << c)));
-            head->sizeClass = static_cast<size_t>(c);
         }
-        return head + 1;
+        char* block = memory->Take(classUnits * kUnit) + kHead;
+        *HeadOf(block) = c;
+        return block;
     }
 
     static void Free(void* userdata, void* pointer) {
         if (!pointer) return;
         auto* memory = static_cast<CParserMemory*>(userdata);
-        BlockHead* head = static_cast<BlockHead*>(pointer) - 1;
-        if (head->sizeClass < kClasses) {
+        const uint64_t c = *HeadOf(pointer);
+        if (c < kClasses) {
             auto* block = static_cast<FreeBlock*>(pointer);
-            block->next = memory->m_free[head->sizeClass];
-            memory->m_free[head->sizeClass] = block;
+            block->next = memory->m_free[c];
+            memory->m_free[c] = block;
             return;
         }
-        Chunk* chunk = reinterpret_cast<Chunk*>(head) - 1;
+        Chunk* chunk = reinterpret_cast<Chunk*>(static_cast<char*>(pointer) - kUnit) - 1;
         if (chunk->previous)
             chunk->previous->next = chunk->next;
         else

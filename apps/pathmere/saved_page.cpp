@@ -111,19 +111,18 @@ bool LooksLikeText(std::string_view bytes, std::string* reason) {
     return true;
 }
 
-std::string DecodePageText(std::string_view bytes) {
+std::string_view DecodePageText(std::string_view bytes, std::string* decoded) {
     auto b = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
-    if (bytes.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF)
-        return std::string(bytes.substr(3));
+    if (bytes.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) return bytes.substr(3);
     if (bytes.size() >= 2 && b(0) == 0xFF && b(1) == 0xFE)
-        return Utf16ToUtf8(DecodeUtf16(bytes.substr(2), true));
+        return *decoded = Utf16ToUtf8(DecodeUtf16(bytes.substr(2), true));
     if (bytes.size() >= 2 && b(0) == 0xFE && b(1) == 0xFF)
-        return Utf16ToUtf8(DecodeUtf16(bytes.substr(2), false));
+        return *decoded = Utf16ToUtf8(DecodeUtf16(bytes.substr(2), false));
     Charset charset = DeclaredCharset(bytes);
     if (charset == Charset::kUnknown)
         charset = IsValidUtf8(bytes) ? Charset::kUtf8 : Charset::kWindows1252;
-    if (charset == Charset::kUtf8) return std::string(bytes);
-    return Utf16ToUtf8(AnsiToUtf16(bytes));
+    if (charset == Charset::kUtf8) return bytes;
+    return *decoded = Utf16ToUtf8(AnsiToUtf16(bytes));
 }
 
 bool ReadDocument(std::string_view utf8, std::u16string address, LoadedPage* page,

@@ -19,8 +19,10 @@ constexpr size_t kMaxPageBytes = 64u << 20;
 // UTF-16 text with a byte-order mark) or too many control bytes.
 bool LooksLikeText(std::string_view bytes, std::string* reason);
 
-// The page's characters, as UTF-8.
-std::string DecodePageText(std::string_view bytes);
+// The page's characters, as UTF-8: the bytes themselves when they are UTF-8
+// already (a page's largest copy is not made again), else the text decoded
+// into *decoded.
+std::string_view DecodePageText(std::string_view bytes, std::string* decoded);
 
 // The document the browser shows for the page text utf8 at address. False,
 // with a reason, for a page too deeply nested to read.

@@ -60,11 +60,11 @@ std::vector<std::string> PageFilesUnder(const std::string& folder) {
 }
 
 bool ReadPageText(const std::string& path, PageText* page, std::string* reason) {
-    std::string bytes;
+    std::string bytes, decoded;
     LoadedPage loaded;
     page->address = FileAddress(fs::path(path).lexically_normal().string());
     if (!ReadPageFile(path, &bytes, reason) || !LooksLikeText(bytes, reason) ||
-        !ReadDocument(DecodePageText(bytes), Utf8ToUtf16(page->address), &loaded, reason))
+        !ReadDocument(DecodePageText(bytes, &decoded), Utf8ToUtf16(page->address), &loaded, reason))
         return false;
     page->title = Utf16ToUtf8(loaded.title);
     page->body = PlainText(Utf16ToUtf8(loaded.bodyHtml));

@@ -96,10 +96,11 @@ TEST(BrowserComparison, RealPagesGiveTheBrowsersWords) {
     size_t sameWords = 0, sameTitle = 0, sameBody = 0;
     for (size_t i = 0; i < pages.size(); ++i) {
         SCOPED_TRACE(pages[i]);
-        std::string bytes, reason;
+        std::string bytes, reason, decoded;
         ASSERT_TRUE(ReadPageFile(pages[i], &bytes, &reason)) << reason;
         LoadedPage ours;
-        ASSERT_TRUE(ReadDocument(DecodePageText(bytes), u"file:", &ours, &reason)) << reason;
+        ASSERT_TRUE(ReadDocument(DecodePageText(bytes, &decoded), u"file:", &ours, &reason))
+            << reason;
         std::u16string title =
             Utf8ToUtf16(CliSandbox::ReadAll(work / (std::to_string(i) + ".title")));
         std::u16string body =

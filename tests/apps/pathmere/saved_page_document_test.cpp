@@ -14,8 +14,8 @@ namespace {
 
 LoadedPage Read(std::string_view bytes) {
     LoadedPage page;
-    std::string reason;
-    EXPECT_TRUE(ReadDocument(DecodePageText(bytes), u"a:b", &page, &reason)) << reason;
+    std::string reason, decoded;
+    EXPECT_TRUE(ReadDocument(DecodePageText(bytes, &decoded), u"a:b", &page, &reason)) << reason;
     return page;
 }
 
