@@ -3,15 +3,36 @@
 #include "platform/child_process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 
 namespace platform {
 
-int CurrentProcessId() { return static_cast<int>(::getpid()); }
+namespace {
+
+// The process id, asked of the system once per process: every taking of the
+// store lock checks it. A forked child forgets it before fork() returns.
+std::atomic<int> g_processId{0};
+
+void ForgetProcessId() { g_processId.store(0, std::memory_order_relaxed); }
+
+}  // namespace
+
+int CurrentProcessId() {
+    int id = g_processId.load(std::memory_order_relaxed);
+    if (id != 0) return id;
+    static std::once_flag registered;
+    std::call_once(registered, [] { ::pthread_atfork(nullptr, nullptr, &ForgetProcessId); });
+    id = static_cast<int>(::getpid());
+    g_processId.store(id, std::memory_order_relaxed);
+    return id;
+}
 
 int StartChildProcess(const std::function<int()>& body) {
     pid_t pid = ::fork();

@@ -137,13 +137,13 @@ bool IsLockFileCurrent(int descriptor, const std::string& folder, const std::str
 }
 
 void WriteLockHolder(int descriptor, int processId) {
+    // Best effort: the lock does not depend on it. Every id is written at the
+    // same width (blanks before it, a newline after), over the old one, so
+    // that the file keeps its length and its block at every holding and a
+    // reader sees one whole id or the other.
     char text[24];
-    const int length = std::snprintf(text, sizeof text, "%d\n", processId);
-    // Best effort: the lock does not depend on it. Written over the old id,
-    // then cut after the new one (a reader sees one id or the other, each
-    // ended by its newline), so the file keeps its block instead of freeing
-    // it and taking one again at every holding.
-    if (::pwrite(descriptor, text, length, 0) == length) (void)::ftruncate(descriptor, length);
+    const int length = std::snprintf(text, sizeof text, "%10d\n", processId);
+    (void)::pwrite(descriptor, text, static_cast<size_t>(length), 0);
 }
 
 int ReadLockHolder(int descriptor) {

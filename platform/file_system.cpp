@@ -105,14 +105,29 @@ FileStamp StampOfInfo(const struct stat& info) {
 
 }  // namespace
 
-bool IsPrivateFileAt(const std::string& path, std::FILE* file) {
+bool IsPrivateFileAt(const std::string& path, std::FILE* file, FileStamp* stamp) {
     struct stat atPath {
     }, open{};
     if (!file || ::lstat(path.c_str(), &atPath) != 0 || ::fstat(::fileno(file), &open) != 0)
         return false;
-    return S_ISREG(atPath.st_mode) && (atPath.st_mode & 077) == 0 &&
-           (atPath.st_mode & 0600) == 0600 && atPath.st_dev == open.st_dev &&
-           atPath.st_ino == open.st_ino;
+    const bool same = S_ISREG(atPath.st_mode) && (atPath.st_mode & 077) == 0 &&
+                      (atPath.st_mode & 0600) == 0600 && atPath.st_dev == open.st_dev &&
+                      atPath.st_ino == open.st_ino;
+    if (same && stamp) *stamp = StampOfInfo(open);
+    return same;
+}
+
+size_t ReadFileStart(std::FILE* file, void* data, size_t size) {
+    if (!file) return 0;
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(::fileno(file), static_cast<char*>(data) + got, size - got,
+                                  static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return got;
 }
 
 FileStamp StampOf(std::FILE* file) {

@@ -52,7 +52,12 @@ struct FileStamp {
 // Whether path names the open file itself (no link, not removed or replaced)
 // as a regular file with read and write permission for its owner and none
 // for group and others: a file that OpenPrivateFile would open as it is.
-bool IsPrivateFileAt(const std::string& path, std::FILE* file);
+// When it is and stamp is not null, *stamp is the open file's stamp.
+bool IsPrivateFileAt(const std::string& path, std::FILE* file, FileStamp* stamp = nullptr);
+
+// Reads up to size bytes from the start of an open file without moving its
+// position or touching its buffer; how many were read (0 on failure).
+size_t ReadFileStart(std::FILE* file, void* data, size_t size);
 
 // The stamp of an open file; a stamp with size -1 when it cannot be had.
 FileStamp StampOf(std::FILE* file);

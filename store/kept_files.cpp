@@ -4,7 +4,7 @@
 #include "platform/file_system.h"
 #include "store/least_recently_used.h"
 
-std::FILE* CKeptFiles::Take(const std::string& path) {
+std::FILE* CKeptFiles::Take(const std::string& path, platform::FileStamp* stamp) {
     std::FILE* file = nullptr;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -13,7 +13,7 @@ std::FILE* CKeptFiles::Take(const std::string& path) {
         file = it->second.file;
         m_kept.erase(it);
     }
-    if (platform::IsPrivateFileAt(path, file) && std::fflush(file) == 0) {
+    if (platform::IsPrivateFileAt(path, file, stamp) && std::fflush(file) == 0) {
         std::lock_guard<std::mutex> guard(m_lock);
         ++m_reuses;
         return file;

@@ -20,13 +20,15 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/file_system.h"
+
 class CKeptFiles {
   public:
     static constexpr size_t kMaxFiles = 64;
 
-    // The kept file of path, when it may be used as a freshly opened one;
-    // else null (the kept file, if any, is closed).
-    std::FILE* Take(const std::string& path);
+    // The kept file of path, when it may be used as a freshly opened one,
+    // with its stamp in *stamp; else null (the kept file, if any, is closed).
+    std::FILE* Take(const std::string& path, platform::FileStamp* stamp);
     // Keeps file (open for reading and writing) for the next bucket of path.
     void Keep(const std::string& path, std::FILE* file);
     // Closes the kept file of path, if any (its file is being removed).

@@ -79,7 +79,8 @@ CStoreBucket::~CStoreBucket() { CloseFile(); }
 bool CStoreBucket::OpenFile() {
     if (m_file) return true;
     if (!m_lock.Held()) return false;
-    m_file = KeptFiles().Take(m_path);
+    m_file = KeptFiles().Take(m_path, &m_takenStamp);
+    m_taken = m_file != nullptr;
     if (m_file) return true;
     int error = 0;
     m_file = platform::OpenPrivateFile(m_path, &error);
@@ -117,8 +118,10 @@ int64_t CStoreBucket::FileSize() {
 
 void CStoreBucket::Load() {
     CKeptDirectories::RawHeader raw{};
-    const size_t got = m_file && SeekTo(0) ? std::fread(raw.data(), 1, raw.size(), m_file) : 0;
-    const platform::FileStamp stamp = platform::StampOf(m_file);
+    // The store mutex is held, so the file is as the kept file's check found
+    // it: its stamp need not be asked again.
+    const size_t got = platform::ReadFileStart(m_file, raw.data(), raw.size());
+    const platform::FileStamp stamp = m_taken ? m_takenStamp : platform::StampOf(m_file);
     const bool wholeHeader = got == raw.size();
     if (wholeHeader && TakeKeptDirectory(stamp, raw)) return;
     LoadFile(raw.data(), got);

@@ -3,6 +3,7 @@
 #include "platform/file_lock.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -122,16 +123,20 @@ TEST(FileLock, LockBelongsToTheOpenFile) {
 }
 
 // The holder's id replaces the one before it whole, whether it is shorter or
-// longer: the file holds the id and its newline only.
+// longer, and whatever an older writer left (an id and its newline): every
+// id is written at the same width, so the file never needs cutting.
 TEST(FileLock, HolderIdReplacesTheOneBefore) {
     TempDir dir;
     auto opening = platform::OpenLockFileIn(dir.path(), "m");
     ASSERT_GE(opening.descriptor, 0);
     const std::string file = dir.path() + "/" + platform::LockFileName("m");
-    for (int id : {1234567, 42, 987654321, 7}) {
+    ASSERT_EQ(::pwrite(opening.descriptor, "987654321\n", 10, 0), 10);
+    EXPECT_EQ(platform::ReadLockHolder(opening.descriptor), 987654321);
+    for (int id : {1234567, 42, 1999999999, 7}) {
         platform::WriteLockHolder(opening.descriptor, id);
         EXPECT_EQ(platform::ReadLockHolder(opening.descriptor), id);
-        EXPECT_EQ(ReadFileBytes(file), Bytes(std::to_string(id) + "\n"));
+        const std::string id10 = std::to_string(id);
+        EXPECT_EQ(ReadFileBytes(file), Bytes(std::string(10 - id10.size(), ' ') + id10 + "\n"));
     }
     platform::CloseDescriptor(opening.descriptor);
 }
