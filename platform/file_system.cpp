@@ -117,12 +117,12 @@ bool IsPrivateFileAt(const std::string& path, std::FILE* file, FileStamp* stamp)
     return same;
 }
 
-size_t ReadFileStart(std::FILE* file, void* data, size_t size) {
-    if (!file) return 0;
+size_t ReadFileAt(std::FILE* file, int64_t offset, void* data, size_t size) {
+    if (!file || offset < 0) return 0;
     size_t got = 0;
     while (got < size) {
         const ssize_t n = ::pread(::fileno(file), static_cast<char*>(data) + got, size - got,
-                                  static_cast<off_t>(got));
+                                  static_cast<off_t>(offset + static_cast<int64_t>(got)));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<size_t>(n);

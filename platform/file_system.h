@@ -55,9 +55,10 @@ struct FileStamp {
 // When it is and stamp is not null, *stamp is the open file's stamp.
 bool IsPrivateFileAt(const std::string& path, std::FILE* file, FileStamp* stamp = nullptr);
 
-// Reads up to size bytes from the start of an open file without moving its
-// position or touching its buffer; how many were read (0 on failure).
-size_t ReadFileStart(std::FILE* file, void* data, size_t size);
+// Reads up to size bytes at offset of an open file without moving its
+// position or touching its buffer (so not what it holds unwritten); how many
+// were read (0 on failure).
+size_t ReadFileAt(std::FILE* file, int64_t offset, void* data, size_t size);
 
 // The stamp of an open file; a stamp with size -1 when it cannot be had.
 FileStamp StampOf(std::FILE* file);

@@ -111,6 +111,15 @@ bool CStoreBucket::WriteAt(int64_t offset, const void* data, size_t size) {
     return size == 0 || platform::FileWrites().streamWrite(data, size, m_file) == size;
 }
 
+int64_t CStoreBucket::ReadSize() {
+    return !m_wrote && m_loadedStamp.size >= 0 ? m_loadedStamp.size : FileSize();
+}
+
+bool CStoreBucket::ReadAt(int64_t offset, void* data, size_t size) {
+    if (!m_wrote) return platform::ReadFileAt(m_file, offset, data, size) == size;
+    return SeekTo(offset) && std::fread(data, 1, size, m_file) == size;
+}
+
 int64_t CStoreBucket::FileSize() {
     if (!m_file || std::fseek(m_file, 0, SEEK_END) != 0) return -1;
     return std::ftell(m_file);
@@ -120,8 +129,9 @@ void CStoreBucket::Load() {
     CKeptDirectories::RawHeader raw{};
     // The store mutex is held, so the file is as the kept file's check found
     // it: its stamp need not be asked again.
-    const size_t got = platform::ReadFileStart(m_file, raw.data(), raw.size());
+    const size_t got = platform::ReadFileAt(m_file, 0, raw.data(), raw.size());
     const platform::FileStamp stamp = m_taken ? m_takenStamp : platform::StampOf(m_file);
+    m_loadedStamp = stamp;
     const bool wholeHeader = got == raw.size();
     if (wholeHeader && TakeKeptDirectory(stamp, raw)) return;
     LoadFile(raw.data(), got);
@@ -209,13 +219,10 @@ void CStoreBucket::LoadFile(const uint8_t* raw, size_t got) {
 // inside the file, ends without its end marker, or names an unsound extent.
 bool CStoreBucket::LoadDirectory(const StoreExtent& directory, std::list<StoreKeyRecord>* keys,
                                  std::vector<StoreExtent>* extents) {
-    const int64_t fileSize = FileSize();
+    const int64_t fileSize = ReadSize();
     if (fileSize < 0 || int64_t{directory.offset} + directory.size > fileSize) return false;
     std::vector<uint8_t> blob(static_cast<size_t>(directory.size));
-    if (!SeekTo(directory.offset) ||
-        std::fread(blob.data(), 1, blob.size(), m_file) != blob.size()) {
-        return false;
-    }
+    if (!ReadAt(directory.offset, blob.data(), blob.size())) return false;
     const uint8_t* p = blob.data();
     const uint8_t* end = p + blob.size();
     for (;;) {
@@ -400,11 +407,10 @@ bool CStoreBucket::ReadKeyRecord(const StoreKeyRecord& record, std::string* data
     if (bytes < 0) return false;
     if (limit != 0 && limit < bytes) bytes = limit;
     // A range past the end of the file (a damaged or cut file) is a short read.
-    if (bytes > 0 && (extent.offset < 0 || int64_t{extent.offset} + bytes > FileSize()))
+    if (bytes > 0 && (extent.offset < 0 || int64_t{extent.offset} + bytes > ReadSize()))
         return false;
     data->resize(static_cast<size_t>(bytes));
-    if (bytes > 0 && (!SeekTo(extent.offset) ||
-                      std::fread(data->data(), 1, data->size(), m_file) != data->size())) {
+    if (bytes > 0 && !ReadAt(extent.offset, data->data(), data->size())) {
         data->clear();
         return false;
     }

@@ -141,6 +141,11 @@ class CStoreBucket {
     bool SeekTo(int64_t offset);
     bool WriteAt(int64_t offset, const void* data, size_t size);
     int64_t FileSize();
+    // The file's length for reading: as loaded while nothing was written.
+    int64_t ReadSize();
+    // Reads size bytes at offset: straight from the file while this bucket
+    // wrote nothing (its buffer holds nothing unwritten), else through it.
+    bool ReadAt(int64_t offset, void* data, size_t size);
 
     CBodyStore& m_store;
     std::string m_path;
