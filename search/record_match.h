@@ -36,5 +36,5 @@ class CCandidateAddresses {
   private:
     PageMask m_candidates;
     CDictionary m_dictionary;
-    CPageNameFile m_names;
+    CPageNameSnapshot m_names;  // the store mutex is held for the visit
 };

@@ -1,7 +1,7 @@
 // The page-name file of a group (see page_name_file.h).
 #include "store/page_name_file.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "platform/ini_file.h"
 #include "services/error_log.h"
@@ -14,8 +14,8 @@ constexpr size_t kPageNameRoom = kPageNameMaxLength + 1;
 
 std::string NumberKey(int maskNumber) {
     char key[16];
-    std::snprintf(key, sizeof key, "%d", maskNumber);
-    return key;
+    const auto written = std::to_chars(key, key + sizeof key, maskNumber);
+    return std::string(key, written.ptr);
 }
 
 }  // namespace
@@ -30,4 +30,9 @@ bool CPageNameFile::WriteName(int maskNumber, const char* pageName) const {
 
 std::string CPageNameFile::ReadName(int maskNumber) const {
     return KeptPageNames().Find(m_path)->Get(NumberKey(maskNumber), "", kPageNameRoom);
+}
+
+std::string CPageNameSnapshot::ReadName(int maskNumber) const {
+    if (!m_names) m_names = KeptPageNames().Find(m_path);
+    return m_names->Get(NumberKey(maskNumber), "", kPageNameRoom);
 }

@@ -4,9 +4,11 @@
 // store mutex is held; every write replaces the whole file.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "dictionary/page_table.h"
+#include "platform/ini_file.h"
 
 // The longest name a page-name file gives back; longer addresses are cut.
 inline constexpr size_t kPageNameMaxLength = 3999;
@@ -24,4 +26,20 @@ class CPageNameFile final : public IPageNameFile {
 
   private:
     std::string m_path;
+};
+
+// The names of a page-name file, read at the first lookup and then kept for
+// this object's life: for a reader that holds the store mutex throughout (a
+// search's visit of one dictionary), so that no write can come in between.
+// Read only: WriteName writes nothing and gives false.
+class CPageNameSnapshot final : public IPageNameFile {
+  public:
+    explicit CPageNameSnapshot(std::string path) : m_path(std::move(path)) {}
+
+    bool WriteName(int, const char*) const override { return false; }
+    std::string ReadName(int maskNumber) const override;
+
+  private:
+    std::string m_path;
+    mutable std::shared_ptr<const CProfileSection> m_names;
 };
