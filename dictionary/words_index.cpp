@@ -59,8 +59,12 @@ int PlacedCode(uint8_t letter) {
 
 bool CWordsIndex::Build(std::string record) {
     m_record = std::move(record);
-    m_blockStart.clear();
+    m_holdsRecord = true;
+    m_strideStart.clear();
+    m_length.clear();
+    m_longLength.clear();
     m_sound = false;
+    std::vector<uint32_t> blockStart;
     const uint8_t* const begin = le::BytesOf(m_record);
     const uint8_t* const end = begin + m_record.size();
     const uint8_t* p = begin;
@@ -73,12 +77,12 @@ bool CWordsIndex::Build(std::string record) {
     const bool countFits = arrayCount <= static_cast<size_t>(end - p);
     std::vector<uint8_t> claimed;  // bytes, not bits: checked for every slot
     if (countFits) {
-        m_blockStart.reserve(arrayCount);
+        blockStart.reserve(arrayCount);
         claimed.assign(arrayCount, 0);
     }
     bool sharedChild = false;
     for (uint32_t index = 0; index < arrayCount; ++index) {
-        if (countFits) m_blockStart.push_back(static_cast<uint32_t>(p - begin));
+        if (countFits) blockStart.push_back(static_cast<uint32_t>(p - begin));
         // The child of each placed code; a later item of a code replaces an
         // earlier one, as reading places slots.
         int32_t childOf[letters::kCodeCount];
@@ -107,17 +111,49 @@ bool CWordsIndex::Build(std::string record) {
             claim = 1;
         }
     }
-    if (sharedChild) {
-        m_blockStart.clear();
-        return false;
+    if (sharedChild) return false;
+    // Each block runs to the next one's start; the last to the end of the
+    // arrays.
+    const uint32_t arraysEnd = static_cast<uint32_t>(p - begin);
+    m_length.reserve(blockStart.size());
+    m_strideStart.reserve(blockStart.size() / kStride + 1);
+    for (size_t i = 0; i < blockStart.size(); ++i) {
+        if (i % kStride == 0) m_strideStart.push_back(blockStart[i]);
+        const uint32_t next = i + 1 < blockStart.size() ? blockStart[i + 1] : arraysEnd;
+        const uint32_t length = next - blockStart[i];
+        if (length >= kLongBlock) m_longLength.emplace(static_cast<uint32_t>(i), length);
+        m_length.push_back(length >= kLongBlock ? kLongBlock : static_cast<uint16_t>(length));
     }
     m_sound = true;
     return true;
 }
 
-const uint8_t* CWordsIndex::ItemFor(uint32_t blockOffset, int code) const {
-    const uint8_t* p = le::BytesOf(m_record) + blockOffset;
-    const uint8_t* const end = le::BytesOf(m_record) + m_record.size();
+void CWordsIndex::DropRecord() {
+    std::string().swap(m_record);  // frees the bytes (an assignment may keep them)
+    m_holdsRecord = false;
+}
+
+size_t CWordsIndex::HeldBytes() const {
+    return m_record.capacity() + m_strideStart.capacity() * sizeof(uint32_t) +
+           m_length.capacity() * sizeof(uint16_t) + m_longLength.size() * 32;
+}
+
+uint32_t CWordsIndex::BlockLength(uint32_t block) const {
+    const uint16_t length = m_length[block];
+    return length == kLongBlock ? m_longLength.at(block) : length;
+}
+
+uint32_t CWordsIndex::BlockStart(uint32_t block) const {
+    uint32_t start = m_strideStart[block / kStride];
+    for (uint32_t i = block - block % kStride; i < block; ++i) start += BlockLength(i);
+    return start;
+}
+
+namespace {
+
+// The item with the letter code of b in the block [p, end), or null when the
+// block has none (the last one of that code, as reading places it).
+const uint8_t* ItemFor(const uint8_t* p, const uint8_t* end, int code) {
     const uint8_t* found = nullptr;
     while (p < end && *p != 0) {
         if (letters::LetterCode(*p) == code) found = p;
@@ -127,17 +163,32 @@ const uint8_t* CWordsIndex::ItemFor(uint32_t blockOffset, int code) const {
     return found;
 }
 
-PageMask CWordsIndex::FindWord(const PageMask& filter, const char* word, int length) const {
+}  // namespace
+
+PageMask CWordsIndex::FindWord(const PageMask& filter, const char* word, int length,
+                               const IWordsRecordBytes* stored) const {
     // A record of no arrays reads as one empty root.
-    if (!m_sound || m_blockStart.empty() || length <= 0 || !word) return PageMask();
+    if (!m_sound || m_length.empty() || length <= 0 || !word) return PageMask();
+    if (!m_holdsRecord && !stored) return PageMask();
     const auto* bytes = reinterpret_cast<const uint8_t*>(word);
-    const uint8_t* const end = le::BytesOf(m_record) + m_record.size();
+    std::vector<uint8_t> read;  // the block read from stored, without the record
     uint32_t current = 0;
     for (int i = 0; i < length; ++i) {
         const uint8_t b = letters::FoldCase(bytes[i]);
         const int code = letters::LetterCode(b);
         if (code == 0) return PageMask();
-        const uint8_t* item = ItemFor(m_blockStart[current], code);
+        const uint32_t start = BlockStart(current);
+        const uint32_t blockLength = BlockLength(current);
+        const uint8_t* block;
+        if (m_holdsRecord) {
+            block = le::BytesOf(m_record) + start;
+        } else {
+            read.resize(blockLength);
+            if (!stored->Read(start, read.data(), blockLength)) return PageMask();
+            block = read.data();
+        }
+        const uint8_t* const blockEnd = block + blockLength;
+        const uint8_t* item = ItemFor(block, blockEnd, code);
         if (!item) return PageMask();
         const int32_t child = le::DecodeSigned32(item + 1);
         if (i == length - 1) {
@@ -147,9 +198,9 @@ PageMask CWordsIndex::FindWord(const PageMask& filter, const char* word, int len
             }
             const uint8_t* p = item + 1 + kChildBytes;
             PageMask pages;
-            return ReadMaskCode(&p, end, filter, &pages) ? pages : PageMask();
+            return ReadMaskCode(&p, blockEnd, filter, &pages) ? pages : PageMask();
         }
-        if (child < 0 || static_cast<size_t>(child) >= m_blockStart.size()) return PageMask();
+        if (child < 0 || static_cast<size_t>(child) >= m_length.size()) return PageMask();
         current = static_cast<uint32_t>(child);
     }
     return PageMask();

@@ -6,15 +6,33 @@
 // bytes and gives what CDictionary::FindWord gives on the dictionary that
 // ReadWords would have built. The format is in docs/formats-dictionary.md.
 //
-// Immutable after Build(); any number of threads may call FindWord.
+// An index can also let go of the record's bytes (DropRecord) and keep only
+// where each block lies, a few bytes per block: FindWord then reads the
+// blocks a word walks through from the record where it is stored.
+//
+// Immutable after Build() and DropRecord(); any number of threads may call
+// FindWord.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dictionary/page_mask.h"
+
+// The stored bytes of the record an index was built from, for an index that
+// no longer holds them.
+class IWordsRecordBytes {
+  public:
+    // size bytes at offset from the record's start; false when they cannot
+    // be read.
+    virtual bool Read(uint32_t offset, uint8_t* data, size_t size) const = 0;
+
+  protected:
+    ~IWordsRecordBytes() = default;
+};
 
 class CWordsIndex {
   public:
@@ -22,21 +40,30 @@ class CWordsIndex {
     // index then finds nothing.
     bool Build(std::string record);
     bool IsSound() const { return m_sound; }
+    // Lets go of the record's bytes; FindWord then needs them given.
+    void DropRecord();
+    bool HoldsRecord() const { return m_holdsRecord; }
     // The pages of the word (case folded as the dictionary folds it) ANDed
-    // with filter, or the empty mask.
-    PageMask FindWord(const PageMask& filter, const char* word, int length) const;
-    // Heap bytes held (record and block starts).
-    size_t HeldBytes() const {
-        return m_record.capacity() + m_blockStart.capacity() * sizeof(uint32_t);
-    }
+    // with filter, or the empty mask. An index that dropped its record reads
+    // the blocks it needs from stored; it finds nothing without them.
+    PageMask FindWord(const PageMask& filter, const char* word, int length,
+                      const IWordsRecordBytes* stored = nullptr) const;
+    // Heap bytes held (record and block places).
+    size_t HeldBytes() const;
 
   private:
-    // The start of the item with the letter code of b in the block at
-    // offset, or null when the block has none (the last one of that code,
-    // as reading places it).
-    const uint8_t* ItemFor(uint32_t blockOffset, int code) const;
+    // Block starts are noted for every kStride-th block; each block's length
+    // in 16 bits, kLongBlock meaning "see m_longLength".
+    static constexpr uint32_t kStride = 16;
+    static constexpr uint16_t kLongBlock = 0xFFFF;
+
+    uint32_t BlockLength(uint32_t block) const;
+    uint32_t BlockStart(uint32_t block) const;
 
     std::string m_record;
-    std::vector<uint32_t> m_blockStart;  // offset of each array's block
+    bool m_holdsRecord = true;
+    std::vector<uint32_t> m_strideStart;  // start of blocks 0, kStride, 2 kStride, ...
+    std::vector<uint16_t> m_length;       // length of each block
+    std::unordered_map<uint32_t, uint32_t> m_longLength;
     bool m_sound = false;
 };

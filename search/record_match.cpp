@@ -23,9 +23,11 @@ PageMask MatchingPages(EntryCursor& cursor, const char* key, const std::vector<s
         return PageMask();
     }
     g_pagesChecked.AddSaturated(256);
+    const CStoredWords stored(*cursor.bucket, *cursor.keyRecord);
     PageMask candidates = range;
     for (const std::string& word : words) {
-        candidates = index->FindWord(candidates, word.data(), static_cast<int>(word.size()));
+        candidates =
+            index->FindWord(candidates, word.data(), static_cast<int>(word.size()), &stored);
         if (!candidates.Any()) return candidates;
     }
     *allWords = 1;

@@ -14,6 +14,17 @@ std::string KeptName(const CStoreBucket& bucket, const StoreKeyRecord& record) {
 
 }  // namespace
 
+const CWordsCache::Kept* CWordsCache::FindLocked(const std::string& name,
+                                                 const CStoreBucket& bucket, int32_t offset,
+                                                 int32_t size) {
+    auto sameState = [&](const Kept& k) {
+        return k.stamp.size >= 0 && k.stamp == bucket.LoadedStamp() &&
+               k.saveCounter == bucket.LoadedSaveCounter() && k.offset == offset && k.size == size;
+    };
+    if (const Kept* kept = m_kept.Find(name, sameState)) return kept;
+    return m_places.Find(name, sameState);
+}
+
 std::shared_ptr<const CWordsIndex> CWordsCache::Find(CStoreBucket& bucket,
                                                      const StoreKeyRecord& record) {
     const std::string name = KeptName(bucket, record);
@@ -21,12 +32,7 @@ std::shared_ptr<const CWordsIndex> CWordsCache::Find(CStoreBucket& bucket,
     const int32_t size = record.extent ? record.extent->size : 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        const Kept* kept = m_kept.Find(name, [&](const Kept& k) {
-            return k.stamp.size >= 0 && k.stamp == bucket.LoadedStamp() &&
-                   k.saveCounter == bucket.LoadedSaveCounter() && k.offset == offset &&
-                   k.size == size;
-        });
-        if (kept) return kept->index;
+        if (const Kept* kept = FindLocked(name, bucket, offset, size)) return kept->index;
     }
 
     std::string data;
@@ -36,24 +42,36 @@ std::shared_ptr<const CWordsIndex> CWordsCache::Find(CStoreBucket& bucket,
 
     std::lock_guard<std::mutex> guard(m_lock);
     ++m_reads;
-    m_kept.Keep(name, Kept{bucket.LoadedStamp(), bucket.LoadedSaveCounter(), offset, size, index},
-                index->HeldBytes());
+    const bool whole = m_kept.HeldBytes() + index->HeldBytes() <= m_budget;
+    if (!whole) index->DropRecord();
+    Kept kept{bucket.LoadedStamp(), bucket.LoadedSaveCounter(), offset, size, index};
+    (whole ? m_kept : m_places).Keep(name, std::move(kept), index->HeldBytes());
     return index;
 }
 
 void CWordsCache::Clear() {
     std::lock_guard<std::mutex> guard(m_lock);
     m_kept.Clear();
+    m_places.Clear();
 }
 
 size_t CWordsCache::HeldBytes() const {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_kept.HeldBytes();
+    return m_kept.HeldBytes() + m_places.HeldBytes();
+}
+
+void CWordsCache::SetBudget(size_t budgetBytes) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_budget = budgetBytes;
 }
 
 uint64_t CWordsCache::Reads() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_reads;
+}
+
+bool CStoredWords::Read(uint32_t offset, uint8_t* data, size_t size) const {
+    return m_bucket.ReadKeyRecordAt(m_record, offset, data, size);
 }
 
 CWordsCache& SearchWordsCache() {

@@ -8,9 +8,16 @@
 // removed, reads the record afresh. So a damaged record's messages are
 // logged once per change of it, not at every search.
 //
-// Records are dropped, least recently used first, when the kept bytes pass
-// a budget. Called with the store mutex held (through the visiting bucket);
-// its own lock makes it safe from any thread as well.
+// Records are kept whole while their bytes stay within a budget; past it, a
+// record read afresh is kept without its bytes (CWordsIndex::DropRecord: a
+// few bytes per letter array), and a search reads the blocks its words walk
+// through from the bucket file (CStoredWords), which is in the very state
+// the index was built from. Those are dropped, least recently used first,
+// past a budget of their own. A store larger than the first budget so costs
+// a few small reads per word and record, instead of reading every record
+// again at every round of the store. Called with the store mutex held
+// (through the visiting bucket); its own lock makes it safe from any thread
+// as well.
 #pragma once
 
 #include <cstddef>
@@ -29,14 +36,20 @@ struct StoreKeyRecord;
 class CWordsCache {
   public:
     static constexpr size_t kDefaultBudget = size_t{64} << 20;
+    static constexpr size_t kDefaultPlacesBudget = size_t{32} << 20;
 
-    explicit CWordsCache(size_t budgetBytes = kDefaultBudget) : m_kept(budgetBytes) {}
+    explicit CWordsCache(size_t budgetBytes = kDefaultBudget,
+                         size_t placesBudgetBytes = kDefaultPlacesBudget)
+        : m_budget(budgetBytes), m_kept(budgetBytes), m_places(placesBudgetBytes) {}
 
     // The words record of the visited key record of bucket, looked up in
     // place (read from the file unless kept from the same state of it).
     std::shared_ptr<const CWordsIndex> Find(CStoreBucket& bucket, const StoreKeyRecord& record);
     void Clear();
     size_t HeldBytes() const;
+    // The budget of whole records from now on (tests; records kept whole
+    // stay until they are dropped).
+    void SetBudget(size_t budgetBytes);
     // How many records were read from a file (not found kept) so far.
     uint64_t Reads() const;
 
@@ -49,10 +62,28 @@ class CWordsCache {
         std::shared_ptr<const CWordsIndex> index;
     };
 
+    const Kept* FindLocked(const std::string& name, const CStoreBucket& bucket, int32_t offset,
+                           int32_t size);
+
     mutable std::mutex m_lock;
-    CKeptByName<Kept> m_kept;  // by bucket path, a zero byte, key
+    size_t m_budget;
+    CKeptByName<Kept> m_kept;    // whole records, by bucket path, a zero byte, key
+    CKeptByName<Kept> m_places;  // records without their bytes, by the same names
     uint64_t m_reads = 0;
 };
 
 // The cache of the page searches of this process.
 CWordsCache& SearchWordsCache();
+
+// The stored bytes of a words record, for an index kept without them: read
+// from the visiting bucket's file (under the store mutex).
+class CStoredWords final : public IWordsRecordBytes {
+  public:
+    CStoredWords(CStoreBucket& bucket, const StoreKeyRecord& record)
+        : m_bucket(bucket), m_record(record) {}
+    bool Read(uint32_t offset, uint8_t* data, size_t size) const override;
+
+  private:
+    CStoreBucket& m_bucket;
+    const StoreKeyRecord& m_record;
+};

@@ -399,6 +399,18 @@ bool CStoreBucket::ReadEntry(const char* key, std::string* data) {
     return ReadKeyRecord(FindOrAddKey(key ? key : ""), data, 0);
 }
 
+bool CStoreBucket::ReadKeyRecordAt(const StoreKeyRecord& record, uint32_t offset, uint8_t* data,
+                                   size_t size) {
+    if (!OpenFile() || !record.extent || record.extent->size < 0) return false;
+    const StoreExtent extent = *record.extent;
+    if (offset > static_cast<uint32_t>(extent.size) ||
+        size > static_cast<uint32_t>(extent.size) - offset)
+        return false;
+    const int64_t at = int64_t{extent.offset} + offset;
+    if (extent.offset < 0 || at + static_cast<int64_t>(size) > ReadSize()) return false;
+    return size == 0 || ReadAt(at, data, size);
+}
+
 bool CStoreBucket::ReadKeyRecord(const StoreKeyRecord& record, std::string* data, uint32_t limit) {
     data->clear();
     if (!OpenFile() || !record.extent) return false;

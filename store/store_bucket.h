@@ -92,6 +92,9 @@ class CStoreBucket {
     bool ReadEntry(const char* key, std::string* data);
     // Reads a key record's data, at most limit bytes when limit is not 0.
     bool ReadKeyRecord(const StoreKeyRecord& record, std::string* data, uint32_t limit = 0);
+    // Reads size bytes of a key record's data from offset; false when they
+    // do not lie inside it or cannot be read.
+    bool ReadKeyRecordAt(const StoreKeyRecord& record, uint32_t offset, uint8_t* data, size_t size);
     // Writes an entry, then the directory and the header. Returns a status word:
     // kStatusEntryWritten, or a failure (kStatusKeyTooLong for a key longer than
     // 255 bytes, kStatusNoFile, kStatusWriteFailed). A bucket that is not

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,7 +25,25 @@ std::string Logged(Fn&& fn) {
     return g_errorLog.Text().substr(before);
 }
 
-// Reads b both ways and compares their answers for every word of probes.
+// The record's bytes as a store gives them to an index that dropped them;
+// counts the reads.
+class StoredBytes final : public IWordsRecordBytes {
+  public:
+    explicit StoredBytes(const Bytes& b) : m_bytes(b) {}
+    bool Read(uint32_t offset, uint8_t* data, size_t size) const override {
+        ++reads;
+        if (offset > m_bytes.size() || size > m_bytes.size() - offset) return false;
+        std::copy_n(m_bytes.begin() + offset, size, data);
+        return true;
+    }
+    mutable int reads = 0;
+
+  private:
+    const Bytes& m_bytes;
+};
+
+// Reads b both ways, and once more through an index that let go of the
+// record's bytes, and compares their answers for every word of probes.
 void ExpectSameAnswers(const Bytes& b, const std::vector<std::string>& probes,
                        const PageMask& filter, const std::string& what) {
     CDictionary dictionary;
@@ -40,16 +59,30 @@ void ExpectSameAnswers(const Bytes& b, const std::vector<std::string>& probes,
         Logged([&] { built = index.Build(std::string(b.begin(), b.end())); });
     ASSERT_EQ(built, read) << what;
     ASSERT_EQ(indexLog, dictionaryLog) << what;
+    CWordsIndex compact;
+    Logged([&] { compact.Build(std::string(b.begin(), b.end())); });
+    compact.DropRecord();
+    const StoredBytes stored(b);
     for (const std::string& word : probes) {
         const int length = static_cast<int>(word.size());
         PageMask expected;
         PageMask found;
+        PageMask foundStored;
         const std::string expectedLog =
             Logged([&] { expected = dictionary.FindWord(filter, word.data(), length); });
         const std::string foundLog =
             Logged([&] { found = index.FindWord(filter, word.data(), length); });
+        const std::string storedLog =
+            Logged([&] { foundStored = compact.FindWord(filter, word.data(), length, &stored); });
         ASSERT_TRUE(found == expected) << what << " word " << word;
         ASSERT_EQ(foundLog, expectedLog) << what << " word " << word;
+        ASSERT_TRUE(foundStored == expected) << what << " word " << word << " (record dropped)";
+        ASSERT_EQ(storedLog, expectedLog) << what << " word " << word << " (record dropped)";
+        ASSERT_FALSE(compact.FindWord(filter, word.data(), length).Any())
+            << "without the stored bytes nothing is found";
+    }
+    if (built && b.size() > 64) {  // smaller records live inside the string itself
+        EXPECT_LT(compact.HeldBytes(), index.HeldBytes()) << what;
     }
 }
 

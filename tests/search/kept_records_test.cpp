@@ -40,8 +40,20 @@ bool InOtherProcess(const std::function<bool()>& body) {
     return pid > 0 && platform::WaitChildProcess(pid) == 0;
 }
 
-class KeptRecordsTest : public ::testing::Test {
+// Run twice: with the words records kept whole, and with every record kept
+// without its bytes (as past the budget of a large store), where a search
+// reads the blocks of its words from the bucket file.
+class KeptRecordsTest : public ::testing::TestWithParam<bool> {
   protected:
+    void SetUp() override {
+        SearchWordsCache().Clear();
+        if (!GetParam()) SearchWordsCache().SetBudget(0);
+    }
+    void TearDown() override {
+        SearchWordsCache().SetBudget(CWordsCache::kDefaultBudget);
+        SearchWordsCache().Clear();
+    }
+
     // A fresh search for text from the start of the store.
     std::string Find(const std::string& text) {
         CSearchState state;
@@ -53,7 +65,7 @@ class KeptRecordsTest : public ::testing::Test {
     RuntimeSandbox sandbox;
 };
 
-TEST_F(KeptRecordsTest, ARepeatedSearchReadsNoRecordAgain) {
+TEST_P(KeptRecordsTest, ARepeatedSearchReadsNoRecordAgain) {
     ASSERT_TRUE(IndexPage("http://kept/one", {"alpha", "beta"}));
     EXPECT_EQ(Find("alpha"), "http://kept/one");
     EXPECT_EQ(Find("gamma"), "");  // a full circle makes the missing bucket files
@@ -70,7 +82,7 @@ TEST_F(KeptRecordsTest, ARepeatedSearchReadsNoRecordAgain) {
 }
 
 // The page-name file of a found page changed by another process.
-TEST_F(KeptRecordsTest, APageNameFileChangedByAnotherProcessIsReadAfresh) {
+TEST_P(KeptRecordsTest, APageNameFileChangedByAnotherProcessIsReadAfresh) {
     const std::string address = "http://kept/named";
     const uint32_t bucket = BucketOfAddress(address);
     const std::string nameFile = PageNameFile(bucket, 0);
@@ -98,7 +110,7 @@ TEST_F(KeptRecordsTest, APageNameFileChangedByAnotherProcessIsReadAfresh) {
     }
 }
 
-TEST_F(KeptRecordsTest, ChangesByAnotherProcessAreSeenByTheNextSearch) {
+TEST_P(KeptRecordsTest, ChangesByAnotherProcessAreSeenByTheNextSearch) {
     const std::string first = "http://kept/first";
     const uint32_t bucket = BucketOfAddress(first);
     const std::string second = AddressInBucket(bucket, "http://kept/second");
@@ -152,7 +164,7 @@ TEST_F(KeptRecordsTest, ChangesByAnotherProcessAreSeenByTheNextSearch) {
 
 // A damaged words record is refused as before, and its messages are logged
 // when it is read, not again at each search while it stays as it is.
-TEST_F(KeptRecordsTest, ADamagedRecordIsRefusedAtEverySearchAndLoggedOncePerChange) {
+TEST_P(KeptRecordsTest, ADamagedRecordIsRefusedAtEverySearchAndLoggedOncePerChange) {
     const std::string address = "http://kept/damaged";
     const uint32_t bucket = BucketOfAddress(address);
     ASSERT_TRUE(IndexPage(address, {"alpha"}));
@@ -169,5 +181,10 @@ TEST_F(KeptRecordsTest, ADamagedRecordIsRefusedAtEverySearchAndLoggedOncePerChan
     EXPECT_EQ(Find("alpha"), address);
     EXPECT_EQ(g_errorLog.Text().size(), before + logged.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(WholeOrPlaces, KeptRecordsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "WholeRecords" : "BlockPlacesOnly";
+                         });
 
 }  // namespace
