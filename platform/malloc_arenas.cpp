@@ -4,9 +4,11 @@
 
 namespace platform {
 
-void UseFewMallocArenas() {
+void UseMallocArenas(int arenas) {
 #ifdef M_ARENA_MAX
-    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_ARENA_MAX, arenas);
+#else
+    (void)arenas;
 #endif
 }
 

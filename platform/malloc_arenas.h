@@ -1,14 +1,18 @@
 // The C library's allocator gives each thread that allocates an arena of its
 // own, up to eight per core, and an arena keeps what its thread freed. A
 // program whose worker threads each hold a page for a moment (indexing) so
-// ends up holding several pages' worth of freed memory per thread. Two arenas
-// keep the workers from queuing on one lock and hold the memory to about
-// what two pages in flight need.
+// ends up holding several pages' worth of freed memory per thread.
+//
+// The command line runs one search, or one import whose page reader (the
+// HTML5 parser) takes its memory in large chunks of its own: one arena costs
+// it no measurable time and holds the least (43 MB against 53 MB with two
+// for the documentation corpus). The browser host serves several windows at
+// once, so two arenas keep its threads from queuing on one lock.
 #pragma once
 
 namespace platform {
 
 // Call at the start of main, before any thread is started.
-void UseFewMallocArenas();
+void UseMallocArenas(int arenas);
 
 }  // namespace platform

@@ -54,7 +54,7 @@ void Serve(CModule& module, CHostOutput& output) {
 }  // namespace
 
 int main() {
-    platform::UseFewMallocArenas();
+    platform::UseMallocArenas(2);
     // A browser that has gone away must not end the host in the middle of
     // a write; the write fails instead.
     std::signal(SIGPIPE, SIG_IGN);

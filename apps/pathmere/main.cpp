@@ -68,7 +68,7 @@ std::string CommandModulePath(const std::string& given) {
 }
 
 int main(int argc, char** argv) {
-    platform::UseFewMallocArenas();
+    platform::UseMallocArenas(1);
     std::vector<Command> commands = AllCommands();
     std::string modulePath;
     int i = 1;
