@@ -58,6 +58,9 @@ CPageRecord::CPageRecord(CBodyStore& store, const char* pageAddress, const char*
 CPageRecord::~CPageRecord() {
     m_dictionary.reset();
     m_bucket.reset();  // closes the file and releases the store mutex
+    // Freeing a written dictionary (a fifth of indexing a page) needs no
+    // lock: the next page's worker goes on meanwhile.
+    m_written.reset();
 }
 
 uint32_t CPageRecord::BucketNumber() const { return m_bucket->Number(); }
@@ -198,7 +201,7 @@ bool CPageRecord::Save() {
         stored = SaveGroup(*m_bucket, m_group, *m_dictionary);
         g_saveTimeMs += MillisecondsNow() - start;
     }
-    m_dictionary.reset();
+    m_written = std::move(m_dictionary);  // freed once the store mutex is released
     if (!stored && m_writeMode) CountPageRecordNotSaved();
     return stored;
 }

@@ -45,8 +45,8 @@ class CPageRecord {
     // pageAddress: the page's 8-bit address (null counts as ""); mode: "w"
     // (a mode without "w" reads only: Save() stores nothing).
     CPageRecord(CBodyStore& store, const char* pageAddress, const char* mode);
-    // Releases the dictionary if Save() did not, then the bucket and with it
-    // the store mutex. Writes nothing.
+    // Releases the bucket and with it the store mutex, then frees the
+    // dictionary (written by Save() or not). Writes nothing.
     ~CPageRecord();
     CPageRecord(const CPageRecord&) = delete;
     CPageRecord& operator=(const CPageRecord&) = delete;
@@ -91,6 +91,7 @@ class CPageRecord {
     std::unique_ptr<CStoreBucket> m_bucket;
     PageMask m_pageMask;
     std::unique_ptr<CDictionary> m_dictionary;
+    std::unique_ptr<CDictionary> m_written;  // after Save(), until the mutex is released
     std::string m_foundGroup;
     bool m_nameMissing = false;  // the found entry had no name in its page-name file
     // Pages records with room, in directory order; the last one is the
