@@ -59,7 +59,6 @@ int PlacedCode(uint8_t letter) {
 
 bool CWordsIndex::Build(std::string record) {
     m_record = std::move(record);
-    m_holdsRecord = true;
     m_strideStart.clear();
     m_length.clear();
     m_longLength.clear();
@@ -130,7 +129,6 @@ bool CWordsIndex::Build(std::string record) {
 
 void CWordsIndex::DropRecord() {
     std::string().swap(m_record);  // frees the bytes (an assignment may keep them)
-    m_holdsRecord = false;
 }
 
 size_t CWordsIndex::HeldBytes() const {
@@ -169,7 +167,8 @@ PageMask CWordsIndex::FindWord(const PageMask& filter, const char* word, int len
                                const IWordsRecordBytes* stored) const {
     // A record of no arrays reads as one empty root.
     if (!m_sound || m_length.empty() || length <= 0 || !word) return PageMask();
-    if (!m_holdsRecord && !stored) return PageMask();
+    const bool dropped = m_record.empty();
+    if (dropped && !stored) return PageMask();
     const auto* bytes = reinterpret_cast<const uint8_t*>(word);
     std::vector<uint8_t> read;  // the block read from stored, without the record
     uint32_t current = 0;
@@ -180,7 +179,7 @@ PageMask CWordsIndex::FindWord(const PageMask& filter, const char* word, int len
         const uint32_t start = BlockStart(current);
         const uint32_t blockLength = BlockLength(current);
         const uint8_t* block;
-        if (m_holdsRecord) {
+        if (!dropped) {
             block = le::BytesOf(m_record) + start;
         } else {
             read.resize(blockLength);

@@ -42,7 +42,6 @@ class CWordsIndex {
     bool IsSound() const { return m_sound; }
     // Lets go of the record's bytes; FindWord then needs them given.
     void DropRecord();
-    bool HoldsRecord() const { return m_holdsRecord; }
     // The pages of the word (case folded as the dictionary folds it) ANDed
     // with filter, or the empty mask. An index that dropped its record reads
     // the blocks it needs from stored; it finds nothing without them.
@@ -60,8 +59,7 @@ class CWordsIndex {
     uint32_t BlockLength(uint32_t block) const;
     uint32_t BlockStart(uint32_t block) const;
 
-    std::string m_record;
-    bool m_holdsRecord = true;
+    std::string m_record;                 // empty once dropped (a sound record never is)
     std::vector<uint32_t> m_strideStart;  // start of blocks 0, kStride, 2 kStride, ...
     std::vector<uint16_t> m_length;       // length of each block
     std::unordered_map<uint32_t, uint32_t> m_longLength;

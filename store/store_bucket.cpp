@@ -79,9 +79,12 @@ CStoreBucket::~CStoreBucket() { CloseFile(); }
 bool CStoreBucket::OpenFile() {
     if (m_file) return true;
     if (!m_lock.Held()) return false;
-    m_file = KeptFiles().Take(m_path, &m_takenStamp);
-    m_taken = m_file != nullptr;
-    if (m_file) return true;
+    platform::FileStamp stamp;
+    m_file = KeptFiles().Take(m_path, &stamp);
+    if (m_file) {
+        m_takenStamp = stamp;
+        return true;
+    }
     int error = 0;
     m_file = platform::OpenPrivateFile(m_path, &error);
     if (!m_file && m_openError == 0) {
@@ -130,7 +133,7 @@ void CStoreBucket::Load() {
     // The store mutex is held, so the file is as the kept file's check found
     // it: its stamp need not be asked again.
     const size_t got = platform::ReadFileAt(m_file, 0, raw.data(), raw.size());
-    const platform::FileStamp stamp = m_taken ? m_takenStamp : platform::StampOf(m_file);
+    const platform::FileStamp stamp = m_takenStamp ? *m_takenStamp : platform::StampOf(m_file);
     m_loadedStamp = stamp;
     const bool wholeHeader = got == raw.size();
     if (wholeHeader && TakeKeptDirectory(stamp, raw)) return;
@@ -406,23 +409,20 @@ bool CStoreBucket::ReadKeyRecordAt(const StoreKeyRecord& record, uint32_t offset
     if (offset > static_cast<uint32_t>(extent.size) ||
         size > static_cast<uint32_t>(extent.size) - offset)
         return false;
+    if (size == 0) return true;
+    // A range past the end of the file (a damaged or cut file) is a short read.
     const int64_t at = int64_t{extent.offset} + offset;
     if (extent.offset < 0 || at + static_cast<int64_t>(size) > ReadSize()) return false;
-    return size == 0 || ReadAt(at, data, size);
+    return ReadAt(at, data, size);
 }
 
 bool CStoreBucket::ReadKeyRecord(const StoreKeyRecord& record, std::string* data, uint32_t limit) {
     data->clear();
-    if (!OpenFile() || !record.extent) return false;
-    const StoreExtent extent = *record.extent;
-    int64_t bytes = extent.size;
-    if (bytes < 0) return false;
+    if (!record.extent || record.extent->size < 0) return false;
+    uint32_t bytes = static_cast<uint32_t>(record.extent->size);
     if (limit != 0 && limit < bytes) bytes = limit;
-    // A range past the end of the file (a damaged or cut file) is a short read.
-    if (bytes > 0 && (extent.offset < 0 || int64_t{extent.offset} + bytes > ReadSize()))
-        return false;
-    data->resize(static_cast<size_t>(bytes));
-    if (bytes > 0 && !ReadAt(extent.offset, data->data(), data->size())) {
+    data->resize(bytes);
+    if (!ReadKeyRecordAt(record, 0, reinterpret_cast<uint8_t*>(data->data()), bytes)) {
         data->clear();
         return false;
     }

@@ -166,8 +166,7 @@ class CStoreBucket {
     uint16_t m_saveCounter = 0;
     platform::FileStamp m_loadedStamp;
     // The stamp of a kept file as it was handed to this bucket.
-    platform::FileStamp m_takenStamp;
-    bool m_taken = false;
+    std::optional<platform::FileStamp> m_takenStamp;
     uint16_t m_loadedSaveCounter = 0;
     uint32_t m_loadStatus = 0;
     bool m_wrote = false;  // some write reached the file (or was tried)
