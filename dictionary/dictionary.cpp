@@ -9,15 +9,14 @@ CDictionary::CDictionary() { m_arrays.emplace_back(); }
 CDictionary::~CDictionary() = default;
 
 void CDictionary::Reset() {
+    m_stored.reset();
     m_arrays.clear();
     m_arrays.emplace_back();
 }
 
 int CDictionary::ArrayCount() const { return static_cast<int>(m_arrays.size()); }
 
-const CDictionaryLetterArray& CDictionary::Array(int index) const {
-    return m_arrays[static_cast<size_t>(index)];
-}
+const CDictionaryLetterArray& CDictionary::Array(int index) const { return At(index); }
 
 int32_t CDictionary::AppendArray() {
     m_arrays.emplace_back();
@@ -38,30 +37,30 @@ bool CDictionary::AddWord(const PageMask& mask, const char* word, int length) {
             return false;
         }
         // Appending may move the arrays, so each step re-addresses its array.
-        if (!m_arrays[current].HasLetter(b)) {
-            m_arrays[current].SetPresentBit(b);
+        if (!At(current).HasLetter(b)) {
+            At(current).SetPresentBit(b);
             if (more) {
                 const int32_t next = AppendArray();
-                m_arrays[current].SetChild(b, next);
+                At(current).SetChild(b, next);
                 current = next;
             } else {
-                m_arrays[current].SetChild(b, -1);
+                At(current).SetChild(b, -1);
             }
         } else if (more) {
-            const int32_t child = m_arrays[current].ChildFor(b);
+            const int32_t child = At(current).ChildFor(b);
             if (child < 0 || child >= ArrayCount()) {  // no child yet
                 const int32_t next = AppendArray();
-                m_arrays[current].SetChild(b, next);
+                At(current).SetChild(b, next);
                 current = next;
             } else {
                 current = child;
             }
         }
     }
-    PageMask* pages = m_arrays[current].PagesFor(bytes[length - 1]);
+    PageMask* pages = At(current).PagesFor(bytes[length - 1]);
     if (!pages) {  // present bit without a slot: only a damaged array gets here
-        m_arrays[current].SetChild(bytes[length - 1], -1);
-        pages = m_arrays[current].PagesFor(bytes[length - 1]);
+        At(current).SetChild(bytes[length - 1], -1);
+        pages = At(current).PagesFor(bytes[length - 1]);
     }
     *pages |= mask;
     return true;
@@ -73,7 +72,7 @@ PageMask CDictionary::FindWord(const PageMask& filter, const char* word, int len
     int32_t current = 0;
     for (int i = 0; i < length; ++i) {
         const uint8_t b = letters::FoldCase(bytes[i]);
-        const CDictionaryLetterArray& array = m_arrays[current];
+        const CDictionaryLetterArray& array = At(current);
         if (!array.HasLetter(b)) return PageMask();
         if (i == length - 1) {
             const CDictionaryLetter* slot = array.CheckedSlotFor(b);

@@ -3,18 +3,21 @@
 // word set of one page during capture. Used by one thread at a time; no lock.
 //
 // Arrays are only appended (an index never changes while the dictionary
-// lives) and dropped all together. Every child index of a filled slot lies
-// after its own array and below ArrayCount(), and no array has two parents,
-// so the arrays always form a tree under the root (index 0).
+// lives) and dropped all together. A dictionary read with ReadWordsRecord
+// keeps the record's bytes and parses an array only when it is first used. Every child index of a
+// filled slot lies after its own array and below ArrayCount(), and no array has two parents, so the
+// arrays always form a tree under the root (index 0).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dictionary/letter_array.h"
 #include "dictionary/page_mask.h"
 #include "dictionary/page_table.h"
+#include "dictionary/words_record_layout.h"
 #include "platform/pointer_array.h"
 
 class EntryCursor;
@@ -47,16 +50,46 @@ class CDictionary {
                       int* outPosition = nullptr);
     bool ReadPages(const uint8_t** p, const uint8_t* end, bool expire, uint32_t keepKey);
     bool ReadWords(const uint8_t** p, const uint8_t* end, const PageMask& filter);
+    // Reads a whole words record as ReadWords does (the same records refused,
+    // the same messages logged, the same answers after), but keeps its bytes
+    // and parses a letter array only when a word first passes through it;
+    // WriteWords copies the blocks of arrays never parsed as they stand.
+    // Adding one page's words touches a few thousand of a full dictionary's
+    // tens of thousands of arrays. A filter that leaves out pages, or a
+    // record that WriteWords would not give back byte for byte, is read whole.
+    bool ReadWordsRecord(std::string record, const PageMask& filter);
 
     uint8_t version = 0;
     CDictionaryMaskTable masks;
 
   private:
+    // The record a dictionary read with ReadWordsRecord came from; arrays
+    // below layout.arrayCount whose flag is set are still only bytes there.
+    struct StoredArrays {
+        std::string record;
+        WordsRecordLayout layout;
+        std::vector<uint8_t> unparsed;
+    };
+
     int32_t AppendArray();
     bool ReadWordsInto(const uint8_t** p, const uint8_t* end, const PageMask& filter);
     bool ChildrenFormTree() const;
+    // The array at index, parsed from the stored record first if need be.
+    CDictionaryLetterArray& At(int32_t index) const {
+        if (m_stored && static_cast<uint32_t>(index) < m_stored->layout.arrayCount &&
+            m_stored->unparsed[static_cast<size_t>(index)])
+            ParseStored(index);
+        return m_arrays[static_cast<size_t>(index)];
+    }
+    void ParseStored(int32_t index) const;
+    bool IsStored(size_t index) const {
+        return m_stored && index < m_stored->layout.arrayCount && m_stored->unparsed[index];
+    }
 
-    std::vector<CDictionaryLetterArray> m_arrays;  // index 0 is the root
+    // Parsing a stored array on first use changes no answer, so the const
+    // readers (FindWord, Array, the word walk) may do it.
+    mutable std::vector<CDictionaryLetterArray> m_arrays;  // index 0 is the root
+    mutable std::unique_ptr<StoredArrays> m_stored;
 };
 
 // Depth-first pre-order walk over the words of a dictionary whose mask meets

@@ -17,3 +17,34 @@ void AppendMaskCode(const PageMask& mask, std::string& out);
 // examined and stores the mask ANDed with filter in *out. Fails when the view
 // ends inside the code or a byte runs past number 255.
 bool ReadMaskCode(const uint8_t** p, const uint8_t* end, const PageMask& filter, PageMask* out);
+
+// Steps over one code as ReadMaskCode reads it; false where it fails.
+inline __attribute__((always_inline)) bool SkipMaskCode(const uint8_t** p, const uint8_t* end) {
+    int i = 0;
+    const uint8_t* q = *p;
+    // Each byte covers one number at least, so a code ends or fails within
+    // kBits bytes: with that many left, no byte needs the end check.
+    if (end - q >= PageMask::kBits) {
+        for (;;) {
+            const uint8_t b = *q++;
+            i += b;
+            if (i >= PageMask::kBits) {
+                if (i > PageMask::kBits) return false;
+                break;
+            }
+            if (b != 255 && ++i == PageMask::kBits) break;
+        }
+        *p = q;
+        return true;
+    }
+    while (i < PageMask::kBits) {
+        if (q == end) return false;
+        const uint8_t b = *q++;
+        if (i + b > PageMask::kBits) return false;
+        i += b;
+        if (i == PageMask::kBits) break;
+        if (b != 255) ++i;
+    }
+    *p = q;
+    return true;
+}

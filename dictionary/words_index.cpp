@@ -3,57 +3,13 @@
 
 #include "dictionary/letter_table.h"
 #include "dictionary/mask_code.h"
+#include "dictionary/words_record_layout.h"
 #include "platform/le_coding.h"
 #include "services/error_log.h"
 
 namespace {
 
-constexpr uint8_t kWordsVersion = 1;
-constexpr uint8_t kEmptyLetter = 255;
 constexpr size_t kChildBytes = 4;
-
-// Steps over one mask code as ReadMaskCode reads it; false where it fails.
-inline __attribute__((always_inline)) bool SkipMaskCode(const uint8_t** p, const uint8_t* end) {
-    int i = 0;
-    const uint8_t* q = *p;
-    // Each byte covers one number at least, so a code ends or fails within
-    // kBits bytes: with that many left, no byte needs the end check.
-    if (end - q >= PageMask::kBits) {
-        for (;;) {
-            const uint8_t b = *q++;
-            i += b;
-            if (i >= PageMask::kBits) {
-                if (i > PageMask::kBits) return false;
-                break;
-            }
-            if (b != 255 && ++i == PageMask::kBits) break;
-        }
-        *p = q;
-        return true;
-    }
-    while (i < PageMask::kBits) {
-        if (q == end) return false;
-        const uint8_t b = *q++;
-        if (i + b > PageMask::kBits) return false;
-        i += b;
-        if (i == PageMask::kBits) break;
-        if (b != 255) ++i;
-    }
-    *p = q;
-    return true;
-}
-
-// The letter code an item is placed at, or 0 when reading refuses its letter
-// (logged with the words CDictionaryLetterArray::PlaceSlot uses).
-int PlacedCode(uint8_t letter) {
-    if (letter == kEmptyLetter) {
-        LogError("corrupted letter %c %d", letter, 56);
-        return 0;
-    }
-    const int code = letters::LetterCode(letter);
-    if (code == 0) LogError("corrupted letter %c %d", letter, 61);
-    return code;
-}
 
 }  // namespace
 
@@ -63,64 +19,15 @@ bool CWordsIndex::Build(std::string record) {
     m_length.clear();
     m_longLength.clear();
     m_sound = false;
-    std::vector<uint32_t> blockStart;
-    const uint8_t* const begin = le::BytesOf(m_record);
-    const uint8_t* const end = begin + m_record.size();
-    const uint8_t* p = begin;
-    uint8_t version = 0;
-    uint32_t arrayCount = 0;
-    if (!le::GetByte(&p, end, &version) || version > kWordsVersion) return false;
-    if (!le::GetFixed32(&p, end, &arrayCount)) return false;
-    // Every block takes a byte at least: a count the bytes cannot hold fails
-    // on a short read below, so neither the starts nor the claims are kept.
-    const bool countFits = arrayCount <= static_cast<size_t>(end - p);
-    std::vector<uint8_t> claimed;  // bytes, not bits: checked for every slot
-    if (countFits) {
-        blockStart.reserve(arrayCount);
-        claimed.assign(arrayCount, 0);
-    }
-    bool sharedChild = false;
-    for (uint32_t index = 0; index < arrayCount; ++index) {
-        if (countFits) blockStart.push_back(static_cast<uint32_t>(p - begin));
-        // The child of each placed code; a later item of a code replaces an
-        // earlier one, as reading places slots.
-        int32_t childOf[letters::kCodeCount];
-        uint64_t placed = 0;
-        for (;;) {
-            uint8_t letter = 0;
-            int32_t child = 0;
-            if (!le::GetByte(&p, end, &letter)) return false;
-            if (letter == 0) break;
-            if (!le::GetSigned32(&p, end, &child)) return false;
-            if (child != -1 && (child < 0 || static_cast<uint32_t>(child) >= arrayCount ||
-                                static_cast<uint32_t>(child) <= index))
-                return false;
-            if (!SkipMaskCode(&p, end)) return false;
-            const int code = PlacedCode(letter);
-            if (code == 0) continue;
-            childOf[code] = child;
-            placed |= uint64_t{1} << (code - 1);
-        }
-        // No array may be the child of two slots (checked once all are read).
-        for (uint64_t rest = placed; countFits && rest != 0; rest &= rest - 1) {
-            const int32_t child = childOf[__builtin_ctzll(rest) + 1];
-            if (child == -1) continue;
-            uint8_t& claim = claimed[static_cast<size_t>(child)];
-            sharedChild |= claim != 0;
-            claim = 1;
-        }
-    }
-    if (sharedChild) return false;
-    // Each block runs to the next one's start; the last to the end of the
-    // arrays.
-    const uint32_t arraysEnd = static_cast<uint32_t>(p - begin);
+    WordsRecordLayout layout;
+    if (!ScanWordsRecord(m_record, &layout)) return false;
+    const std::vector<uint32_t>& blockStart = layout.blockStart;
     m_length.reserve(blockStart.size());
     m_strideStart.reserve(blockStart.size() / kStride + 1);
-    for (size_t i = 0; i < blockStart.size(); ++i) {
+    for (uint32_t i = 0; i < blockStart.size(); ++i) {
         if (i % kStride == 0) m_strideStart.push_back(blockStart[i]);
-        const uint32_t next = i + 1 < blockStart.size() ? blockStart[i + 1] : arraysEnd;
-        const uint32_t length = next - blockStart[i];
-        if (length >= kLongBlock) m_longLength.emplace(static_cast<uint32_t>(i), length);
+        const uint32_t length = layout.BlockEnd(i) - blockStart[i];
+        if (length >= kLongBlock) m_longLength.emplace(i, length);
         m_length.push_back(length >= kLongBlock ? kLongBlock : static_cast<uint16_t>(length));
     }
     m_sound = true;

@@ -1,21 +1,37 @@
 // The words record of a dictionary: version, array count, then one block per
-// letter array. WriteWords and ReadWords; see docs/formats-dictionary.md.
+// letter array. WriteWords, ReadWords and ReadWordsRecord; see
+// docs/formats-dictionary.md.
 #include <vector>
 
 #include "dictionary/dictionary.h"
 #include "platform/le_coding.h"
 
-namespace {
-
-constexpr uint8_t kWordsVersion = 1;
-
-}  // namespace
-
 void CDictionary::WriteWords(std::string* out, const PageMask& filter) const {
     const PageMask f = AndNot(filter, masks.removed);
-    out->push_back(static_cast<char>(kWordsVersion));
+    const bool copyStored = m_stored && f == PageMask::Full();
+    if (m_stored && !copyStored) {
+        // Leaving pages out changes masks everywhere: every block is parsed.
+        for (size_t i = 0; i < m_arrays.size(); ++i)
+            if (IsStored(i)) ParseStored(static_cast<int32_t>(i));
+    }
+    if (copyStored) out->reserve(out->size() + m_stored->record.size() + 4096);
+    out->push_back(static_cast<char>(kWordsRecordVersion));
     le::PutFixed32(out, static_cast<uint32_t>(m_arrays.size()));
-    for (const CDictionaryLetterArray& array : m_arrays) array.AppendBlock(*out, f);
+    for (size_t i = 0; i < m_arrays.size();) {
+        if (copyStored && IsStored(i)) {
+            // A run of arrays never parsed is one stretch of the record.
+            size_t last = i;
+            while (last + 1 < m_arrays.size() && IsStored(last + 1)) ++last;
+            const WordsRecordLayout& layout = m_stored->layout;
+            const uint32_t start = layout.blockStart[i];
+            out->append(m_stored->record, start,
+                        layout.BlockEnd(static_cast<uint32_t>(last)) - start);
+            i = last + 1;
+            continue;
+        }
+        m_arrays[i].AppendBlock(*out, f);
+        ++i;
+    }
 }
 
 bool CDictionary::ReadWords(const uint8_t** p, const uint8_t* end, const PageMask& filter) {
@@ -25,9 +41,38 @@ bool CDictionary::ReadWords(const uint8_t** p, const uint8_t* end, const PageMas
     return false;
 }
 
+bool CDictionary::ReadWordsRecord(std::string record, const PageMask& filter) {
+    auto stored = std::make_unique<StoredArrays>();
+    // Silent: a record with a refused letter is not as written, and is read
+    // whole below, which logs it.
+    if (AndNot(filter, masks.removed) == PageMask::Full() &&
+        ScanWordsRecord(record, &stored->layout, RefusedLetters::kSilent) &&
+        stored->layout.asWritten) {
+        Reset();
+        version = kWordsRecordVersion;
+        m_arrays.resize(stored->layout.arrayCount);
+        stored->unparsed.assign(stored->layout.arrayCount, 1);
+        stored->record = std::move(record);
+        m_stored = std::move(stored);
+        return true;
+    }
+    const uint8_t* p = le::BytesOf(record);
+    return ReadWords(&p, p + record.size(), filter);
+}
+
+void CDictionary::ParseStored(int32_t index) const {
+    const WordsRecordLayout& layout = m_stored->layout;
+    const auto i = static_cast<uint32_t>(index);
+    const uint8_t* p = le::BytesOf(m_stored->record) + layout.blockStart[i];
+    const uint8_t* const end = le::BytesOf(m_stored->record) + layout.BlockEnd(i);
+    m_stored->unparsed[i] = 0;
+    // Cannot fail: the whole record was checked when it was read.
+    m_arrays[i].ReadBlock(&p, end, PageMask::Full(), layout.arrayCount, i);
+}
+
 bool CDictionary::ReadWordsInto(const uint8_t** p, const uint8_t* end, const PageMask& filter) {
     Reset();
-    if (!le::GetByte(p, end, &version) || version > kWordsVersion) return false;
+    if (!le::GetByte(p, end, &version) || version > kWordsRecordVersion) return false;
     const PageMask f = AndNot(filter, masks.removed);
     uint32_t arrayCount = 0;
     if (!le::GetFixed32(p, end, &arrayCount)) return false;

@@ -40,11 +40,9 @@ bool LoadGroupPages(CStoreBucket& bucket, const std::string& pagesKey, CDictiona
 bool LoadGroupWords(CStoreBucket& bucket, const std::string& pagesKey, CDictionary& dictionary,
                     const PageMask& filter, const GroupLoadOptions& options, size_t* bytes) {
     const std::string wordsKey = WordsKeyOf(pagesKey);
-    const std::string data =
-        wordsKey.empty() ? std::string() : ReadRecord(bucket, wordsKey, options);
+    std::string data = wordsKey.empty() ? std::string() : ReadRecord(bucket, wordsKey, options);
     if (bytes) *bytes = data.size();
-    const uint8_t* p = le::BytesOf(data);
-    return dictionary.ReadWords(&p, p + data.size(), filter);
+    return dictionary.ReadWordsRecord(std::move(data), filter);
 }
 
 GroupLoad LoadGroup(CStoreBucket& bucket, const std::string& pagesKey, CDictionary& dictionary,

@@ -39,7 +39,7 @@ struct GroupLoad {
 // Reads the pages record into dictionary (ReadPages). *bytes: its size.
 bool LoadGroupPages(CStoreBucket& bucket, const std::string& pagesKey, CDictionary& dictionary,
                     const GroupLoadOptions& options, size_t* bytes = nullptr);
-// Reads the words record of the group into dictionary (ReadWords). A pages
+// Reads the words record of the group into dictionary (ReadWordsRecord). A pages
 // key without a number (a bare "u") has no words record and reads as empty.
 bool LoadGroupWords(CStoreBucket& bucket, const std::string& pagesKey, CDictionary& dictionary,
                     const PageMask& filter, const GroupLoadOptions& options,
