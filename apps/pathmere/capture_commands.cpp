@@ -125,8 +125,11 @@ bool HasPageName(const fs::path& path) {
     return ext == ".html" || ext == ".htm" || ext == ".xhtml" || ext == ".shtml";
 }
 
+// The files are kept as plain path strings: a std::filesystem::path also
+// holds each of its elements as a path of its own, about 1 KB a file, which
+// for a large import was more than a third of its peak memory.
 struct ImportPlan {
-    std::vector<fs::path> files;
+    std::vector<std::string> files;
     size_t ignored = 0;   // files in the folders that are no pages by their names
     size_t problems = 0;  // paths reported as not found or unreadable
 };
@@ -155,7 +158,7 @@ void CollectFolder(CCommandContext& context, const fs::path& folder, ImportPlan&
                 inside.push_back(it->path());
             } else if (it->is_regular_file(typeError)) {
                 if (HasPageName(it->path()))
-                    plan.files.push_back(it->path());
+                    plan.files.push_back(it->path().native());
                 else
                     ++plan.ignored;
             }
@@ -171,6 +174,18 @@ void CollectFolder(CCommandContext& context, const fs::path& folder, ImportPlan&
     }
 }
 
+// The order of std::filesystem::path: element by element, each element's
+// bytes compared unsigned. The files of a folder share its prefix and are
+// joined with single separators, so comparing bytes with the separator below
+// every other byte gives that order without splitting the paths.
+bool PathElementsLess(const std::string& a, const std::string& b) {
+    const auto key = [](char c) {
+        return c == '/' ? 0u : static_cast<unsigned>(static_cast<unsigned char>(c)) + 1u;
+    };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return key(x) < key(y); });
+}
+
 ImportPlan PlanImport(CCommandContext& context, const std::vector<std::string>& operands) {
     ImportPlan plan;
     for (const std::string& operand : operands) {
@@ -182,14 +197,16 @@ ImportPlan PlanImport(CCommandContext& context, const std::vector<std::string>& 
                          ": no such file or folder");
             ++plan.problems;
         } else if (fs::is_directory(status)) {
-            std::vector<fs::path> before;
+            std::vector<std::string> before;
             before.swap(plan.files);
             CollectFolder(context, path, plan);
-            std::sort(plan.files.begin(), plan.files.end());
-            before.insert(before.end(), plan.files.begin(), plan.files.end());
+            std::sort(plan.files.begin(), plan.files.end(), PathElementsLess);
+            before.insert(before.end(), std::make_move_iterator(plan.files.begin()),
+                          std::make_move_iterator(plan.files.end()));
             plan.files.swap(before);
         } else {
-            plan.files.push_back(path);  // a file named by the user is tried whatever its name
+            plan.files.push_back(
+                path.native());  // a file named by the user is tried whatever its name
         }
     }
     return plan;
@@ -197,10 +214,10 @@ ImportPlan PlanImport(CCommandContext& context, const std::vector<std::string>& 
 
 // The address a browser shows for the file: its absolute path, with "." and
 // ".." worked out but links left as they are.
-std::string AbsoluteAddress(const fs::path& file) {
+std::string AbsoluteAddress(const std::string& file) {
     std::error_code ec;
     fs::path absolute = fs::absolute(file, ec);
-    return FileAddress((ec ? file : absolute).lexically_normal().string());
+    return FileAddress((ec ? fs::path(file) : absolute).lexically_normal().string());
 }
 
 int RunImport(CCommandContext& context) {
@@ -222,10 +239,10 @@ int RunImport(CCommandContext& context) {
     {
         CProgressBar progress(plan.files.size());
         bool quiet = args.Has("no-progress");
-        auto skip = [&](const fs::path& file, const std::string& reason) {
+        auto skip = [&](const std::string& file, const std::string& reason) {
             ++skipped;
-            std::string line =
-                "pathmere: import: skipped " + file.lexically_normal().string() + ": " + reason;
+            std::string line = "pathmere: import: skipped " +
+                               fs::path(file).lexically_normal().string() + ": " + reason;
             if (progress.Enabled() && !quiet)
                 progress.Message(ShownText(line));
             else
@@ -233,10 +250,10 @@ int RunImport(CCommandContext& context) {
         };
         // The next pages are read while the ones before them are indexed.
         CPageReadAhead pages(
-            plan.files,
-            [](const fs::path& file, ReadPage* read) {
+            std::move(plan.files),
+            [](const std::string& file, ReadPage* read) {
                 std::string bytes;
-                if (!ReadPageFile(file.string(), &bytes, &read->reason)) {
+                if (!ReadPageFile(file, &bytes, &read->reason)) {
                     read->reason = "cannot read: " + read->reason;
                     return;
                 }

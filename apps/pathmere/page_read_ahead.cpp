@@ -2,7 +2,7 @@
 
 #include <utility>
 
-CPageReadAhead::CPageReadAhead(std::vector<std::filesystem::path> files, Reader read, size_t ahead)
+CPageReadAhead::CPageReadAhead(std::vector<std::string> files, Reader read, size_t ahead)
     : m_files(std::move(files)), m_read(std::move(read)), m_ahead(ahead == 0 ? 1 : ahead) {
     m_thread = std::thread([this] { Run(); });
 }
@@ -17,7 +17,7 @@ CPageReadAhead::~CPageReadAhead() {
 }
 
 void CPageReadAhead::Run() {
-    for (const std::filesystem::path& file : m_files) {
+    for (const std::string& file : m_files) {
         {
             std::unique_lock<std::mutex> lock(m_lock);
             m_changed.wait(lock, [this] { return m_stopping || m_ready.size() < m_ahead; });

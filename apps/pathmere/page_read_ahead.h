@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -20,7 +19,7 @@
 
 // One file of the import, read.
 struct ReadPage {
-    std::filesystem::path file;
+    std::string file;  // the path as the import plan holds it
     bool ok = false;
     size_t bytes = 0;    // the file's size, when read
     std::string reason;  // why not, when !ok
@@ -30,11 +29,11 @@ struct ReadPage {
 class CPageReadAhead {
   public:
     // read(file, &page) fills page (ok, bytes, reason, page) for one file.
-    using Reader = std::function<void(const std::filesystem::path&, ReadPage*)>;
+    using Reader = std::function<void(const std::string&, ReadPage*)>;
 
     // Starts reading files in order, at most ahead pages before the one the
     // caller takes.
-    CPageReadAhead(std::vector<std::filesystem::path> files, Reader read, size_t ahead);
+    CPageReadAhead(std::vector<std::string> files, Reader read, size_t ahead);
     ~CPageReadAhead();
     CPageReadAhead(const CPageReadAhead&) = delete;
     CPageReadAhead& operator=(const CPageReadAhead&) = delete;
@@ -45,7 +44,7 @@ class CPageReadAhead {
   private:
     void Run();
 
-    const std::vector<std::filesystem::path> m_files;
+    const std::vector<std::string> m_files;
     const Reader m_read;
     const size_t m_ahead;
     std::mutex m_lock;

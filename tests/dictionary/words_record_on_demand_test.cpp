@@ -124,7 +124,8 @@ std::vector<Use> Uses(std::mt19937& rng, const std::vector<std::string>& words) 
     adding.added = added;
     adding.addedPage = 201;
     Use leavingOut = adding;
-    leavingOut.readFilter = AndNot(PageMask::Full(), PageMask::Single(static_cast<int>(rng() % 200)));
+    leavingOut.readFilter =
+        AndNot(PageMask::Full(), PageMask::Single(static_cast<int>(rng() % 200)));
     Use removing = adding;
     removing.removedBeforeWrite = static_cast<int>(rng() % 200);
     return {asIs, adding, leavingOut, removing};
@@ -169,8 +170,8 @@ TEST(WordsRecordOnDemand, OddCutAndDamagedRecordsActAsReadWhole) {
         {"a longer word's letter without pages or child",
          Concat({B({1}), Le32(2), B({'q'}), Le32(1), B({1, 0xFE}), B({0}), B({'z'}), none,
                  B({0xFF, 0x01}), B({0})})},
-        {"refused letters", Concat({B({1}), Le32(1), B({0xFF}), none, B({0, 0xFF}), B({'1'}),
-                                    none, B({0, 0xFF}), B({'b'}), none, B({2, 0xFD}), B({0})})},
+        {"refused letters", Concat({B({1}), Le32(1), B({0xFF}), none, B({0, 0xFF}), B({'1'}), none,
+                                    B({0, 0xFF}), B({'b'}), none, B({2, 0xFD}), B({0})})},
         {"two parents of one child",
          Concat({B({1}), Le32(2), B({'a'}), Le32(1), B({0, 0xFF}), B({'b'}), Le32(1), B({0, 0xFF}),
                  B({0}), B({'a'}), none, B({0, 0xFF}), B({0})})},

@@ -86,6 +86,27 @@ TEST(CliImport, BadFilesAreReportedAndSkippedNeverAStop) {
     EXPECT_EQ(box.Run({"all", "keeper"}).OutLines().size(), 2u);
 }
 
+// A folder's files are taken in the order of their paths element by element
+// (a folder "a" before "a-b.html" and "a.html"), not of their bytes; the
+// skipped files are told in that order.
+TEST(CliImport, FilesAreTakenInPathOrder) {
+    CliSandbox box;
+    const std::string binary("\0\0\0\0", 4);
+    for (const char* name : {"ordered/a0.html", "ordered/a.html", "ordered/a-b.html",
+                             "ordered/a/x.html", "ordered/a/b/y.html"})
+        box.WriteFile(name, binary);
+    CliRun run = box.Run({"import", "--no-progress", box.Root() + "/pages/ordered"});
+    EXPECT_EQ(run.status, 3);
+    std::vector<std::string> told;
+    for (const std::string& line : run.ErrLines()) {
+        const size_t from = line.find("/ordered/"), to = line.find(": binary");
+        ASSERT_NE(from, std::string::npos) << line;
+        told.push_back(line.substr(from + 9, to - from - 9));
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{"a/b/y.html", "a/x.html", "a-b.html", "a.html",
+                                              "a0.html"}));
+}
+
 TEST(CliImport, UnreadableFilesAndFolders) {
     CliSandbox box;
     if (!box.PermissionsAreEnforced()) GTEST_SKIP() << "permissions do not stop this user";

@@ -11,12 +11,10 @@
 #include <thread>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-std::vector<fs::path> Files(int count) {
-    std::vector<fs::path> files;
+std::vector<std::string> Files(int count) {
+    std::vector<std::string> files;
     for (int i = 0; i < count; ++i) files.emplace_back("page" + std::to_string(i) + ".html");
     return files;
 }
@@ -27,8 +25,8 @@ TEST(PageReadAhead, PagesComeInFileOrderWithTheirOwnOutcome) {
     // Reading takes longer for some files than for the ones after them.
     CPageReadAhead pages(
         Files(40),
-        [](const fs::path& file, ReadPage* read) {
-            const int n = std::stoi(file.string().substr(4));
+        [](const std::string& file, ReadPage* read) {
+            const int n = std::stoi(file.substr(4));
             std::this_thread::sleep_for(std::chrono::microseconds((n * 7919) % 500));
             read->ok = n % 3 != 0;
             read->bytes = static_cast<size_t>(n);
@@ -59,7 +57,7 @@ static bool Reaches(const std::atomic<int>& count, int value) {
 TEST(PageReadAhead, ReadsNoFurtherAheadThanAsked) {
     std::atomic<int> started{0};
     CPageReadAhead pages(
-        Files(10), [&](const fs::path&, ReadPage*) { ++started; }, 2);
+        Files(10), [&](const std::string&, ReadPage*) { ++started; }, 2);
     // Nothing taken yet: two pages read, the third waits for room.
     ASSERT_TRUE(Reaches(started, 2));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -74,12 +72,12 @@ TEST(PageReadAhead, ReadsNoFurtherAheadThanAsked) {
 TEST(PageReadAhead, StoppingBeforeTheEndAndWithNoFilesEndsCleanly) {
     {
         CPageReadAhead pages(
-            Files(100), [](const fs::path&, ReadPage* read) { read->ok = true; }, 4);
+            Files(100), [](const std::string&, ReadPage* read) { read->ok = true; }, 4);
         ReadPage read;
         ASSERT_TRUE(pages.Next(&read));
     }
     CPageReadAhead none(
-        {}, [](const fs::path&, ReadPage*) { FAIL() << "no file to read"; }, 2);
+        {}, [](const std::string&, ReadPage*) { FAIL() << "no file to read"; }, 2);
     ReadPage read;
     EXPECT_FALSE(none.Next(&read));
 }
