@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "apps/pathmere/parser_memory.h"
+
 namespace {
 
 const GumboVector& ChildrenOf(const GumboNode* node) {
@@ -328,144 +330,6 @@ std::string OuterHtml(const GumboNode* element, size_t sizeHint) {
     }
     return out;
 }
-
-// ---- The parser's memory -----------------------------------------------
-
-// The parser's allocations, carved one after another out of chunks that are
-// freed together with the tree: the parser's own freeing of a tree recurses
-// once per level and would exhaust the stack on a deeply nested page, and a
-// page's tree is many small blocks that live exactly as long as the parse.
-// Each block has an 8-byte head with its size class; a block the parser
-// frees is kept for a later block of the same class, so the buffers it grows
-// and drops do not pile up.
-class CParserMemory {
-  public:
-    CParserMemory() = default;
-    ~CParserMemory() {
-        for (Chunk* chunk = m_chunks; chunk != nullptr;) {
-            Chunk* next = chunk->next;
-            std::free(chunk);
-            chunk = next;
-        }
-    }
-    CParserMemory(const CParserMemory&) = delete;
-    CParserMemory& operator=(const CParserMemory&) = delete;
-
-    void Use(GumboOptions& options) {
-        options.allocator = &Allocate;
-        options.deallocator = &Free;
-        options.userdata = this;
-    }
-
-  private:
-    // Blocks are whole units of 16 bytes, head included, and what the parser
-    // gets is aligned as malloc's blocks are.
-    static constexpr size_t kUnit = alignof(std::max_align_t);
-    static constexpr size_t kHead = 8;
-    // Classes: every size up to kExactUnits units, then powers of two up to
-    // kLargestUnits; larger blocks get a chunk of their own.
-    static constexpr size_t kExactUnits = 64;
-    static constexpr size_t kLargestUnits = 2048;
-    static constexpr size_t kClasses = kExactUnits + 6;  // 128 .. 2048 units
-    static constexpr size_t kOwnChunk = kClasses;
-    static constexpr size_t kChunkBytes = 256 * 1024;
-
-    struct alignas(std::max_align_t) Chunk {
-        Chunk* next;
-        Chunk* previous;
-    };
-    struct FreeBlock {
-        FreeBlock* next;
-    };
-    static_assert(sizeof(Chunk) % kUnit == 0 && kUnit == 2 * kHead);
-
-    // The class of a block of units units, and the units that class holds.
-    static size_t ClassOf(size_t units, size_t* classUnits) {
-        if (units <= kExactUnits) {
-            *classUnits = units;
-            return units - 1;
-        }
-        size_t c = kExactUnits, held = kExactUnits * 2;
-        while (held < units) {
-            held *= 2;
-            ++c;
-        }
-        *classUnits = held;
-        return c;
-    }
-
-    static uint64_t* HeadOf(void* pointer) {
-        return reinterpret_cast<uint64_t*>(static_cast<char*>(pointer) - kHead);
-    }
-
-    // Bytes from the current chunk, starting 8 bytes short of a unit
-    // boundary so that what follows the head is aligned.
-    char* Take(size_t bytes) {
-        if (static_cast<size_t>(m_end - m_next) < bytes) {
-            auto* chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + kChunkBytes));
-            if (!chunk) std::abort();  // as the parser's default allocator would fail
-            Link(chunk);
-            m_next = reinterpret_cast<char*>(chunk + 1) + kHead;
-            m_end = reinterpret_cast<char*>(chunk + 1) + kChunkBytes;
-        }
-        char* block = m_next;
-        m_next += bytes;
-        return block;
-    }
-
-    void Link(Chunk* chunk) {
-        chunk->previous = nullptr;
-        chunk->next = m_chunks;
-        if (m_chunks) m_chunks->previous = chunk;
-        m_chunks = chunk;
-    }
-
-    static void* Allocate(void* userdata, size_t size) {
-        auto* memory = static_cast<CParserMemory*>(userdata);
-        const size_t units = (size + kHead + kUnit - 1) / kUnit;
-        if (units > kLargestUnits) {
-            auto* chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + kUnit + size));
-            if (!chunk) std::abort();
-            memory->Link(chunk);
-            char* block = reinterpret_cast<char*>(chunk + 1) + kUnit;
-            *HeadOf(block) = kOwnChunk;
-            return block;
-        }
-        size_t classUnits = 0;
-        const size_t c = ClassOf(units, &classUnits);
-        if (FreeBlock* reused = memory->m_free[c]) {
-            memory->m_free[c] = reused->next;
-            return reused;
-        }
-        char* block = memory->Take(classUnits * kUnit) + kHead;
-        *HeadOf(block) = c;
-        return block;
-    }
-
-    static void Free(void* userdata, void* pointer) {
-        if (!pointer) return;
-        auto* memory = static_cast<CParserMemory*>(userdata);
-        const uint64_t c = *HeadOf(pointer);
-        if (c < kClasses) {
-            auto* block = static_cast<FreeBlock*>(pointer);
-            block->next = memory->m_free[c];
-            memory->m_free[c] = block;
-            return;
-        }
-        Chunk* chunk = reinterpret_cast<Chunk*>(static_cast<char*>(pointer) - kUnit) - 1;
-        if (chunk->previous)
-            chunk->previous->next = chunk->next;
-        else
-            memory->m_chunks = chunk->next;
-        if (chunk->next) chunk->next->previous = chunk->previous;
-        std::free(chunk);
-    }
-
-    Chunk* m_chunks = nullptr;
-    char* m_next = nullptr;
-    char* m_end = nullptr;
-    FreeBlock* m_free[kClasses] = {};
-};
 
 // ---- Nesting ---------------------------------------------------------------
 
