@@ -31,6 +31,11 @@ constexpr size_t kPagesInFlight = 1;
 // thread busy while indexing waits, few enough that only a few parsed pages
 // are held at once.
 constexpr size_t kPagesReadAhead = 2;
+// A page file this large is read alone, once the pages before it are indexed
+// (the caller waits for each page's indexing before taking the next): its
+// parser tree takes about ten times its size, the peak of an import's memory.
+constexpr uint64_t kReadAloneFrom = 1 << 20;
+static_assert(kPagesInFlight == 1, "a page read alone counts on the indexing before it being done");
 
 bool LooksLikeAddress(const std::string& address) {
     size_t colon = address.find(':');
@@ -262,7 +267,7 @@ int RunImport(CCommandContext& context) {
                 read->bytes = bytes.size();
                 read->ok = LoadPage(bytes, AbsoluteAddress(file), &read->page, &read->reason);
             },
-            kPagesReadAhead);
+            kPagesReadAhead, kReadAloneFrom);
         ReadPage read;
         while (pages.Next(&read)) {
             if (!read.ok) {

@@ -1,9 +1,14 @@
 #include "apps/pathmere/page_read_ahead.h"
 
+#include <filesystem>
 #include <utility>
 
-CPageReadAhead::CPageReadAhead(std::vector<std::string> files, Reader read, size_t ahead)
-    : m_files(std::move(files)), m_read(std::move(read)), m_ahead(ahead == 0 ? 1 : ahead) {
+CPageReadAhead::CPageReadAhead(std::vector<std::string> files, Reader read, size_t ahead,
+                               uint64_t aloneFrom)
+    : m_files(std::move(files)),
+      m_read(std::move(read)),
+      m_ahead(ahead == 0 ? 1 : ahead),
+      m_aloneFrom(aloneFrom) {
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -16,11 +21,23 @@ CPageReadAhead::~CPageReadAhead() {
     m_thread.join();
 }
 
+bool CPageReadAhead::IsLarge(const std::string& file) const {
+    if (m_aloneFrom == UINT64_MAX) return false;
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    return !ec && size >= m_aloneFrom;  // an unreadable file is told by the read
+}
+
 void CPageReadAhead::Run() {
-    for (const std::string& file : m_files) {
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        const std::string& file = m_files[i];
+        const bool alone = IsLarge(file);
         {
             std::unique_lock<std::mutex> lock(m_lock);
-            m_changed.wait(lock, [this] { return m_stopping || m_ready.size() < m_ahead; });
+            m_changed.wait(lock, [&] {
+                return m_stopping ||
+                       (alone ? m_taken == i && m_callerWaits : m_ready.size() < m_ahead);
+            });
             if (m_stopping) return;
         }
         ReadPage page;
@@ -37,7 +54,12 @@ void CPageReadAhead::Run() {
 bool CPageReadAhead::Next(ReadPage* page) {
     std::unique_lock<std::mutex> lock(m_lock);
     if (m_taken == m_files.size()) return false;
-    m_changed.wait(lock, [this] { return !m_ready.empty(); });
+    if (m_ready.empty()) {
+        m_callerWaits = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_ready.empty(); });
+        m_callerWaits = false;
+    }
     *page = std::move(m_ready.front());
     m_ready.pop_front();
     ++m_taken;

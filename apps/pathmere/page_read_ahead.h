@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -32,8 +33,11 @@ class CPageReadAhead {
     using Reader = std::function<void(const std::string&, ReadPage*)>;
 
     // Starts reading files in order, at most ahead pages before the one the
-    // caller takes.
-    CPageReadAhead(std::vector<std::string> files, Reader read, size_t ahead);
+    // caller takes. A file of at least aloneFrom bytes is read alone: only
+    // once every page before it has been taken and the caller waits for it,
+    // so that the memory of its parse never meets theirs.
+    CPageReadAhead(std::vector<std::string> files, Reader read, size_t ahead,
+                   uint64_t aloneFrom = UINT64_MAX);
     ~CPageReadAhead();
     CPageReadAhead(const CPageReadAhead&) = delete;
     CPageReadAhead& operator=(const CPageReadAhead&) = delete;
@@ -43,14 +47,17 @@ class CPageReadAhead {
 
   private:
     void Run();
+    bool IsLarge(const std::string& file) const;
 
     const std::vector<std::string> m_files;
     const Reader m_read;
     const size_t m_ahead;
+    const uint64_t m_aloneFrom;
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<ReadPage> m_ready;
     size_t m_taken = 0;
+    bool m_callerWaits = false;  // in Next, for a page not read yet
     bool m_stopping = false;
     std::thread m_thread;
 };

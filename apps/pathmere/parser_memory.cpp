@@ -51,8 +51,9 @@ char* CParserMemory::NewSlab(size_t blockClass) {
 const CParserMemory::Region* CParserMemory::RegionOf(const void* pointer) const {
     const auto* p = static_cast<const char*>(pointer);
     const std::less<const char*> before;
-    auto after = std::upper_bound(m_regions.begin(), m_regions.end(), p,
-                                  [&](const char* s, const Region& r) { return before(s, r.start); });
+    auto after =
+        std::upper_bound(m_regions.begin(), m_regions.end(), p,
+                         [&](const char* s, const Region& r) { return before(s, r.start); });
     if (after == m_regions.begin()) return nullptr;
     const Region& region = *std::prev(after);
     return before(p, region.start + kRegionBytes) ? &region : nullptr;
@@ -94,7 +95,8 @@ void CParserMemory::Free(void* pointer) {
         std::free(pointer);
         return;
     }
-    const size_t slab = static_cast<size_t>(static_cast<char*>(pointer) - region->start) / kSlabBytes;
+    const size_t slab =
+        static_cast<size_t>(static_cast<char*>(pointer) - region->start) / kSlabBytes;
     auto* block = static_cast<FreeBlock*>(pointer);
     SizeClass& sizeClass = m_classes[region->slabClass[slab]];
     block->next = sizeClass.free;

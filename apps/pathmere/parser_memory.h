@@ -68,9 +68,9 @@ class CParserMemory {
     const Region* RegionOf(const void* pointer) const;
 
     SizeClass m_classes[kClasses];
-    std::vector<Region> m_regions;  // by start address
-    Region* m_newest = nullptr;     // the region slabs are taken from
-    size_t m_slabsTaken = 0;        // of the newest region
+    std::vector<Region> m_regions;              // by start address
+    Region* m_newest = nullptr;                 // the region slabs are taken from
+    size_t m_slabsTaken = 0;                    // of the newest region
     std::unordered_map<void*, size_t> m_large;  // block, bytes
     size_t m_largeBytes = 0;
 };

@@ -4,9 +4,12 @@
 #include "apps/pathmere/page_read_ahead.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,4 +83,43 @@ TEST(PageReadAhead, StoppingBeforeTheEndAndWithNoFilesEndsCleanly) {
         {}, [](const std::string&, ReadPage*) { FAIL() << "no file to read"; }, 2);
     ReadPage read;
     EXPECT_FALSE(none.Next(&read));
+}
+
+// A large file is read only once every page before it has been taken and the
+// caller waits for the next; small files around it are read ahead as usual.
+TEST(PageReadAhead, ALargeFileIsReadAlone) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("read_alone_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i) {
+        files.push_back((folder / ("page" + std::to_string(i) + ".html")).string());
+        std::ofstream(files.back()) << std::string(i == 5 ? 5000 : 10, 'x');
+    }
+    std::atomic<int> taken{0};
+    std::atomic<int> takenWhenLargeRead{-1};
+    std::atomic<int> startedBeforeTake5{0};
+    {
+        CPageReadAhead pages(
+            files,
+            [&](const std::string& file, ReadPage*) {
+                if (file == files[5]) takenWhenLargeRead = taken.load();
+                if (file == files[6] || file == files[7]) ++startedBeforeTake5;
+            },
+            3, 1000);
+        ReadPage read;
+        for (int i = 0; i < 8; ++i) {
+            // A slow caller: room to read ahead, were it allowed.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (i == 5) {
+                EXPECT_EQ(startedBeforeTake5.load(), 0) << "nothing read past the large file";
+            }
+            ASSERT_TRUE(pages.Next(&read));
+            EXPECT_EQ(read.file, files[static_cast<size_t>(i)]);
+            taken = i + 1;
+        }
+        EXPECT_FALSE(pages.Next(&read));
+    }
+    EXPECT_EQ(takenWhenLargeRead.load(), 5);
+    std::filesystem::remove_all(folder);
 }
