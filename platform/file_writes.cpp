@@ -18,7 +18,7 @@ int StreamFlush(std::FILE* file) { return std::fflush(file); }
 }  // namespace
 
 FileWriteOperations DefaultFileWrites() {
-    return {StreamWrite, StreamFlush, ::write, ::fsync, std::rename};
+    return {StreamWrite, StreamFlush, ::write, ::fsync, std::rename, ::ftruncate};
 }
 
 FileWriteOperations& FileWrites() {

@@ -1,5 +1,6 @@
-// The calls through which the data files are written: buffered writes and
-// flushes of the bucket files, and the write, fsync and rename of whole-file
+// The calls through which the data files are written: buffered writes,
+// flushes and the cutting of the bucket files, and the write, fsync and
+// rename of whole-file
 // replacement (page-name files, settings, registry hives). They go through
 // this table so that a test can make a chosen call fail, as a full disk or a
 // failing device would, and check what the system does then. Every entry
@@ -23,10 +24,11 @@ struct FileWriteOperations {
     size_t (*streamWrite)(const void* data, size_t size, std::FILE* file);
     // fflush(file): 0, or EOF.
     int (*streamFlush)(std::FILE* file);
-    // write(2), fsync(2), rename(2).
+    // write(2), fsync(2), rename(2), ftruncate(2).
     ssize_t (*write)(int fd, const void* data, size_t size);
     int (*fsync)(int fd);
     int (*rename)(const char* from, const char* to);
+    int (*truncate)(int fd, off_t length);
 };
 
 // The table in use.

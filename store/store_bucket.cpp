@@ -323,7 +323,22 @@ bool CStoreBucket::WriteHeader() {
     if (!WriteAt(0, raw, sizeof raw) || platform::FileWrites().streamFlush(m_file) != 0)
         return false;
     m_committed = *m_extents;
+    GiveBackFreeTail();
     return true;
+}
+
+// The free bytes after the last range in use go back to the file system once
+// the header that reached the file no longer names them. Allocation never
+// looks at the file's length (a range that fits no gap goes right after the
+// last range in use), so the ranges written are those of a file that kept
+// its tail; the file only stops carrying old copies of records at its end.
+// A cut that fails leaves the tail, as before.
+void CStoreBucket::GiveBackFreeTail() {
+    int64_t end = 0;
+    for (const StoreExtent& extent : *m_extents)
+        end = std::max(end, int64_t{extent.offset} + extent.size);
+    const int64_t size = FileSize();
+    if (size > end) platform::FileWrites().truncate(fileno(m_file), static_cast<off_t>(end));
 }
 
 int32_t CStoreBucket::Allocate(const void* data, int32_t size) {

@@ -143,6 +143,7 @@ class CStoreBucket {
     void ReleaseExtent(const StoreExtent& extent);
     bool SeekTo(int64_t offset);
     bool WriteAt(int64_t offset, const void* data, size_t size);
+    void GiveBackFreeTail();
     int64_t FileSize();
     // The file's length for reading: as loaded while nothing was written.
     int64_t ReadSize();

@@ -22,8 +22,9 @@ namespace {
 
 using platform::FileWrites;
 
-enum Op { kStreamWrite, kStreamFlush, kWrite, kFsync, kRename, kOps };
-const char* const kOpNames[kOps] = {"buffered write", "flush", "write", "fsync", "rename"};
+enum Op { kStreamWrite, kStreamFlush, kWrite, kFsync, kRename, kTruncate, kOps };
+const char* const kOpNames[kOps] = {"buffered write", "flush",  "write",
+                                    "fsync",          "rename", "truncate"};
 
 // The fault plan: which call fails. Calls are counted per kind; the call
 // numbered failAt of kind failOp fails, and with fullDisk every write-like
@@ -74,6 +75,9 @@ void InstallFaults(FaultPlan* plan) {
         [](int fd) -> int { return Fail(kFsync) ? -1 : kDefault.fsync(fd); },
         [](const char* from, const char* to) -> int {
             return Fail(kRename) ? -1 : kDefault.rename(from, to);
+        },
+        [](int fd, off_t length) -> int {
+            return Fail(kTruncate) ? -1 : kDefault.truncate(fd, length);
         },
     };
 }

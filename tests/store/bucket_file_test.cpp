@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 #include "host/runtime_context.h"
+#include "platform/file_writes.h"
 #include "services/error_log.h"
 #include "store/body_store.h"
 #include "store/named_mutex.h"
@@ -126,6 +128,8 @@ TEST(BucketFile, RewritesGoToNewRangesAndKeepWhatTheHeaderOnDiskNames) {
     EXPECT_EQ(FindRecord(*p, "a")->offset, 32);
     EXPECT_EQ(FindRecord(*p, "a")->size, 90);
     EXPECT_EQ(p->directoryOffset, 200);
+    // 230..320 is free once the header is written: the file gives it back.
+    EXPECT_EQ(ReadFileBytes(path).size(), 230u);
 
     // A new entry: 122..150 is too small, 230..290 (a's range before) is free
     // now, so c takes 230..270; the directory (44 bytes) goes after it, as
@@ -139,6 +143,57 @@ TEST(BucketFile, RewritesGoToNewRangesAndKeepWhatTheHeaderOnDiskNames) {
     EXPECT_EQ(ReadBack(store, "a"), a90);
     EXPECT_EQ(ReadBack(store, "b"), b50);
     EXPECT_EQ(ReadBack(store, "c"), c40);
+}
+
+// The free bytes at the end of a file are given back once the header on disk
+// no longer names them, and nothing else changes: over a run of writes and
+// removals, each file is the start of the file a store that keeps its tail
+// writes, and after a write it ends where its last range in use ends.
+TEST(BucketFile, FreeBytesAtTheEndAreGivenBack) {
+    TempDir cutDir, keptDir;
+    CBodyStore cut(cutDir.path(), ".bds", 1), kept(keptDir.path(), ".bds", 1);
+    std::mt19937 rng(17);
+    const char* const keys[] = {"a", "b", "c", "d"};
+    bool shrank = false;
+    for (int step = 0; step < 300; ++step) {
+        const std::string key = keys[rng() % 4];
+        const bool remove = rng() % 5 == 0;
+        const std::string data(rng() % 3 == 0 ? 2000 + rng() % 3000 : rng() % 400,
+                               static_cast<char>('a' + step % 26));
+        const size_t before = ReadFileBytes(cutDir / "0.bds").size();
+        for (CBodyStore* store : {&cut, &kept}) {
+            platform::FileWritesGuard guard;
+            if (store == &kept) platform::FileWrites().truncate = [](int, off_t) { return 0; };
+            CStoreBucket bucket(*store, key.c_str());
+            if (remove) {
+                bucket.RemoveKey(key.c_str());
+                ASSERT_TRUE(bucket.Save());
+            } else {
+                ASSERT_EQ(
+                    bucket.WriteEntry(key.c_str(), data.data(), static_cast<uint32_t>(data.size())),
+                    kStatusEntryWritten);
+            }
+        }
+        const std::vector<uint8_t> cutBytes = ReadFileBytes(cutDir / "0.bds");
+        const std::vector<uint8_t> keptBytes = ReadFileBytes(keptDir / "0.bds");
+        ASSERT_LE(cutBytes.size(), keptBytes.size()) << "step " << step;
+        ASSERT_TRUE(std::equal(cutBytes.begin(), cutBytes.end(), keptBytes.begin()))
+            << "step " << step;
+        const auto parsed = ParseBucket(cutBytes);
+        ASSERT_TRUE(parsed);
+        int64_t end = int64_t{parsed->directoryOffset} + parsed->directorySize;
+        for (const ParsedRecord& record : parsed->records)
+            end = std::max(end, int64_t{record.offset} + record.size);
+        // A removed key's range stays taken until the bucket is read again.
+        if (remove) {
+            ASSERT_GE(static_cast<int64_t>(cutBytes.size()), end) << "step " << step;
+        } else {
+            ASSERT_EQ(static_cast<int64_t>(cutBytes.size()), end) << "step " << step;
+        }
+        shrank = shrank || cutBytes.size() < before;
+    }
+    EXPECT_TRUE(shrank);
+    for (const char* key : keys) EXPECT_EQ(ReadBack(cut, key), ReadBack(kept, key)) << key;
 }
 
 TEST(BucketFile, ZeroByteEntryHasNoData) {
