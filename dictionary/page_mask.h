@@ -20,6 +20,19 @@ class PageMask {
         for (auto& w : m.m_words) w = 0xFFFFFFFFu;
         return m;
     }
+    // Bits first..last inclusive (empty when first > last); both in 0..255.
+    static constexpr PageMask Range(int first, int last) {
+        PageMask m;
+        for (int w = 0; w < kWords; ++w) {
+            const int lo = first > w * 32 ? first : w * 32;
+            const int hi = last < w * 32 + 31 ? last : w * 32 + 31;
+            if (lo > hi) continue;
+            const int count = hi - lo + 1;
+            const uint32_t run = count == 32 ? 0xFFFFFFFFu : ((1u << count) - 1u);
+            m.m_words[w] = run << (lo - w * 32);
+        }
+        return m;
+    }
     static constexpr PageMask Single(int n) {
         PageMask m;
         m.Set(n);

@@ -108,15 +108,13 @@ void CDictionaryMaskTable::Clear() {
 }
 
 PageMask RangeMask(int32_t n, int32_t side) {
-    PageMask mask;
     int first = 0, last = PageMask::kBits - 1;  // inclusive range of numbers
     if (side == 1) {
-        if (n >= PageMask::kBits - 1) return mask;
+        if (n >= PageMask::kBits - 1) return PageMask();
         first = n < -1 ? 0 : n + 1;
     } else if (side == 0) {
-        if (n < 0) return mask;
+        if (n < 0) return PageMask();
         last = n >= PageMask::kBits - 1 ? PageMask::kBits - 1 : n;
     }
-    for (int i = first; i <= last; ++i) mask.Set(i);
-    return mask;
+    return PageMask::Range(first, last);
 }
