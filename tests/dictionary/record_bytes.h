@@ -1,6 +1,7 @@
-// Record bytes for the dictionary tests: building byte strings, and reading a
+// Record bytes for the dictionary tests: building byte strings, reading a
 // record from exactly the bytes given (a heap block of that size, so that a
-// read past the end is caught by the sanitizers).
+// read past the end is caught by the sanitizers), random words for records
+// and what the error log gained while a record was read.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "dictionary/dictionary.h"
 #include "dictionary/mask_code.h"
+#include "services/error_log.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -62,4 +64,25 @@ inline Bytes DamagedWordsRecord(std::mt19937& rng, const Bytes& valid, int round
         if (b.size() > 5) b[0] = 1, b[1] = static_cast<uint8_t>(rng() % 5), b[2] = b[3] = b[4] = 0;
     }
     return b;
+}
+
+// Words of 1 to 7 letters drawn from alphabet.
+inline std::vector<std::string> RandomWords(std::mt19937& rng, int count, const char* alphabet) {
+    const std::string letters(alphabet);
+    std::vector<std::string> words;
+    for (int i = 0; i < count; ++i) {
+        std::string w;
+        for (int k = 0, len = 1 + static_cast<int>(rng() % 7); k < len; ++k)
+            w.push_back(letters[rng() % letters.size()]);
+        words.push_back(w);
+    }
+    return words;
+}
+
+// What the error log gained while fn ran.
+template <typename Fn>
+std::string Logged(Fn&& fn) {
+    const size_t before = g_errorLog.Text().size();
+    fn();
+    return g_errorLog.Text().substr(before);
 }

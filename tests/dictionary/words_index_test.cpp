@@ -17,14 +17,6 @@
 
 namespace {
 
-// What the error log gained while fn ran.
-template <typename Fn>
-std::string Logged(Fn&& fn) {
-    const size_t before = g_errorLog.Text().size();
-    fn();
-    return g_errorLog.Text().substr(before);
-}
-
 // The record's bytes as a store gives them to an index that dropped them;
 // counts the reads.
 class StoredBytes final : public IWordsRecordBytes {
@@ -84,18 +76,6 @@ void ExpectSameAnswers(const Bytes& b, const std::vector<std::string>& probes,
     if (built && b.size() > 64) {  // smaller records live inside the string itself
         EXPECT_LT(compact.HeldBytes(), index.HeldBytes()) << what;
     }
-}
-
-std::vector<std::string> RandomWords(std::mt19937& rng, int count, const char* alphabet) {
-    const std::string letters(alphabet);
-    std::vector<std::string> words;
-    for (int i = 0; i < count; ++i) {
-        std::string w;
-        for (int k = 0, len = 1 + static_cast<int>(rng() % 7); k < len; ++k)
-            w.push_back(letters[rng() % letters.size()]);
-        words.push_back(w);
-    }
-    return words;
 }
 
 }  // namespace

@@ -16,25 +16,6 @@
 
 namespace {
 
-template <typename Fn>
-std::string Logged(Fn&& fn) {
-    const size_t before = g_errorLog.Text().size();
-    fn();
-    return g_errorLog.Text().substr(before);
-}
-
-std::vector<std::string> RandomWords(std::mt19937& rng, int count, const char* alphabet) {
-    const std::string letters(alphabet);
-    std::vector<std::string> words;
-    for (int i = 0; i < count; ++i) {
-        std::string w;
-        for (int k = 0, len = 1 + static_cast<int>(rng() % 7); k < len; ++k)
-            w.push_back(letters[rng() % letters.size()]);
-        words.push_back(w);
-    }
-    return words;
-}
-
 // What is done to a dictionary after reading it, the same both ways.
 struct Use {
     PageMask readFilter = PageMask::Full();
