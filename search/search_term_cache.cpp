@@ -16,6 +16,26 @@ namespace {
 
 int32_t CurrentTime() { return static_cast<int32_t>(std::time(nullptr)); }
 
+// Calls fn(time, text) for each term of the record [p, end) in order, the
+// text a view of the record's bytes; false when the record ends inside a
+// term (a term cut inside its text is given with the bytes that are there;
+// one cut inside its time is not).
+template <typename Fn>
+bool ForEachStoredTerm(const uint8_t* p, const uint8_t* end, Fn&& fn) {
+    while (p != end) {
+        if (end - p < 4) return false;
+        const int32_t time = le::DecodeSigned32(p);
+        p += 4;
+        const auto* zero =
+            static_cast<const uint8_t*>(std::memchr(p, 0, static_cast<size_t>(end - p)));
+        fn(time, std::string_view(reinterpret_cast<const char*>(p),
+                                  static_cast<size_t>((zero ? zero : end) - p)));
+        if (!zero) return false;
+        p = zero + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 CSearchTermCache::~CSearchTermCache() {
@@ -98,19 +118,40 @@ void CSearchTermCache::MergeLocked() {
 }
 
 void CSearchTermCache::MergeRecordLocked(const std::string& record) {
-    std::vector<CSearchTerm> stored;
+    // The stored terms as views of the record's bytes; a cut-off record
+    // gives what it holds, as DecodeSearchTerms reads it.
+    struct StoredTerm {
+        int32_t time;
+        std::string_view text;
+    };
+    std::vector<StoredTerm> stored;
     const auto* p = reinterpret_cast<const uint8_t*>(record.data());
-    DecodeSearchTerms(p, p + record.size(), &stored);  // a cut-off record gives what it holds
-    // Where each text is in the list (its first place, as FindIndexLocked).
+    ForEachStoredTerm(p, p + record.size(), [&](int32_t time, std::string_view text) {
+        stored.push_back({time, text});
+    });
+    // A stored term meets the list's term of the same text (the list never
+    // holds a text twice) and the later time wins; a text the list lacks is
+    // added at its end. The record this process wrote last holds the list's
+    // terms in the list's order, so they are met place by place first; the
+    // rest are looked up.
+    size_t inPlace = 0;
+    while (inPlace < stored.size() && static_cast<int>(inPlace) < m_terms.Count() &&
+           TermLocked(static_cast<int>(inPlace))->text == stored[inPlace].text) {
+        CSearchTerm* kept = TermLocked(static_cast<int>(inPlace));
+        if (kept->time < stored[inPlace].time) kept->time = stored[inPlace].time;
+        ++inPlace;
+    }
+    if (inPlace == stored.size()) return;
     std::unordered_map<std::string_view, int> places;
     for (int i = m_terms.Count() - 1; i >= 0; --i) places[TermLocked(i)->text] = i;
-    for (CSearchTerm& term : stored) {
+    for (size_t k = inPlace; k < stored.size(); ++k) {
+        const StoredTerm& term = stored[k];
         const auto place = places.find(term.text);
         if (place != places.end()) {
             CSearchTerm* kept = TermLocked(place->second);
             if (kept->time < term.time) kept->time = term.time;
         } else {
-            auto* added = new CSearchTerm{term.time, std::move(term.text)};
+            auto* added = new CSearchTerm{term.time, std::string(term.text)};
             if (!m_terms.Append(added)) {  // the list is full
                 delete added;
                 break;
@@ -195,21 +236,9 @@ bool CSearchTermCache::TermAt(int index, std::string& text) {
 }
 
 bool DecodeSearchTerms(const uint8_t* p, const uint8_t* end, std::vector<CSearchTerm>* out) {
-    while (p != end) {
-        if (end - p < 4) return false;  // cut inside a time: that term is lost
-        CSearchTerm term;
-        term.time = le::DecodeSigned32(p);
-        p += 4;
-        const auto* zero =
-            static_cast<const uint8_t*>(std::memchr(p, 0, static_cast<size_t>(end - p)));
-        // Cut inside a text: the term keeps the bytes that are there.
-        term.text.assign(reinterpret_cast<const char*>(p),
-                         static_cast<size_t>((zero ? zero : end) - p));
-        out->push_back(std::move(term));
-        if (!zero) return false;
-        p = zero + 1;
-    }
-    return true;
+    return ForEachStoredTerm(p, end, [out](int32_t time, std::string_view text) {
+        out->push_back(CSearchTerm{time, std::string(text)});
+    });
 }
 
 void AppendSearchTerm(std::string* record, const CSearchTerm& term) {

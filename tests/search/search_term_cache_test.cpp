@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,61 @@ TEST_F(TermCacheTest, MergeTakesLaterTimesAndAppendsNewTermsInRecordOrder) {
     ASSERT_TRUE(cache.FindTerm("cats", &cats));
     EXPECT_EQ(cats.time, 500);
     EXPECT_EQ(Texts(cache), (std::vector<std::string>{"cats", "zebra", "apple"}));
+}
+
+// Merging a record against a model of the rule (each stored term meets the
+// list's term of its text, the later time wins; a new text goes to the end in
+// record order): records that start with the list's own terms in its order,
+// as the process's last write does, then go on in another order, with texts
+// twice, new texts, and a cut at a random byte.
+TEST_F(TermCacheTest, MergeAgreesWithTheRuleForAnyRecord) {
+    std::mt19937 rng(29);
+    using Model = std::vector<std::pair<std::string, int32_t>>;
+    auto apply = [](Model& model, const std::string& record) {
+        std::vector<CSearchTerm> stored;
+        const auto* p = reinterpret_cast<const uint8_t*>(record.data());
+        DecodeSearchTerms(p, p + record.size(), &stored);
+        for (const CSearchTerm& term : stored) {
+            auto it = std::find_if(model.begin(), model.end(),
+                                   [&](const auto& kept) { return kept.first == term.text; });
+            if (it == model.end())
+                model.emplace_back(term.text, term.time);
+            else
+                it->second = std::max(it->second, term.time);
+        }
+    };
+    const char* const texts[] = {"cats", "dogs", "big dogs", "owl", "emu", "yak", "gnu", "elk"};
+    for (int round = 0; round < 200; ++round) {
+        std::string first;
+        for (int i = 0, n = static_cast<int>(rng() % 6); i < n; ++i)
+            first += Item(static_cast<int32_t>(rng() % 100), texts[rng() % 8]);
+        WriteRecord(first);
+        CSearchTermCache cache(&store);
+        cache.Merge();
+        Model model;
+        apply(model, first);
+        ASSERT_EQ(Texts(cache).size(), model.size());
+
+        std::string second;
+        const size_t same = rng() % (model.size() + 1);
+        for (size_t i = 0; i < same; ++i)
+            second += Item(static_cast<int32_t>(rng() % 100), model[i].first);
+        for (int i = 0, n = static_cast<int>(rng() % 6); i < n; ++i)
+            second += Item(static_cast<int32_t>(rng() % 100), texts[rng() % 8]);
+        if (!second.empty() && rng() % 3 == 0) second.resize(rng() % second.size());
+        WriteRecord(second);
+        cache.Merge();
+        apply(model, second);
+
+        const std::vector<std::string> got = Texts(cache);
+        ASSERT_EQ(got.size(), model.size()) << "round " << round;
+        for (size_t i = 0; i < model.size(); ++i) {
+            ASSERT_EQ(got[i], model[i].first) << "round " << round;
+            CSearchTerm term;
+            ASSERT_TRUE(cache.FindTerm(got[i], &term));
+            ASSERT_EQ(term.time, model[i].second) << "round " << round << " " << got[i];
+        }
+    }
 }
 
 TEST_F(TermCacheTest, RecordCutShortIsReadUpToItsEnd) {
