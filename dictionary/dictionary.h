@@ -3,10 +3,11 @@
 // word set of one page during capture. Used by one thread at a time; no lock.
 //
 // Arrays are only appended (an index never changes while the dictionary
-// lives) and dropped all together. A dictionary read with ReadWordsRecord
-// keeps the record's bytes and parses an array only when it is first used. Every child index of a
-// filled slot lies after its own array and below ArrayCount(), and no array has two parents, so the
-// arrays always form a tree under the root (index 0).
+// lives) and dropped all together. Every child index of a filled slot lies
+// after its own array and below ArrayCount(), and no array has two parents,
+// so the arrays always form a tree under the root (index 0). A dictionary
+// read with ReadWordsRecord keeps the record's bytes and parses an array
+// only when it is first used.
 #pragma once
 
 #include <cstdint>
@@ -76,15 +77,14 @@ class CDictionary {
     bool ChildrenFormTree() const;
     // The array at index, parsed from the stored record first if need be.
     CDictionaryLetterArray& At(int32_t index) const {
-        if (m_stored && static_cast<uint32_t>(index) < m_stored->layout.arrayCount &&
-            m_stored->unparsed[static_cast<size_t>(index)])
-            ParseStored(index);
+        if (IsStored(static_cast<size_t>(index))) ParseStored(index);
         return m_arrays[static_cast<size_t>(index)];
     }
-    void ParseStored(int32_t index) const;
+    // Whether the array at index is still only bytes of the stored record.
     bool IsStored(size_t index) const {
         return m_stored && index < m_stored->layout.arrayCount && m_stored->unparsed[index];
     }
+    void ParseStored(int32_t index) const;
 
     // Parsing a stored array on first use changes no answer, so the const
     // readers (FindWord, Array, the word walk) may do it.

@@ -42,18 +42,16 @@ bool CDictionary::ReadWords(const uint8_t** p, const uint8_t* end, const PageMas
 }
 
 bool CDictionary::ReadWordsRecord(std::string record, const PageMask& filter) {
-    auto stored = std::make_unique<StoredArrays>();
+    WordsRecordLayout layout;
     // Silent: a record with a refused letter is not as written, and is read
     // whole below, which logs it.
     if (AndNot(filter, masks.removed) == PageMask::Full() &&
-        ScanWordsRecord(record, &stored->layout, RefusedLetters::kSilent) &&
-        stored->layout.asWritten) {
+        ScanWordsRecord(record, &layout, RefusedLetters::kSilent) && layout.asWritten) {
         Reset();
         version = kWordsRecordVersion;
-        m_arrays.resize(stored->layout.arrayCount);
-        stored->unparsed.assign(stored->layout.arrayCount, 1);
-        stored->record = std::move(record);
-        m_stored = std::move(stored);
+        m_arrays.resize(layout.arrayCount);
+        std::vector<uint8_t> unparsed(layout.arrayCount, 1);
+        m_stored.reset(new StoredArrays{std::move(record), std::move(layout), std::move(unparsed)});
         return true;
     }
     const uint8_t* p = le::BytesOf(record);

@@ -212,8 +212,8 @@ ImportPlan PlanImport(CCommandContext& context, const std::vector<std::string>& 
                           std::make_move_iterator(plan.files.end()));
             plan.files.swap(before);
         } else {
-            plan.files.push_back(
-                path.native());  // a file named by the user is tried whatever its name
+            // A file named by the user is tried whatever its name.
+            plan.files.push_back(path.native());
         }
     }
     return plan;
