@@ -4,16 +4,19 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <ctime>
 #include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "browser/indexing_handoff.h"
 #include "browser/page_job.h"
 #include "dictionary/dictionary.h"
 #include "platform/code_page.h"
 #include "store/page_record.h"
+#include "store/page_titles.h"
 #include "store/process_stores.h"
 
 std::atomic<IndexingHandler> g_indexingHandler{nullptr};
@@ -57,21 +60,48 @@ void StartIndexing(CPageJob* job) {
     }
 }
 
+namespace {
+
+// The pages of the dictionary by number with their keys: which entries of
+// the title file still belong to a page.
+std::vector<uint32_t> KeysByNumber(const CDictionary& dictionary) {
+    std::vector<uint32_t> keys(CDictionaryMaskTable::kCapacity, kNoPageKey);
+    for (const auto& entry : dictionary.masks.entries)
+        if (entry && entry->maskNumber < keys.size()) keys[entry->maskNumber] = entry->pageKey;
+    return keys;
+}
+
+}  // namespace
+
 void IndexPage(const CPageJob* job) {
     if (!job || !g_pageStore) return;
     const std::string address = Utf16ToAnsi(job->m_pageAddress);
     CPageRecord record(*g_pageStore, address.c_str(), "w");
     CDictionary* dictionary = record.Dictionary();
     const PageMask mask = record.Mask();
-    if (dictionary && mask.Any()) {  // no mask: the page has no place to take words
-        CDictionaryWordIterator words;
-        std::string word;
-        for (PageMask found = words.Start(job->m_words, PageMask::Full(), word); found.Any();
-             found = words.Next(word))
-            dictionary->AddWord(mask, word.data(),
-                                static_cast<int>(word.size()));  // a refused word is skipped
+    if (!dictionary || !mask.Any()) {  // no mask: the page has no place to take words
+        record.Save();
+        return;
     }
-    record.Save();
+    PageTitle title;
+    title.maskNumber = static_cast<uint16_t>(mask.Lowest());
+    title.pageKey = record.PageKey();
+    title.captured = std::time(nullptr);
+    title.title = CutTitle(job->m_title);
+    CDictionaryWordIterator words;
+    std::string word;
+    for (PageMask found = words.Start(job->m_words, PageMask::Full(), word); found.Any();
+         found = words.Next(word)) {
+        dictionary->AddWord(mask, word.data(),
+                            static_cast<int>(word.size()));  // a refused word is skipped
+        ++title.wordCount;
+    }
+    const std::vector<uint32_t> keys = KeysByNumber(*dictionary);
+    // The title only once its page is stored: a page without its title shows
+    // its address, a title without its page is never written.
+    if (record.Save())
+        StoreTitle(TitleFileOf(record.PageNameFile()), title,
+                   [&](uint16_t number, uint32_t key) { return keys[number] == key; });
 }
 
 int RunningIndexWorkers() { return g_runningWorkers.load(); }

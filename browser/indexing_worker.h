@@ -16,8 +16,10 @@ class CPageJob;
 void StartIndexing(CPageJob* job);
 
 // One worker's run, on the calling thread: the job's words become the page's
-// entry in g_pageStore (nothing when there is no page store). Waits for the
-// store mutex and holds it until the page's records are saved. Does not
+// entry in g_pageStore (nothing when there is no page store), and once they
+// are saved, its title, capture time and word count its entry in the group's
+// title file (store/page_titles.h). Waits for the store mutex and holds it
+// until both are written. Does not
 // delete the job. A failure is logged by the store, never reported here.
 void IndexPage(const CPageJob* job);
 

@@ -7,6 +7,7 @@
 #include "browser/indexing_worker.h"
 #include "platform/bstr_text.h"
 #include "platform/code_page.h"
+#include "platform/text_codec.h"
 #include "platform/word_fold.h"
 #include "services/statistics.h"
 
@@ -70,12 +71,17 @@ void CPageCapture::ReadDocument(IWebBrowser2* browser) {
     CBstr url;
     if (!ObtainedText(html->get_URL(url.Receive()), url) || url.IsEmpty()) return;
 
-    m_job = std::make_unique<CPageJob>(url.View());
-    const std::string address = Utf16ToAnsi(url.View());
+    // A page reached at several #fragments is one document, kept once.
+    std::u16string_view page = url.View();
+    page = page.substr(0, page.find(u'#'));
+    if (page.empty()) return;
+    m_job = std::make_unique<CPageJob>(page);
+    const std::string address = Utf16ToAnsi(page);
     SplitWords(address.data(), address.size());
 
     CBstr title;
     if (ObtainedText(html->get_title(title.Receive()), title)) {
+        m_job->m_title = Utf16ToUtf8(title.View());
         const std::string text = FoldForWords(title.View());
         SplitWords(text.data(), text.size());
     }

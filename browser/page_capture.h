@@ -1,5 +1,5 @@
 // Page capture: on every document-complete event, reads the browser's
-// top-level document (address, title, body HTML), turns them into words and
+// top-level document (address without its #fragment, title, body HTML), turns them into words and
 // hands the page's distinct words to the indexing worker as a CPageJob.
 // CPageCapture is the capture state that a Trove object owns: the all-ones
 // PageMask every word is added with, and the current job. Only in-memory

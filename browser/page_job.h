@@ -18,6 +18,7 @@ class CPageJob {
     CPageJob(const CPageJob&) = delete;
     CPageJob& operator=(const CPageJob&) = delete;
 
-    std::u16string m_pageAddress;  // UTF-16, exactly as the browser returned it
+    std::u16string m_pageAddress;  // UTF-16, as the browser returned it, without a #fragment
+    std::string m_title;           // UTF-8, as the browser returned it
     CDictionary m_words;           // the page's word set
 };

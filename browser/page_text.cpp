@@ -9,8 +9,26 @@
 
 namespace {
 
+bool IsJoiner(char c) { return c == '_' || c == '.'; }
+
+// Offers the parts of a joined word (pg_stat_activity, os.path.join): each
+// stretch between joiners of two bytes or more, when the run holds a joiner.
+void OfferParts(const char* run, int length, IPageWordSink& sink) {
+    int start = 0;
+    bool joined = false;
+    for (int k = 0; k <= length; ++k) {
+        if (k < length && !IsJoiner(run[k])) continue;
+        joined = joined || k < length;
+        if (joined && k - start >= 2 && (start > 0 || k < length) &&
+            !sink.AddPageWord(run + start, k - start))
+            LogError("Cannot add word %d", 597);
+        start = k + 1;
+    }
+}
+
 // Offers one run of word characters: every prefix closed by "." or "," at
-// position 2 or later, then the whole run unless such a prefix closed it.
+// position 2 or later, then the whole run unless such a prefix closed it,
+// then the parts of a joined word.
 void OfferRun(const char* run, int length, IPageWordSink& sink) {
     int last = 0;
     for (int k = 2; k < length; ++k) {
@@ -21,6 +39,7 @@ void OfferRun(const char* run, int length, IPageWordSink& sink) {
     if (length >= 2 && length > last) {
         if (!sink.AddPageWord(run, length)) LogError("Cannot add word %d", 595);
     }
+    OfferParts(run, length, sink);
 }
 
 // True when the count bytes of text from at equal lower (lower-case ASCII),

@@ -32,8 +32,11 @@ class IPageWordSink {
 
 // Cuts 8-bit text into runs of word characters (the letter table) and offers
 // each run, and each prefix closed by a "." or "," at position 2 or later, to
-// the sink. A refused prefix logs "Cannot add word 576", a refused run
-// "Cannot add word 595". A run of one character is never offered.
+// the sink, and the parts of a run joined by "_" or "." (each stretch between
+// joiners of two bytes or more: pg, stat, activity of pg_stat_activity). A
+// refused prefix logs "Cannot add word 576", a refused run "Cannot add word
+// 595", a refused part "Cannot add word 597". A run of one character is never
+// offered.
 void SplitWords(const char* text, size_t length, IPageWordSink& sink);
 
 // Walks 8-bit HTML once: drops tags, comments, scripts and entities, cuts the

@@ -16,6 +16,7 @@
 #include "platform/window/window_layer.h"
 #include "platform/word_fold.h"
 #include "search/every_page_search.h"
+#include "search/ranked_search.h"
 #include "search/store_check.h"
 #include "services/error_log.h"
 #include "services/settings.h"
@@ -123,6 +124,25 @@ int32_t PathmereFindEveryPage(const char* searchText, PathmereLineSink found, vo
     if (!g_pageStore || !searchText || !found) return -1;
     return FindEveryPage(searchText,
                          [&](const std::string& address) { found(context, address.c_str()); });
+}
+
+int32_t PathmereFindRanked(const char* searchText, int32_t limit, const char* site,
+                           int64_t since, int32_t remember, PathmereRankedSink found,
+                           void* context) {
+    if (!g_pageStore || !searchText || !found) return -1;
+    RankRequest request;
+    request.searchText = searchText;
+    request.limit = limit > 0 ? static_cast<size_t>(limit) : 0;
+    request.site = site ? site : "";
+    request.since = since;
+    request.remember = remember != 0;
+    const RankedList list = RankPages(request);
+    for (const RankedPage& page : list.pages) {
+        const PathmereRankedPage shown{page.address.c_str(), page.title.c_str(), page.captured,
+                                       page.score};
+        found(context, &shown);
+    }
+    return list.matched;
 }
 
 HWND PathmereCreateHostWindow(int width, int height) {

@@ -95,6 +95,28 @@ typedef void (*PathmereLineSink)(void* context, const char* line);
 PATHMERE_EXPORT int32_t PathmereFindEveryPage(const char* searchText, PathmereLineSink found,
                                               void* context);
 
+// One page of the ranked list: its 8-bit address, its UTF-8 title ("" when
+// none was kept), when it was captured (seconds since 1970 UTC) and its score.
+struct PathmereRankedPage {
+    const char* address;
+    const char* title;
+    int64_t captured;
+    double score;
+};
+// Receives one page of the ranked list; the texts live for the call only.
+typedef void (*PathmereRankedSink)(void* context, const PathmereRankedPage* page);
+
+// The ranked list of searchText (8-bit, as the search box holds it): the
+// best limit pages that hold all its words, the best first, one call of
+// found each (docs/ranking.md). site: only pages of that host and its
+// subdomains (null or "" for any); since: only pages captured at or after
+// that time; remember: 1 to remember the text among the search terms. One
+// walk over the store under the store mutex. Returns how many pages hold the
+// words and pass the filters, or −1 when the module has no context.
+PATHMERE_EXPORT int32_t PathmereFindRanked(const char* searchText, int32_t limit, const char* site,
+                                           int64_t since, int32_t remember,
+                                           PathmereRankedSink found, void* context);
+
 // --- damaged records of the page store ------------------------------------------
 
 // Lists the page store's damaged records (dictionaries whose pages or words

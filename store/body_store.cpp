@@ -9,6 +9,7 @@
 #include "services/error_log.h"
 #include "services/text_hash.h"
 #include "store/kept_files.h"
+#include "store/page_titles.h"
 #include "store/process_stores.h"
 #include "store/store_bucket.h"
 
@@ -55,6 +56,7 @@ bool CBodyStore::Clear() {
                      std::strerror(error));
             cleared = false;
         }
+        if (!RemoveBucketTitleFiles(Folder(), n)) cleared = false;
     }
     return cleared;
 }

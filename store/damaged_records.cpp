@@ -10,6 +10,7 @@
 #include "store/body_store.h"
 #include "store/group_keys.h"
 #include "store/page_name_file.h"
+#include "store/page_titles.h"
 #include "store/store_bucket.h"
 
 namespace {
@@ -144,12 +145,16 @@ std::vector<DamagedRecord> DropDamagedRecords(CBodyStore& store,
                 bucket.RemoveKey(WordsKeyOf(record.pagesKey).c_str());
                 groups.push_back(std::move(record));
             } else if (StatusSucceeded(bucket.StartAfresh())) {
+                RemoveBucketTitleFiles(store.Folder(), number);
                 dropped.push_back(std::move(record));
             }
         }
-        // The dictionaries are gone only once the directory is written.
-        if (!groups.empty() && bucket.Save())
-            dropped.insert(dropped.end(), groups.begin(), groups.end());
+        // The dictionaries are gone only once the directory is written; their
+        // titles after them.
+        if (groups.empty() || !bucket.Save()) continue;
+        for (const DamagedRecord& group : groups)
+            WriteTitleFile(TitleFileOf(PageNameFileOf(bucket, group.pagesKey)), {});
+        dropped.insert(dropped.end(), groups.begin(), groups.end());
     }
     return dropped;
 }

@@ -14,6 +14,7 @@
 #include "store/group_keys.h"
 #include "store/group_records.h"
 #include "store/page_name_file.h"
+#include "store/page_titles.h"
 #include "store/store_bucket.h"
 
 namespace {
@@ -212,7 +213,11 @@ void CountPageRecordNotSaved() { g_recordsNotSaved.fetch_add(1); }
 
 void CBodyStore::ForgetPage(const char* pageAddress) {
     CPageRecord record(*this, pageAddress, "w");
-    if (CDictionary* dictionary = record.Dictionary())
-        dictionary->masks.RemovePageKey(record.PageKey(), true);
-    record.Save();
+    CDictionary* dictionary = record.Dictionary();
+    const bool removed = dictionary && dictionary->masks.RemovePageKey(record.PageKey(), true);
+    const int number = record.Mask().Any() ? record.Mask().Lowest() : -1;
+    // The title goes after its page: a crash in between leaves a title that
+    // no page's key matches, which no reader shows.
+    if (record.Save() && removed && number >= 0)
+        RemoveTitle(TitleFileOf(record.PageNameFile()), static_cast<uint16_t>(number));
 }

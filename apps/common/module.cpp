@@ -78,7 +78,8 @@ bool CModule::Load(const std::string& modulePath, std::string* error) {
               Resolve("PathmereDropDamagedRecords", &e.dropDamagedRecords, error) &&
               Resolve("PathmereSearchBoxText", &e.searchBoxText, error) &&
               Resolve("PathmereCheckStore", &e.checkStore, error) &&
-              Resolve("PathmereFindEveryPage", &e.findEveryPage, error);
+              Resolve("PathmereFindEveryPage", &e.findEveryPage, error) &&
+              Resolve("PathmereFindRanked", &e.findRanked, error);
     if (!ok) {
         m_library.Close();
         return false;
@@ -162,6 +163,16 @@ std::string CModule::SearchBoxText(const std::string& utf8) {
 
 int32_t CModule::FindEveryPage(const std::string& searchText, std::vector<std::string>* addresses) {
     return m_exports.findEveryPage(searchText.c_str(), &AppendLine, addresses);
+}
+
+int32_t CModule::FindRanked(const RankedQuery& query, std::vector<RankedResult>* results) {
+    return m_exports.findRanked(
+        query.text.c_str(), query.limit, query.site.c_str(), query.since, query.remember ? 1 : 0,
+        [](void* context, const PathmereRankedPage* page) {
+            static_cast<std::vector<RankedResult>*>(context)->push_back(
+                {page->address, page->title, page->captured, page->score});
+        },
+        results);
 }
 
 std::vector<std::string> CModule::DamagedRecords() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "apps/common/module_exports.h"
+#include "apps/common/ranked_result.h"
 #include "platform/com/com_base.h"
 #include "platform/dynamic_library.h"
 
@@ -84,6 +85,12 @@ class CModule {
     // words" from a new search find them, appended to *addresses; remembers
     // the text among the search terms. The count, or -1 without a context.
     int32_t FindEveryPage(const std::string& searchText, std::vector<std::string>* addresses);
+
+    // The best query.limit pages that hold all the words of query.text (as
+    // the search box holds it), the best first, appended to *results: the
+    // number of pages that hold the words and pass the filters, or -1
+    // without a context.
+    int32_t FindRanked(const RankedQuery& query, std::vector<RankedResult>* results);
 
     // The search state of a toolbar window.
     bool GetSearchState(HWND toolbar, PathmereSearchState* state) {

@@ -33,4 +33,5 @@ struct PathmereExports {
     decltype(&PathmereSearchBoxText) searchBoxText;
     decltype(&PathmereCheckStore) checkStore;
     decltype(&PathmereFindEveryPage) findEveryPage;
+    decltype(&PathmereFindRanked) findRanked;
 };

@@ -69,6 +69,9 @@ void CBrowserHost::Handle(HostRequest request) {
             case RequestType::kFlush:
                 target.Flush(*shared);
                 break;
+            case RequestType::kFind:
+                target.Find(*shared);
+                break;
             case RequestType::kWindowClosed:
                 break;
         }

@@ -176,6 +176,24 @@ void CBrowserWindow::Kiv(const HostRequest& request) {
     VariantClear(&result);
 }
 
+void CBrowserWindow::Find(const HostRequest& request) {
+    m_module.WaitForIndexing();
+    RankedQuery query;
+    query.text = m_module.SearchBoxText(request.text);
+    query.limit = request.limit;
+    query.site = m_module.SearchBoxText(request.site);
+    query.since = request.since;
+    query.remember = request.remember;
+    std::vector<RankedResult> results;
+    const int32_t matched = m_module.FindRanked(query, &results);
+    if (matched < 0) {
+        m_output.Error(request.id, "the module has no store to search");
+        return;
+    }
+    for (RankedResult& result : results) result.address = FromBoxText(result.address);
+    m_output.Ranked(request.id, m_window, matched, results);
+}
+
 void CBrowserWindow::Flush(const HostRequest& request) {
     m_module.WaitForIndexing();
     m_output.Flushed(request.id, m_window);

@@ -37,6 +37,9 @@ class CBrowserWindow {
     void Toolbar(const HostRequest& request);
     void Kiv(const HostRequest& request);
     void Flush(const HostRequest& request);
+    // Answers with the ranked list of the request's text, once the window's
+    // earlier pages are on disk.
+    void Find(const HostRequest& request);
 
   private:
     CToolbarSession* OpenToolbar(std::string* error);

@@ -95,3 +95,23 @@ void CHostOutput::Flushed(std::optional<int64_t> id, int32_t window) {
     message["window"] = window;
     m_writer.Write(Text(message));
 }
+
+void CHostOutput::Ranked(std::optional<int64_t> id, int32_t window, int32_t matched,
+                         const std::vector<RankedResult>& results) {
+    Json message = Message("ranked", id);
+    message["window"] = window;
+    message["matched"] = matched;
+    Json list = Json::array();
+    size_t bytes = 256;
+    for (const RankedResult& result : results) {
+        Json item = {{"address", result.address},
+                     {"title", result.title},
+                     {"captured", result.captured},
+                     {"score", result.score}};
+        bytes += Text(item).size() + 1;
+        if (bytes > kMaxOutgoingBytes) break;
+        list.push_back(std::move(item));
+    }
+    message["results"] = std::move(list);
+    if (!m_writer.Write(Text(message))) Error(id, "the ranked list does not fit a message");
+}

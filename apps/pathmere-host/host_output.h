@@ -16,12 +16,17 @@
 //                                              or null
 //   flushed   id?, window                      every page handed over before
 //                                              is on disk
+//   ranked    id?, window, matched, results    the ranked list: each result
+//                                              address, title, captured
+//                                              (seconds since 1970), score
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "apps/common/ranked_result.h"
 #include "apps/pathmere-host/native_frames.h"
 
 class CHostOutput {
@@ -37,6 +42,10 @@ class CHostOutput {
     void KivText(std::optional<int64_t> id, const std::string& text);
     void KivNothing(std::optional<int64_t> id);
     void Flushed(std::optional<int64_t> id, int32_t window);
+    // The results' addresses and titles are UTF-8. Results that would not
+    // fit a message are left off the end.
+    void Ranked(std::optional<int64_t> id, int32_t window, int32_t matched,
+                const std::vector<RankedResult>& results);
 
   private:
     CFrameWriter& m_writer;

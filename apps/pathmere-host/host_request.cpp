@@ -155,6 +155,20 @@ bool ReadKiv(CFieldReader& fields, HostRequest* request) {
     return true;
 }
 
+bool ReadFind(CFieldReader& fields, HostRequest* request) {
+    if (!ReadWindow(fields, request) ||
+        !fields.Text("text", kMaxSearchTextBytes, &request->text) ||
+        (fields.Has("limit") && !fields.Int32("limit", 1, kMaxRankedResults, &request->limit)) ||
+        (fields.Has("site") && !fields.Text("site", kMaxAddressBytes, &request->site)) ||
+        (fields.Has("since") && !fields.Integer("since", 0, kLargestId, &request->since)))
+        return false;
+    if (!fields.Has("remember")) return true;
+    const Json* remember = fields.Find("remember");
+    if (!remember->is_boolean()) return fields.Fail("remember", "is not true or false");
+    request->remember = remember->get<bool>();
+    return true;
+}
+
 struct TypeEntry {
     const char* name;
     RequestType type;
@@ -169,6 +183,7 @@ constexpr TypeEntry kTypes[] = {
     {"toolbar", RequestType::kToolbar, ReadToolbar},
     {"kiv", RequestType::kKiv, ReadKiv},
     {"flush", RequestType::kFlush, ReadWindow},
+    {"find", RequestType::kFind, ReadFind},
 };
 
 }  // namespace

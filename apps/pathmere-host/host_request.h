@@ -24,6 +24,10 @@
 //                                                    go to one Kiv object
 //   flush         window                           answers once the window's
 //                                                    earlier pages are on disk
+//   find          window, text, limit?, site?,     the ranked list of the text:
+//                 since?, remember?                  the best limit (default 10)
+//                                                    pages, of site, captured at
+//                                                    or after since (seconds)
 //
 // Thread-safe: the decoder has no state.
 #pragma once
@@ -42,8 +46,10 @@ constexpr size_t kMaxSearchTextBytes = 1024;
 constexpr size_t kMaxMethodBytes = 64;
 constexpr size_t kMaxKivArguments = 4;
 constexpr size_t kMaxKivTextBytes = 4096;
+constexpr int64_t kMaxRankedResults = 1000;
+constexpr int32_t kDefaultRankedResults = 10;
 
-enum class RequestType { kPage, kTabClosed, kWindowClosed, kToolbar, kKiv, kFlush };
+enum class RequestType { kPage, kTabClosed, kWindowClosed, kToolbar, kKiv, kFlush, kFind };
 enum class ToolbarAction { kState, kKey, kEdit, kClick, kSearch };
 
 struct KivArgument {
@@ -69,6 +75,11 @@ struct HostRequest {
     std::string method;
     std::vector<KivArgument> arguments;
     int64_t session = 0;
+    // find
+    int32_t limit = kDefaultRankedResults;
+    std::string site;
+    int64_t since = 0;
+    bool remember = false;
 };
 
 struct DecodedRequest {

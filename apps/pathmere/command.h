@@ -72,6 +72,7 @@ struct Command {
 // The commands of each group (defined in the group's file).
 std::vector<Command> CaptureCommands();
 std::vector<Command> FindCommands();
+std::vector<Command> RankedCommands();
 std::vector<Command> StatusCommands();
 std::vector<Command> TermsCommands();
 std::vector<Command> SettingsCommands();

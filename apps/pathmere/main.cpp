@@ -19,7 +19,7 @@ namespace {
 std::vector<Command> AllCommands() {
     std::vector<Command> all;
     for (auto group :
-         {CaptureCommands, FindCommands, StatusCommands, TermsCommands, SettingsCommands,
+         {CaptureCommands, FindCommands, RankedCommands, StatusCommands, TermsCommands, SettingsCommands,
           ClearCommands, CheckCommands, RepairCommands, RegistrationCommands}) {
         std::vector<Command> commands = group();
         all.insert(all.end(), commands.begin(), commands.end());

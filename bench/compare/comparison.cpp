@@ -15,6 +15,7 @@
 #include "bench/compare/figures.h"
 #include "bench/compare/fts5_store.h"
 #include "bench/compare/queries.h"
+#include "bench/compare/ranked_comparison.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +28,10 @@ constexpr uint64_t kQuerySeed = 16;
 // reader, before the work on speed (the store's format is fixed, so this is
 // what "no larger than today" means).
 constexpr double kStoragePerPageBefore = 3158;  // 19,332,963 B / 6,123 pages, rounded up
+// The same before titles and the parts of joined words were kept, and the
+// share they may add.
+constexpr double kStoragePerPageBeforeTitles = 2971;
+constexpr double kTitlesStorageShare = 1.2;
 const Fts5Layout kLayouts[] = {Fts5Layout::kDefaults, Fts5Layout::kLean};
 
 const auto g_start = std::chrono::steady_clock::now();
@@ -388,6 +393,9 @@ int RunComparison(const RunOptions& options) {
         {"peak resident memory while indexing, MB", Plain(ours.index.peakResidentMb), Plain(32)},
         {"storage per page, B (before the work on speed)", Plain(ours.index.StoragePerPage()),
          Plain(kStoragePerPageBefore)},
+        {"storage per page, B (1.2 x before titles and parts of joined words)",
+         Plain(ours.index.StoragePerPage()),
+         Plain(kStoragePerPageBeforeTitles * kTitlesStorageShare)},
     };
     PrintPreamble("Pathmere and SQLite FTS5 on the same pages and searches, in one run.", options,
                   work);
@@ -396,7 +404,21 @@ int RunComparison(const RunOptions& options) {
         "(%.0f per processor second), peak resident memory %.1f MB\n",
         reading.seconds, static_cast<double>(files.size()) / reading.seconds,
         static_cast<double>(files.size()) / reading.cpuSeconds, reading.peakResidentMb);
-    return PrintReport("The corpus once", sides.Figures(), &commandLine, targets, true);
+    const int failed = PrintReport("The corpus once", sides.Figures(), &commandLine, targets, true);
+    const int rankedFailed = CompareRanked(options.self, work.Path(), pathmereFolder,
+                                           sides.fts5[0].database, queries);
+    return rankedFailed < 0 ? -1 : failed + rankedFailed;
+}
+
+int RunKnownItems(const RunOptions& options) {
+    RunOptions kept = options;
+    kept.keep = true;  // the folder is the run's, not this command's
+    WorkFolder work(kept);
+    if (!work.Ok()) return -1;
+    const fs::path pathmereFolder = work / "pathmere";
+    if (!InstallPathmere(options.buildFolder, pathmereFolder)) return -1;
+    return CompareRanked(options.self, work.Path(), pathmereFolder,
+                         work / (Fts5Name(Fts5Layout::kDefaults) + ".db"), work / "searches.txt");
 }
 
 int RunLargeComparison(const RunOptions& options) {

@@ -27,4 +27,9 @@ int RunComparison(const RunOptions& options);
 // then indexing rate and searches measured there.
 int RunLargeComparison(const RunOptions& options);
 
+// The ranked list alone on the work folder a run kept (options.workFolder):
+// its module is replaced by the build folder's, its store and FTS5 table
+// are used as they are.
+int RunKnownItems(const RunOptions& options);
+
 }  // namespace compare

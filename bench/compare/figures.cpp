@@ -164,6 +164,10 @@ int PrintReport(const std::string& heading, const std::vector<SideFigures>& side
             commandLine->emptyStart.wall.size(),
             Shown({whole.value - start.value, whole.cpu - start.cpu}).c_str());
     }
+    return PrintTargets(targets);
+}
+
+int PrintTargets(const std::vector<Target>& targets) {
     int failed = 0;
     std::printf("\nTargets (on the clock; in processor time):\n");
     for (const Target& target : targets) {

@@ -84,4 +84,8 @@ int PrintReport(const std::string& heading, const std::vector<SideFigures>& side
                 const CommandLineFigures* commandLine, const std::vector<Target>& targets,
                 bool withAll);
 
+// Prints the targets with their verdicts; returns the number failed on the
+// clock.
+int PrintTargets(const std::vector<Target>& targets);
+
 }  // namespace compare

@@ -20,7 +20,7 @@ const char* LayoutName(Fts5Layout layout) {
 
 Fts5Store::~Fts5Store() {
     for (sqlite3_stmt* statement :
-         {m_insertPage, m_insertAddress, m_after, m_from, m_address, m_all})
+         {m_insertPage, m_insertAddress, m_after, m_from, m_address, m_all, m_ranked})
         sqlite3_finalize(statement);
     sqlite3_close(m_db);
 }
@@ -67,7 +67,8 @@ bool Fts5Store::Open(const std::string& file, Fts5Layout layout, std::string* er
     m_from = Prepare(
         "SELECT rowid FROM pages WHERE pages MATCH ?1 AND rowid < ?2 ORDER BY rowid LIMIT 1");
     m_all = Prepare("SELECT rowid FROM pages WHERE pages MATCH ?1");
-    if (!m_insertPage || !m_address || !m_after || !m_from || !m_all ||
+    m_ranked = Prepare("SELECT rowid FROM pages WHERE pages MATCH ?1 ORDER BY rank LIMIT ?2");
+    if (!m_ranked || !m_insertPage || !m_address || !m_after || !m_from || !m_all ||
         (lean && !m_insertAddress)) {
         *error = sqlite3_errmsg(m_db);
         return false;
@@ -131,6 +132,17 @@ int64_t Fts5Store::All(const std::string& match) {
     }
     sqlite3_reset(m_all);
     return pages;
+}
+
+std::vector<std::string> Fts5Store::Ranked(const std::string& match, int64_t limit) {
+    sqlite3_bind_text(m_ranked, 1, match.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int64(m_ranked, 2, limit);
+    std::vector<int64_t> rows;
+    while (sqlite3_step(m_ranked) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(m_ranked, 0));
+    sqlite3_reset(m_ranked);
+    std::vector<std::string> addresses;
+    for (int64_t row : rows) addresses.push_back(AddressOf(row));
+    return addresses;
 }
 
 std::string Fts5Store::MatchExpression(const std::string& text) {

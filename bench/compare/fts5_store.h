@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace compare {
 
@@ -44,6 +45,10 @@ class Fts5Store {
     // The number of pages that hold every word of match, each row read.
     int64_t All(const std::string& match);
 
+    // The addresses of the first limit pages that hold every word of match
+    // in FTS5's rank order (bm25).
+    std::vector<std::string> Ranked(const std::string& match, int64_t limit);
+
     // Distinct words of the pages with the number of pages holding each,
     // through fn(word, pages).
     template <class Fn>
@@ -65,6 +70,7 @@ class Fts5Store {
     sqlite3_stmt* m_from = nullptr;
     sqlite3_stmt* m_address = nullptr;
     sqlite3_stmt* m_all = nullptr;
+    sqlite3_stmt* m_ranked = nullptr;
 };
 
 template <class Fn>

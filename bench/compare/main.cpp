@@ -9,6 +9,11 @@
 //   read-pages LIST
 //   fts5-search LAYOUT DATABASE SEARCHES [--no-all] [--limit N]
 //   module-search MODULE SEARCHES [--no-all] [--limit N]
+//   module-ranked MODULE SEARCHES
+//   fts5-ranked DATABASE SEARCHES
+//
+// and, on a work folder kept from a run (--keep), the ranked list alone:
+//   known-items --work DIR [--build DIR]
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "bench/compare/comparison.h"
+#include "bench/compare/ranked_searches.h"
 #include "bench/compare/searches.h"
 
 namespace {
@@ -27,7 +33,10 @@ const char kUsage[] =
     "       pathmere_compare fts5-index LAYOUT DATABASE LIST\n"
     "       pathmere_compare read-pages LIST\n"
     "       pathmere_compare fts5-search LAYOUT DATABASE SEARCHES [--no-all] [--limit N]\n"
-    "       pathmere_compare module-search MODULE SEARCHES [--no-all] [--limit N]\n";
+    "       pathmere_compare module-search MODULE SEARCHES [--no-all] [--limit N]\n"
+    "       pathmere_compare module-ranked MODULE SEARCHES\n"
+    "       pathmere_compare fts5-ranked DATABASE SEARCHES\n"
+    "       pathmere_compare known-items --work DIR [--build DIR]\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -79,6 +88,12 @@ int main(int argc, char** argv) {
         search.queriesFile = operands[2];
         return compare::RunFts5Searches(operands[0], operands[1], search);
     }
+    if (command == "module-ranked" && operands.size() == 2)
+        return compare::RunModuleRanked(operands[0], operands[1]);
+    if (command == "fts5-ranked" && operands.size() == 2)
+        return compare::RunFts5Ranked(operands[0], operands[1]);
+    if (command == "known-items" && operands.empty() && !options.workFolder.empty())
+        return compare::RunKnownItems(options) < 0 ? 3 : 0;
     if (command == "module-search" && operands.size() == 2) {
         search.queriesFile = operands[1];
         return compare::RunModuleSearches(operands[0], search);

@@ -1,8 +1,5 @@
 #include "bench/compare/searches.h"
 
-#include <time.h>
-
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -12,6 +9,7 @@
 #include "bench/compare/child_run.h"
 #include "bench/compare/corpus.h"
 #include "bench/compare/fts5_store.h"
+#include "bench/compare/measure.h"
 #include "bench/compare/queries.h"
 
 namespace compare {
@@ -19,28 +17,6 @@ namespace compare {
 namespace {
 
 constexpr int kPressesPerText = 3;
-
-// Milliseconds on the clock and of this process's processor time.
-struct Elapsed {
-    double wallMs;
-    double cpuMs;
-};
-
-double ProcessCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-template <class Fn>
-Elapsed Measure(Fn&& fn) {
-    const double cpu = ProcessCpuMs();
-    const auto start = std::chrono::steady_clock::now();
-    fn();
-    const double wall =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    return {wall, ProcessCpuMs() - cpu};
-}
 
 // Runs every query: next(text, first) answers one press (true: a page was
 // found), all(text) the pages of "all".

@@ -1,0 +1,36 @@
+// The known-item searches: a person looking again for a documentation page
+// they read before, typing what they remember of it (not its title), with
+// the page or pages that answer it. The ranked list, store order ("all") and
+// FTS5's bm25 order are each given the same searches over the same corpus;
+// a search succeeds at k when an answer is among the first k pages, and its
+// reciprocal rank is 1 / the rank of the first answer (0 when none comes).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace compare {
+
+struct KnownItem {
+    std::string text;                  // as typed
+    std::vector<std::string> answers;  // ends of the answering pages' addresses
+};
+
+const std::vector<KnownItem>& KnownItems();
+
+// The rank (from 1) of the first address of ranked that ends with one of
+// item's answers, or 0 when none does.
+size_t FirstAnswerRank(const KnownItem& item, const std::vector<std::string>& ranked);
+
+// success@1, success@5 and mean reciprocal rank of the ranks of the known
+// items (0: not found), as fractions.
+struct KnownItemFigures {
+    double successAt1 = 0;
+    double successAt5 = 0;
+    double meanReciprocalRank = 0;
+    size_t searches = 0;
+};
+KnownItemFigures FiguresOfRanks(const std::vector<size_t>& ranks);
+
+}  // namespace compare

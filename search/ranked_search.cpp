@@ -1,0 +1,144 @@
+// The ranked list's walk over the page store (see ranked_search.h).
+#include "search/ranked_search.h"
+
+#include <algorithm>
+#include <ctime>
+#include <set>
+#include <utility>
+
+#include "dictionary/page_table.h"
+#include "platform/text_codec.h"
+#include "platform/word_fold.h"
+#include "search/page_score.h"
+#include "search/record_match.h"
+#include "search/search_state.h"
+#include "search/search_term_cache.h"
+#include "store/body_store.h"
+#include "store/group_keys.h"
+#include "store/group_records.h"
+#include "store/named_mutex.h"
+#include "store/page_name_file.h"
+#include "store/page_titles.h"
+#include "store/process_stores.h"
+#include "store/store_bucket.h"
+
+namespace {
+
+bool IsOfSite(const std::string& address, const std::string& site) {
+    if (site.empty()) return true;
+    const std::string host = HostOf(address);
+    return host == site ||
+           (host.size() > site.size() && host.ends_with(site) &&
+            host[host.size() - site.size() - 1] == '.');
+}
+
+struct Walk {
+    const RankRequest* request = nullptr;
+    std::vector<std::string> indexWords;   // as the index looks them up
+    std::vector<std::string> searchWords;  // as the score compares them
+    std::set<std::pair<uint32_t, std::string>> visited;
+    std::vector<RankedPage> scored;
+    int64_t now = 0;
+};
+
+// The titles of a group by mask number, for the pages whose key they name.
+std::vector<const PageTitle*> TitlesByNumber(const std::vector<PageTitle>& titles,
+                                             const CDictionaryMaskTable& masks) {
+    std::vector<const PageTitle*> byNumber(CDictionaryMaskTable::kCapacity, nullptr);
+    for (const PageTitle& title : titles) {
+        const CDictionaryMask* entry = masks.FindByNumber(title.maskNumber);
+        if (entry && entry->pageKey == title.pageKey) byNumber[title.maskNumber] = &title;
+    }
+    return byNumber;
+}
+
+void ScoreGroup(Walk& walk, EntryCursor& cursor, const char* wordsKey, PageMask candidates) {
+    CDictionary pages;
+    GroupLoadOptions options;
+    options.addMissingKeys = true;
+    if (!LoadGroupPages(*cursor.bucket, PagesKeyOf(wordsKey), pages, options)) return;
+    const std::string nameFile = cursor.PageNameFileOfWordsRecord(wordsKey);
+    const CPageNameSnapshot names(nameFile);
+    const std::vector<PageTitle> titles = ReadTitleFile(TitleFileOf(nameFile));
+    const std::vector<const PageTitle*> byNumber = TitlesByNumber(titles, pages.masks);
+    const RankRequest& request = *walk.request;
+    while (candidates.Any()) {
+        const int number = candidates.Lowest();
+        candidates.Clear(number);
+        const CDictionaryMask* entry = pages.masks.FindByNumber(number);
+        if (!entry) continue;
+        RankedPage page;
+        page.address = pages.masks.PageName(number, names);
+        if (page.address.empty() || !IsOfSite(page.address, request.site)) continue;
+        const PageTitle* title = byNumber[static_cast<size_t>(number)];
+        page.captured = title ? title->captured : entry->time;
+        if (page.captured < request.since) continue;
+        std::string foldedTitle;
+        if (title) {
+            page.title = title->title;
+            foldedTitle = FoldForWords(Utf8ToUtf16(title->title));
+        }
+        PageSignals signals = SignalsOf(FoldCodePageForWords(page.address), foldedTitle);
+        signals.wordCount = title ? title->wordCount : 0;
+        signals.ageSeconds = walk.now - page.captured;
+        page.score = PageScore(walk.searchWords, signals);
+        walk.scored.push_back(std::move(page));
+    }
+}
+
+int32_t WalkCallback(void* context, EntryCursor& cursor, const char* key) {
+    Walk& walk = *static_cast<Walk*>(context);
+    // A group may be visited in two passes (either side of the start).
+    if (IsPagesKey(key) || !walk.visited.emplace(cursor.bucketNumber, key).second)
+        return kEnumContinue;
+    int32_t allWords = 0;
+    const PageMask candidates =
+        MatchingPages(cursor, key, walk.indexWords, PageMask::Full(), &allWords);
+    if (candidates.Any()) ScoreGroup(walk, cursor, key, candidates);
+    return kEnumContinue;
+}
+
+bool Better(const RankedPage& a, const RankedPage& b) {
+    if (a.score != b.score) return a.score > b.score;
+    return a.address < b.address;
+}
+
+}  // namespace
+
+std::string HostOf(const std::string& address) {
+    const size_t scheme = address.find("//");
+    if (scheme == std::string::npos) return "";
+    const size_t start = scheme + 2;
+    const size_t end = address.find_first_of("/?#:", start);
+    std::string host = address.substr(start, end == std::string::npos ? end : end - start);
+    for (char& c : host)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return host;
+}
+
+RankedList RankPages(const RankRequest& request) {
+    RankedList list;
+    Walk walk;
+    walk.request = &request;
+    const std::string folded = FoldCodePageForWords(request.searchText);
+    walk.indexWords = SplitSearchText(folded);
+    if (walk.indexWords.empty() || g_pageStore == nullptr) return list;
+    if (request.remember) g_termCache.Touch(request.searchText);
+    for (std::string& word : ComparableWords(folded))
+        if (std::find(walk.searchWords.begin(), walk.searchWords.end(), word) ==
+            walk.searchWords.end())
+            walk.searchWords.push_back(std::move(word));
+    walk.now = std::time(nullptr);
+    {
+        CMclAutoLock lock(g_pageStore->Mutex());  // for the whole walk, as for a search
+        if (!lock.Held()) return list;
+        g_pageStore->ForEach(&WalkCallback, &walk, StorePosition{}, true);
+    }
+    list.matched = static_cast<int32_t>(walk.scored.size());
+    const size_t kept = std::min(request.limit, walk.scored.size());
+    std::partial_sort(walk.scored.begin(), walk.scored.begin() + static_cast<ptrdiff_t>(kept),
+                      walk.scored.end(), Better);
+    walk.scored.resize(kept);
+    list.pages = std::move(walk.scored);
+    return list;
+}

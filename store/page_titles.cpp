@@ -1,0 +1,119 @@
+// The page-title file of a group (see page_titles.h; bytes in
+// docs/formats-titles.md).
+#include "store/page_titles.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/atomic_file.h"
+#include "platform/file_system.h"
+#include "platform/le_coding.h"
+#include "services/error_log.h"
+
+namespace {
+
+constexpr char kMagic[4] = {'P', 'M', 'T', 'I'};
+constexpr uint16_t kVersion = 1;
+constexpr size_t kHeaderBytes = sizeof kMagic + 2;
+// A file never needs more than 256 entries of at most 532 bytes each.
+constexpr size_t kLargestFile = 256 * 600;
+
+bool IsContinuationByte(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::string TitleFileOf(const std::string& pageNameFile) {
+    std::string path = pageNameFile;
+    if (path.ends_with(".ini")) path.resize(path.size() - 4);
+    return path + ".titles";
+}
+
+std::string CutTitle(std::string_view title) {
+    if (title.size() <= kPageTitleMaxBytes) return std::string(title);
+    size_t end = kPageTitleMaxBytes;
+    while (end > 0 && IsContinuationByte(title[end])) --end;
+    return std::string(title.substr(0, end));
+}
+
+std::string EncodeTitles(const std::vector<PageTitle>& entries) {
+    std::string bytes(kMagic, sizeof kMagic);
+    PutFixed16(&bytes, kVersion);
+    for (const PageTitle& entry : entries) {
+        const std::string title = CutTitle(entry.title);
+        const auto captured = static_cast<uint64_t>(entry.captured);
+        PutFixed16(&bytes, entry.maskNumber);
+        PutFixed32(&bytes, entry.pageKey);
+        PutFixed32(&bytes, static_cast<uint32_t>(captured));
+        PutFixed32(&bytes, static_cast<uint32_t>(captured >> 32));
+        PutFixed32(&bytes, entry.wordCount);
+        PutFixed16(&bytes, static_cast<uint16_t>(title.size()));
+        bytes += title;
+    }
+    return bytes;
+}
+
+std::vector<PageTitle> DecodeTitles(std::string_view bytes) {
+    std::vector<PageTitle> entries;
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const uint8_t* const end = p + bytes.size();
+    uint16_t version = 0;
+    if (bytes.size() < kHeaderBytes || bytes.substr(0, sizeof kMagic) != std::string_view(kMagic, 4))
+        return entries;
+    p += sizeof kMagic;
+    if (!GetFixed16(&p, end, &version) || version != kVersion) return entries;
+    while (p < end) {
+        PageTitle entry;
+        uint32_t low = 0, high = 0;
+        uint16_t length = 0;
+        if (!GetFixed16(&p, end, &entry.maskNumber) || !GetFixed32(&p, end, &entry.pageKey) ||
+            !GetFixed32(&p, end, &low) || !GetFixed32(&p, end, &high) ||
+            !GetFixed32(&p, end, &entry.wordCount) || !GetFixed16(&p, end, &length))
+            break;
+        if (entry.maskNumber > 255 || length > kPageTitleMaxBytes ||
+            static_cast<size_t>(end - p) < length)
+            break;
+        entry.captured = static_cast<int64_t>((uint64_t{high} << 32) | low);
+        entry.title.assign(reinterpret_cast<const char*>(p), length);
+        p += length;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::vector<PageTitle> ReadTitleFile(const std::string& path) {
+    std::string bytes;
+    if (ReadWholeFile(path, &bytes, kLargestFile) != 0) return {};
+    return DecodeTitles(bytes);
+}
+
+bool WriteTitleFile(const std::string& path, const std::vector<PageTitle>& entries) {
+    int error = 0;
+    if (entries.empty() ? platform::RemoveFile(path, &error)
+                        : ReplaceFileContents(path, path + ".tmp", EncodeTitles(entries)) == 0)
+        return true;
+    LogError("Unable to write the page title file %s", path.c_str());
+    return false;
+}
+
+bool RemoveTitle(const std::string& path, uint16_t maskNumber) {
+    std::vector<PageTitle> entries = ReadTitleFile(path);
+    const size_t before = entries.size();
+    std::erase_if(entries, [&](const PageTitle& e) { return e.maskNumber == maskNumber; });
+    return entries.size() == before || WriteTitleFile(path, entries);
+}
+
+bool RemoveBucketTitleFiles(const std::string& folder, uint32_t bucketNumber) {
+    const std::string prefix = std::to_string(bucketNumber) + "_u";
+    std::error_code error;
+    bool removed = true;
+    for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = item.path().filename().string();
+        if (!name.starts_with(prefix) || !name.ends_with(".titles")) continue;
+        int code = 0;
+        if (platform::RemoveFile(item.path().string(), &code)) continue;
+        LogError("Unable to remove the page title file %s: %s", item.path().c_str(),
+                 std::strerror(code));
+        removed = false;
+    }
+    return removed;
+}
