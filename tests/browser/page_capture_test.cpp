@@ -91,8 +91,10 @@ TEST_F(PageCaptureTest, AddressTitleAndBodyGiveOneJob) {
     CPageJob* job = Capture(page);
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(job->m_pageAddress, u"http://aa.bb.cc/a/b.html?x=1");
-    EXPECT_EQ(JobWords(*job), (Words{"http", "aa", "aa.bb", "aa.bb.cc", "b.html", "hello", "world",
-                                     "cats", "cat", "it's", "it", "more"}));
+    EXPECT_EQ(job->m_title, "Hello, world.");
+    EXPECT_EQ(JobWords(*job),
+              (Words{"http", "aa", "aa.bb", "aa.bb.cc", "bb", "cc", "b.html", "html", "hello",
+                     "world", "cats", "cat", "it's", "it", "more"}));
     EXPECT_EQ(page.log,
               (std::vector<std::string>{"get_Document", "QueryInterface(IHTMLDocument2)", "get_URL",
                                         "get_title", "get_body", "get_outerHTML"}));
@@ -194,6 +196,25 @@ TEST_F(PageCaptureTest, MissingTitleOrBodyKeepsTheRest) {
         ASSERT_NE(job, nullptr) << c.name;
         EXPECT_EQ(JobWords(*job), c.words) << c.name;
     }
+}
+
+// A page reached at a #fragment is the page without it: one document, kept
+// once, and the fragment's words are not the page's.
+TEST_F(PageCaptureTest, TheFragmentIsNotPartOfThePage) {
+    for (const char16_t* fragment : {u"", u"#", u"#section-two", u"#a#b"}) {
+        CFakePage page;
+        page.document.m_url = std::u16string(u"http://docs.example/guide.html") + fragment;
+        page.document.m_title = u"Guide \u2014 caf\u00e9";
+        CPageJob* job = Capture(page);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->m_pageAddress, u"http://docs.example/guide.html");
+        EXPECT_EQ(job->m_title, "Guide \xe2\x80\x94 caf\xc3\xa9");  // as given, in UTF-8
+        EXPECT_EQ(JobWords(*job).count("section"), 0u);
+    }
+    // An address that is a fragment alone names no page.
+    CFakePage page;
+    page.document.m_url = u"#only";
+    EXPECT_EQ(Capture(page), nullptr);
 }
 
 TEST_F(PageCaptureTest, AddressWithoutWordsStillGivesAJob) {

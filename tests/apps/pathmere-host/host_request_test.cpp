@@ -60,6 +60,17 @@ const BadMessage kBadMessages[] = {
      Page(R"("title":")" + std::string(kMaxTitleBytes + 1, 't') + R"(","html":"")"),
      "\"title\" is too long"},
     {"tabClosed without tab", R"({"type":"tabClosed","window":1})", "\"tab\" is missing"},
+    {"find without text", R"({"type":"find","window":1})", "\"text\" is missing"},
+    {"find limit 0", R"({"type":"find","window":1,"text":"a","limit":0})",
+     "\"limit\" is out of range"},
+    {"find limit past 1000", R"({"type":"find","window":1,"text":"a","limit":1001})",
+     "\"limit\" is out of range"},
+    {"find since negative", R"({"type":"find","window":1,"text":"a","since":-1})",
+     "\"since\" is out of range"},
+    {"find site a number", R"({"type":"find","window":1,"text":"a","site":5})",
+     "\"site\" is not a text"},
+    {"find remember a number", R"({"type":"find","window":1,"text":"a","remember":1})",
+     "\"remember\" is not true or false"},
     {"toolbar without action", Toolbar(R"("x":1)"), "\"action\" is missing"},
     {"toolbar unknown action", Toolbar(R"("action":"paste")"), "\"action\" is not state"},
     {"toolbar without url", R"({"type":"toolbar","window":1,"tab":2,"action":"state"})",
@@ -191,6 +202,25 @@ TEST(HostRequestDecoder, ReadsTheWindowAndTabMessages) {
     DecodedRequest flush = DecodeRequest(R"({"id":9007199254740992,"type":"flush","window":0})");
     ASSERT_TRUE(flush.request.has_value()) << flush.error;
     EXPECT_EQ(flush.request->id, int64_t{1} << 53);
+}
+
+TEST(HostRequestDecoder, ReadsTheFindMessage) {
+    DecodedRequest plain = DecodeRequest(R"({"id":4,"type":"find","window":3,"text":"vacuum"})");
+    ASSERT_TRUE(plain.request.has_value()) << plain.error;
+    EXPECT_EQ(plain.request->type, RequestType::kFind);
+    EXPECT_EQ(plain.request->text, "vacuum");
+    EXPECT_EQ(plain.request->limit, kDefaultRankedResults);
+    EXPECT_EQ(plain.request->site, "");
+    EXPECT_EQ(plain.request->since, 0);
+    EXPECT_FALSE(plain.request->remember);
+    DecodedRequest all = DecodeRequest(
+        R"({"type":"find","window":3,"text":"v","limit":1000,"site":"a.example",)"
+        R"("since":1800000000,"remember":true})");
+    ASSERT_TRUE(all.request.has_value()) << all.error;
+    EXPECT_EQ(all.request->limit, 1000);
+    EXPECT_EQ(all.request->site, "a.example");
+    EXPECT_EQ(all.request->since, 1800000000);
+    EXPECT_TRUE(all.request->remember);
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+// The ranked list's score: the words compared, and each signal's effect in a
+// table of small cases, one page against another that differs in one signal.
+#include "search/page_score.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(PageScore, WordsAreComparedCutFoldedAndSingular) {
+    EXPECT_EQ(ComparableWords("Window Functions"), (Words{"window", "function"}));
+    EXPECT_EQ(ComparableWords("pg_stat_activity os.path.join"),
+              (Words{"pg", "stat", "activity", "os", "path", "join"}));
+    EXPECT_EQ(ComparableWords("a is gas"), (Words{"is", "gas"}));  // one byte: left out
+    EXPECT_EQ(ComparableWords("sql-vacuum"), (Words{"sql", "vacuum"}));
+}
+
+struct Page {
+    std::string address;
+    std::string title;
+    uint32_t words = 500;
+    int64_t ageDays = 10;
+};
+
+double Score(const std::string& search, const Page& page) {
+    PageSignals signals = SignalsOf(page.address, page.title);
+    signals.wordCount = page.words;
+    signals.ageSeconds = page.ageDays * 86400;
+    return PageScore(ComparableWords(search), signals);
+}
+
+// Each case: a search, the page that should rank higher, and one that
+// differs from it in the signal named.
+struct Case {
+    const char* signal;
+    const char* search;
+    Page better;
+    Page worse;
+};
+
+const Case kCases[] = {
+    {"the words in the title", "vacuum full",
+     {"file:///doc/a.html", "VACUUM FULL and you"},
+     {"file:///doc/a.html", "Routine maintenance"}},
+    {"more of the words in the title", "window function",
+     {"file:///doc/a.html", "Window functions"},
+     {"file:///doc/a.html", "Aggregate functions"}},
+    {"a title that is the words alone", "window function",
+     {"file:///doc/a.html", "Window Functions"},
+     {"file:///doc/a.html", "Window Functions and other aggregate tricks"}},
+    {"the words in the address's last part", "vacuum",
+     {"file:///doc/sql-vacuum.html", "Command"},
+     {"file:///doc/sql-analyze.html", "Command"}},
+    {"the words in the rest of the address", "howto",
+     {"file:///doc/howto/a.html", "Page"},
+     {"file:///doc/library/a.html", "Page"}},
+    {"a file name of the words alone", "regex",
+     {"file:///doc/regex.html", "Page"},
+     {"file:///doc/regex-syntax-notes.html", "Page"}},
+    {"a shorter page", "lambda",
+     {"file:///doc/a.html", "Page", 800},
+     {"file:///doc/a.html", "Page", 8000}},
+    {"a more recent capture", "lambda",
+     {"file:///doc/a.html", "Page", 500, 1},
+     {"file:///doc/a.html", "Page", 500, 400}},
+    {"the title outweighs length", "unicode",
+     {"file:///doc/howto/unicode.html", "Unicode HOWTO", 6000},
+     {"file:///doc/codecs.html", "codecs", 900}},
+};
+
+TEST(PageScore, EachSignalRaisesThePage) {
+    for (const Case& c : kCases)
+        EXPECT_GT(Score(c.search, c.better), Score(c.search, c.worse)) << c.signal;
+}
+
+TEST(PageScore, ShortPagesAndUnknownLengthsCostNothing) {
+    const Page unknown{"file:///doc/a.html", "Page", 0};
+    const Page shortPage{"file:///doc/a.html", "Page", 60};
+    EXPECT_DOUBLE_EQ(Score("lambda", unknown), Score("lambda", shortPage));
+}
+
+TEST(PageScore, AddressSignalsIgnoreSchemeQueryAndFileKind) {
+    const PageSignals signals = SignalsOf("https://host.example/docs/sql-vacuum.html?x=page#top", "");
+    EXPECT_EQ(signals.leafWords, (Words{"sql", "vacuum"}));
+    EXPECT_EQ(signals.pathWords, (Words{"host", "example", "doc"}));
+}
+
+}  // namespace
