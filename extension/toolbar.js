@@ -5,8 +5,11 @@
 // (completion from remembered search terms happens there too). So the
 // search text and the search position survive closing the popup.
 //
-// Keys: Return runs "Next Page with these words", Escape closes the popup.
-// The page may be opened with ?window=ID to act on another window's toolbar.
+// Under the box, the best matches of the text (results.js).
+//
+// Keys: Return runs "Next Page with these words" (or opens the match chosen
+// with the arrow keys), Escape closes the popup. The page may be opened with
+// ?window=ID to act on another window's toolbar.
 'use strict';
 
 const box = document.getElementById('search');
@@ -14,6 +17,7 @@ const problem = document.getElementById('problem');
 let windowId = null;
 let sent = 0;      // requests sent
 let shown = 0;     // the latest request whose answer is shown
+const matches = new ResultList(document.getElementById('results'), () => windowId);
 
 async function targetWindow() {
   const given = Number(new URLSearchParams(location.search).get('window'));
@@ -52,16 +56,29 @@ box.addEventListener('keydown', (event) => {
     window.close();
     return;
   }
+  if ((event.key === 'ArrowDown' || event.key === 'ArrowUp') && !event.altKey &&
+      matches.move(event.key === 'ArrowDown' ? 1 : -1)) {
+    event.preventDefault();
+    return;
+  }
+  if (event.key === 'Enter' && matches.openChosen(event.ctrlKey || event.metaKey)) {
+    event.preventDefault();
+    return;
+  }
   // Shortcuts (copy, select all, ...) are the popup's own business.
   if (event.ctrlKey || event.metaKey || event.altKey) return;
   const code = event.keyCode;
-  if (code === 13) event.preventDefault();
+  if (code === 13) {
+    event.preventDefault();
+    matches.ask(box.value);
+  }
   // The box's own editing follows as a text change; what the host shows
   // after a key alone matters only for Return, which runs the search.
   if (code > 0 && code < 256) send({ action: 'key', keyCode: code }, code === 13);
 });
 
 box.addEventListener('input', () => {
+  matches.askSoon(box.value);
   send({ action: 'edit', text: box.value.slice(0, 300),
          selectionStart: box.selectionStart, selectionEnd: box.selectionEnd });
 });

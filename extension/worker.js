@@ -172,6 +172,13 @@ async function toolbar(message) {
   return toHost(request, true);
 }
 
+// The ranked list of a text, for the popup's list of best matches.
+function find(message) {
+  const limit = Number.isInteger(message.limit) ? message.limit : 10;
+  return toHost({ type: 'find', window: message.window, text: String(message.text || '').slice(0, 300),
+                  limit: Math.min(Math.max(limit, 1), 1000) }, true, true);
+}
+
 function kiv(message) {
   return toHost({ type: 'kiv', window: message.window, session: message.session,
                   method: message.method, arguments: message.arguments || [] }, true);
@@ -217,6 +224,7 @@ chrome.runtime.onMessage.addListener((message, sender, reply) => {
   let work;
   if (message.kind === 'toolbar') work = toolbar(message);
   else if (message.kind === 'kiv') work = kiv(message);
+  else if (message.kind === 'find') work = find(message);
   else return false;
   work.then((answer) => reply({ ok: true, answer }),
             (error) => reply({ ok: false, error: String(error.message || error) }));
