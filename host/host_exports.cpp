@@ -126,9 +126,8 @@ int32_t PathmereFindEveryPage(const char* searchText, PathmereLineSink found, vo
                          [&](const std::string& address) { found(context, address.c_str()); });
 }
 
-int32_t PathmereFindRanked(const char* searchText, int32_t limit, const char* site,
-                           int64_t since, int32_t remember, PathmereRankedSink found,
-                           void* context) {
+int32_t PathmereFindRanked(const char* searchText, int32_t limit, const char* site, int64_t since,
+                           int32_t remember, PathmereRankedSink found, void* context) {
     if (!g_pageStore || !searchText || !found) return -1;
     RankRequest request;
     request.searchText = searchText;

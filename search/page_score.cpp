@@ -41,7 +41,8 @@ double ShareIn(const std::vector<std::string>& searchWords, const std::vector<st
 double Focus(const std::vector<std::string>& searchWords, const std::vector<std::string>& words,
              double share) {
     if (share < 1 || words.empty()) return 0;
-    return std::min(1.0, static_cast<double>(searchWords.size()) / static_cast<double>(words.size()));
+    return std::min(1.0,
+                    static_cast<double>(searchWords.size()) / static_cast<double>(words.size()));
 }
 
 }  // namespace
@@ -90,7 +91,7 @@ PageSignals SignalsOf(std::string_view foldedAddress, std::string_view foldedTit
     if (const size_t dot = leaf.rfind('.'); dot != std::string_view::npos && dot > 0)
         leaf = leaf.substr(0, dot);
     signals.leafWords = ComparableWords(leaf);
-    signals.pathWords =
-        ComparableWords(slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash));
+    signals.pathWords = ComparableWords(slash == std::string_view::npos ? std::string_view()
+                                                                        : rest.substr(0, slash));
     return signals;
 }

@@ -27,9 +27,8 @@ namespace {
 bool IsOfSite(const std::string& address, const std::string& site) {
     if (site.empty()) return true;
     const std::string host = HostOf(address);
-    return host == site ||
-           (host.size() > site.size() && host.ends_with(site) &&
-            host[host.size() - site.size() - 1] == '.');
+    return host == site || (host.size() > site.size() && host.ends_with(site) &&
+                            host[host.size() - site.size() - 1] == '.');
 }
 
 struct Walk {

@@ -12,8 +12,8 @@
 #include <vector>
 
 struct RankedPage {
-    std::string address;  // 8-bit, as stored
-    std::string title;    // UTF-8; "" when none was kept
+    std::string address;   // 8-bit, as stored
+    std::string title;     // UTF-8; "" when none was kept
     int64_t captured = 0;  // seconds since 1970 UTC
     double score = 0;
 };

@@ -57,7 +57,8 @@ std::vector<PageTitle> DecodeTitles(std::string_view bytes) {
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
     const uint8_t* const end = p + bytes.size();
     uint16_t version = 0;
-    if (bytes.size() < kHeaderBytes || bytes.substr(0, sizeof kMagic) != std::string_view(kMagic, 4))
+    if (bytes.size() < kHeaderBytes ||
+        bytes.substr(0, sizeof kMagic) != std::string_view(kMagic, 4))
         return entries;
     p += sizeof kMagic;
     if (!GetFixed16(&p, end, &version) || version != kVersion) return entries;

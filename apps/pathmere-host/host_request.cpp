@@ -156,8 +156,7 @@ bool ReadKiv(CFieldReader& fields, HostRequest* request) {
 }
 
 bool ReadFind(CFieldReader& fields, HostRequest* request) {
-    if (!ReadWindow(fields, request) ||
-        !fields.Text("text", kMaxSearchTextBytes, &request->text) ||
+    if (!ReadWindow(fields, request) || !fields.Text("text", kMaxSearchTextBytes, &request->text) ||
         (fields.Has("limit") && !fields.Int32("limit", 1, kMaxRankedResults, &request->limit)) ||
         (fields.Has("site") && !fields.Text("site", kMaxAddressBytes, &request->site)) ||
         (fields.Has("since") && !fields.Integer("since", 0, kLargestId, &request->since)))

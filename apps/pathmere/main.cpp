@@ -19,8 +19,8 @@ namespace {
 std::vector<Command> AllCommands() {
     std::vector<Command> all;
     for (auto group :
-         {CaptureCommands, FindCommands, RankedCommands, StatusCommands, TermsCommands, SettingsCommands,
-          ClearCommands, CheckCommands, RepairCommands, RegistrationCommands}) {
+         {CaptureCommands, FindCommands, RankedCommands, StatusCommands, TermsCommands,
+          SettingsCommands, ClearCommands, CheckCommands, RepairCommands, RegistrationCommands}) {
         std::vector<Command> commands = group();
         all.insert(all.end(), commands.begin(), commands.end());
     }

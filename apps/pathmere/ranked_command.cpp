@@ -31,8 +31,8 @@ bool ParseDate(const std::string& text, int64_t* seconds) {
     std::tm parts{};
     int year = 0, month = 0, day = 0;
     char rest = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &rest) != 3 ||
-        month < 1 || month > 12 || day < 1 || day > 31 || year < 1970)
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &rest) != 3 || month < 1 ||
+        month > 12 || day < 1 || day > 31 || year < 1970)
         return false;
     parts.tm_year = year - 1900;
     parts.tm_mon = month - 1;
@@ -95,8 +95,8 @@ int RunFind(CCommandContext& context) {
     if (const std::string* site = args.Value("site")) query.site = *site;
     if (const std::string* since = args.Value("since"))
         if (!ParseDate(*since, &query.since))
-            return context.Fail(kExitUsage, "--since takes a date as YYYY-MM-DD, not '" +
-                                                ShownText(*since) + "'");
+            return context.Fail(
+                kExitUsage, "--since takes a date as YYYY-MM-DD, not '" + ShownText(*since) + "'");
     CModule* module = context.Module();
     if (!module) return kExitFailure;
     query.text = module->SearchBoxText(typed);
@@ -120,7 +120,8 @@ int RunFind(CCommandContext& context) {
         return context.Fail(kExitFailure, "the store could not be read, so nothing was found: " +
                                               context.StoreUnreadable());
     if (results.empty() && !args.Has("json")) {
-        std::fprintf(stderr, "pathmere: find: no page holds all of: %s\n", ShownText(typed).c_str());
+        std::fprintf(stderr, "pathmere: find: no page holds all of: %s\n",
+                     ShownText(typed).c_str());
         return kExitNotFound;
     }
     return results.empty() ? kExitNotFound : kExitOk;

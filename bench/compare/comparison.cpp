@@ -405,8 +405,8 @@ int RunComparison(const RunOptions& options) {
         reading.seconds, static_cast<double>(files.size()) / reading.seconds,
         static_cast<double>(files.size()) / reading.cpuSeconds, reading.peakResidentMb);
     const int failed = PrintReport("The corpus once", sides.Figures(), &commandLine, targets, true);
-    const int rankedFailed = CompareRanked(options.self, work.Path(), pathmereFolder,
-                                           sides.fts5[0].database, queries);
+    const int rankedFailed =
+        CompareRanked(options.self, work.Path(), pathmereFolder, sides.fts5[0].database, queries);
     return rankedFailed < 0 ? -1 : failed + rankedFailed;
 }
 

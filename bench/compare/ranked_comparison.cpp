@@ -24,8 +24,7 @@ bool Measure(const std::vector<std::string>& argv, const fs::path& output, const
     const ChildResult run = RunChild(argv, output.string(), log.string());
     if (run.started && run.exitStatus == 0 && ReadRankedFigures(output.string(), figures))
         return true;
-    std::fprintf(stderr, "%s: the ranked searches failed (see %s)\n", argv[1].c_str(),
-                 log.c_str());
+    std::fprintf(stderr, "%s: the ranked searches failed (see %s)\n", argv[1].c_str(), log.c_str());
     return false;
 }
 
@@ -37,9 +36,9 @@ int CompareRanked(const std::string& self, const fs::path& work, const fs::path&
                   const fs::path& database, const fs::path& queries) {
     const fs::path log = work / "log.txt";
     RankedFigures ours, theirs;
-    if (!Measure({self, "module-ranked", (pathmereFolder / "libpathmere.so").string(),
-                  queries.string()},
-                 work / "ranked-pathmere.txt", log, &ours) ||
+    if (!Measure(
+            {self, "module-ranked", (pathmereFolder / "libpathmere.so").string(), queries.string()},
+            work / "ranked-pathmere.txt", log, &ours) ||
         !Measure({self, "fts5-ranked", database.string(), queries.string()},
                  work / "ranked-fts5.txt", log, &theirs))
         return -1;

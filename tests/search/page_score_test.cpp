@@ -43,31 +43,40 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"the words in the title", "vacuum full",
+    {"the words in the title",
+     "vacuum full",
      {"file:///doc/a.html", "VACUUM FULL and you"},
      {"file:///doc/a.html", "Routine maintenance"}},
-    {"more of the words in the title", "window function",
+    {"more of the words in the title",
+     "window function",
      {"file:///doc/a.html", "Window functions"},
      {"file:///doc/a.html", "Aggregate functions"}},
-    {"a title that is the words alone", "window function",
+    {"a title that is the words alone",
+     "window function",
      {"file:///doc/a.html", "Window Functions"},
      {"file:///doc/a.html", "Window Functions and other aggregate tricks"}},
-    {"the words in the address's last part", "vacuum",
+    {"the words in the address's last part",
+     "vacuum",
      {"file:///doc/sql-vacuum.html", "Command"},
      {"file:///doc/sql-analyze.html", "Command"}},
-    {"the words in the rest of the address", "howto",
+    {"the words in the rest of the address",
+     "howto",
      {"file:///doc/howto/a.html", "Page"},
      {"file:///doc/library/a.html", "Page"}},
-    {"a file name of the words alone", "regex",
+    {"a file name of the words alone",
+     "regex",
      {"file:///doc/regex.html", "Page"},
      {"file:///doc/regex-syntax-notes.html", "Page"}},
-    {"a shorter page", "lambda",
+    {"a shorter page",
+     "lambda",
      {"file:///doc/a.html", "Page", 800},
      {"file:///doc/a.html", "Page", 8000}},
-    {"a more recent capture", "lambda",
+    {"a more recent capture",
+     "lambda",
      {"file:///doc/a.html", "Page", 500, 1},
      {"file:///doc/a.html", "Page", 500, 400}},
-    {"the title outweighs length", "unicode",
+    {"the title outweighs length",
+     "unicode",
      {"file:///doc/howto/unicode.html", "Unicode HOWTO", 6000},
      {"file:///doc/codecs.html", "codecs", 900}},
 };
@@ -84,7 +93,8 @@ TEST(PageScore, ShortPagesAndUnknownLengthsCostNothing) {
 }
 
 TEST(PageScore, AddressSignalsIgnoreSchemeQueryAndFileKind) {
-    const PageSignals signals = SignalsOf("https://host.example/docs/sql-vacuum.html?x=page#top", "");
+    const PageSignals signals =
+        SignalsOf("https://host.example/docs/sql-vacuum.html?x=page#top", "");
     EXPECT_EQ(signals.leafWords, (Words{"sql", "vacuum"}));
     EXPECT_EQ(signals.pathWords, (Words{"host", "example", "doc"}));
 }

@@ -76,9 +76,9 @@ TEST(PageTitles, DamagedFilesReadAsMissingTitles) {
     } cases[] = {
         {"another format", 0, 'X', 0},
         {"a later version", 4, 2, 0},
-        {"a mask number past 255", kHead + 1, 1, 0},                      // 256
+        {"a mask number past 255", kHead + 1, 1, 0},                         // 256
         {"a title longer than 512 bytes", kHead + kEntryHead - 1, 0x7F, 0},  // 0x7F.. bytes
-        {"the second entry's mask number", kSecond + 1, 1, 1},            // 255 -> 511
+        {"the second entry's mask number", kSecond + 1, 1, 1},               // 255 -> 511
     };
     for (const Case& c : cases) {
         std::string bytes = good;

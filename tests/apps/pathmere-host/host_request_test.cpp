@@ -213,9 +213,9 @@ TEST(HostRequestDecoder, ReadsTheFindMessage) {
     EXPECT_EQ(plain.request->site, "");
     EXPECT_EQ(plain.request->since, 0);
     EXPECT_FALSE(plain.request->remember);
-    DecodedRequest all = DecodeRequest(
-        R"({"type":"find","window":3,"text":"v","limit":1000,"site":"a.example",)"
-        R"("since":1800000000,"remember":true})");
+    DecodedRequest all =
+        DecodeRequest(R"({"type":"find","window":3,"text":"v","limit":1000,"site":"a.example",)"
+                      R"("since":1800000000,"remember":true})");
     ASSERT_TRUE(all.request.has_value()) << all.error;
     EXPECT_EQ(all.request->limit, 1000);
     EXPECT_EQ(all.request->site, "a.example");

@@ -64,8 +64,8 @@ TEST(CliRankedFind, OneLinePerPageTheBestFirst) {
 TEST(CliRankedFind, FiltersBySiteAndDate) {
     CliSandbox box;
     ASSERT_NO_FATAL_FAILURE(CaptureDocs(box));
-    const std::vector<std::string> site = box.Run({"find", "vacuum", "--site", "other.example"})
-                                              .OutLines();
+    const std::vector<std::string> site =
+        box.Run({"find", "vacuum", "--site", "other.example"}).OutLines();
     ASSERT_EQ(site.size(), 1u);
     EXPECT_EQ(Fields(site[0]).back(), "https://blog.other.example/notes");
     EXPECT_EQ(box.Run({"find", "vacuum", "--since", Today()}).OutLines().size(), 3u);
