@@ -9,6 +9,7 @@
 #include "platform/le_coding.h"
 #include "scripting/dictionary_cells.h"
 #include "services/error_log.h"
+#include "services/search_totals.h"
 #include "services/settings.h"
 #include "services/statistics.h"
 #include "store/body_store.h"
@@ -176,11 +177,13 @@ int32_t PageCount() {
 }
 
 std::string TimingText() {
-    const int32_t searches = g_searchCount;
-    const int32_t pagesChecked = g_pagesChecked;
-    const double searchMs = g_searchTimeMs;
+    // Searches of every process on this data folder, not only this one.
+    const SearchTotals totals = AllSearchTotals();
+    const double searches = static_cast<double>(totals.searches);
+    const double pagesChecked = static_cast<double>(totals.pagesChecked);
+    const double searchMs = totals.searchMs;
     const int32_t captures = g_captureCount;
-    if (searches == 0 || pagesChecked == 0) return "No Searches carried out";
+    if (totals.searches == 0 || totals.pagesChecked == 0) return "No Searches carried out";
 
     const double secondsPerSearch = Shown(searchMs / searches * 0.001);
     const double pagesPerSecond = Shown(pagesChecked / (searchMs * 0.001));

@@ -47,7 +47,8 @@ int32_t PageCount();
 
 // The timing text (the work of get_average_search_time). Figures that have
 // no measured time or no captured page behind them (a division by zero)
-// print as 0, never as "inf" or "nan".
+// print as 0, never as "inf" or "nan". The searches are those of every
+// process on the data folder (services/search_totals.h).
 std::string TimingText();
 
 // The running totals of one report walk, handed to StatusRowCallback.

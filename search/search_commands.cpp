@@ -3,6 +3,7 @@
 
 #include "search/search_term_cache.h"
 #include "services/context_paths.h"
+#include "services/search_totals.h"
 #include "store/body_store.h"
 #include "store/process_stores.h"
 
@@ -25,6 +26,7 @@ void GoToNextPage(CSearchState& state, ISearchBrowser* browser, ISearchTextSourc
     }
     state.foundAddress.clear();
     state.FindNextPage();
+    SaveSearchTotals();  // so that other processes' status pages count it
     if (!state.foundAddress.empty()) browser->Navigate(state.foundAddress);
 }
 

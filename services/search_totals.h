@@ -1,0 +1,37 @@
+// Search timing kept across processes: the searches, the pages they checked
+// and the milliseconds they took, added up over every process that searched
+// one data folder. The statistics counters (services/statistics.h) hold one
+// process's figures; SaveSearchTotals adds what this process measured since
+// its last save to the file "search_times.txt" in the data folder, under a
+// lock file beside it, so a store searched only from the command line still
+// reports its average. The file is three numbers on one line; a missing or
+// damaged file counts as no searches.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SearchTotals {
+    int64_t searches = 0;
+    int64_t pagesChecked = 0;
+    double searchMs = 0.0;
+};
+
+// The totals kept in dataFolder's file; zeros when there is none or it
+// cannot be read.
+SearchTotals ReadSearchTotals(const std::string& dataFolder);
+
+// Adds added to dataFolder's file under its lock. False when it could not be
+// written (the file is then left as it was).
+bool AddSearchTotals(const std::string& dataFolder, const SearchTotals& added);
+
+// This process's counters since its last save (or since load).
+SearchTotals UnsavedSearchTotals();
+
+// Adds UnsavedSearchTotals() to the data folder's file (g_dataFolder) and
+// counts them saved. Nothing to do without a data folder or new searches.
+void SaveSearchTotals();
+
+// What the status page shows: the file's totals and this process's unsaved
+// ones together.
+SearchTotals AllSearchTotals();
