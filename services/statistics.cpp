@@ -22,7 +22,8 @@ std::atomic<MillisecondsClock> g_millisecondsClock{nullptr};
 void SetMillisecondsClock(MillisecondsClock clock) { g_millisecondsClock.store(clock); }
 
 double MillisecondsNow() {
-    if (MillisecondsClock clock = g_millisecondsClock.load(std::memory_order_relaxed)) return clock();
+    if (MillisecondsClock clock = g_millisecondsClock.load(std::memory_order_relaxed))
+        return clock();
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "apps/common/com_object.h"
-#include "platform/com/interface_ptr.h"
 #include "browser/browser_interfaces.h"
+#include "platform/com/interface_ptr.h"
 
 class CBandSite : private CRefCounted,
                   public IOleWindow,

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "apps/common/com_object.h"
-#include "platform/com/interface_ptr.h"
 #include "browser/browser_interfaces.h"
 #include "platform/bstr_text.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/interface_ptr.h"
 
 // One loaded page: what the document gives when it is read. The address and
 // title are UTF-16 as the browser hands them over. The body, a page's

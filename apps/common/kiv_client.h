@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/com/interface_ptr.h"
 #include "apps/common/module.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/interface_ptr.h"
 
 class CKivClient {
   public:

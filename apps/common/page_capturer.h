@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "platform/com/interface_ptr.h"
 #include "apps/common/host_browser.h"
 #include "apps/common/module.h"
+#include "platform/com/interface_ptr.h"
 #include "platform/com/object_with_site.h"
 
 class CPageCapturer {

@@ -106,7 +106,8 @@ CToolbarSession::Box CToolbarSession::GetBox() {
 }
 
 void CToolbarSession::Key(int keyCode) {
-    if (CInterfacePtr<IInputObject> input = QueryFor<IInputObject>(m_trove.Get(), IID_IInputObject)) {
+    if (CInterfacePtr<IInputObject> input =
+            QueryFor<IInputObject>(m_trove.Get(), IID_IInputObject)) {
         MSG key{m_edit, WM_KEYDOWN, static_cast<WPARAM>(keyCode), 0, 0, {0, 0}};
         input->TranslateAcceleratorIO(&key);
     }

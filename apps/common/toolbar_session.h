@@ -14,10 +14,10 @@
 #include <string>
 
 #include "apps/common/band_site.h"
-#include "platform/com/interface_ptr.h"
 #include "apps/common/host_browser.h"
 #include "apps/common/module.h"
 #include "browser/band_interfaces.h"
+#include "platform/com/interface_ptr.h"
 #include "platform/com/object_with_site.h"
 
 class CToolbarSession {

@@ -2,8 +2,8 @@
 #include "apps/pathmere-host/host_request.h"
 
 #include <limits>
-#include <utility>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace {
 

@@ -119,8 +119,7 @@ int RunCapture(CCommandContext& context) {
     context.ReportModuleLog();
     if (!taken)
         return context.Fail(kExitFailure, "the browser helper object did not take the page");
-    std::printf("Captured %s \"%s\"\n", ShownText(address).c_str(),
-                ShownText(title).c_str());
+    std::printf("Captured %s \"%s\"\n", ShownText(address).c_str(), ShownText(title).c_str());
     return kExitOk;
 }
 

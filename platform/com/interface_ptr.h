@@ -4,9 +4,10 @@
 // own. A reference comes in three ways: taken over from a creator (the
 // explicit constructor), shared from a pointer someone else holds (Retain),
 // or received from an out parameter (Receive, then Obtained, which treats a
-// failed call's out value as nothing and never releases it). QueryFor asks for another interface the same way.
-// Header-only, so the programs in apps/ use it without linking any
-// platform code. Each pointer is used on one thread at a time.
+// failed call's out value as nothing and never releases it). QueryFor asks
+// for another interface the same way. Header-only, so the programs in apps/
+// use it without linking any platform code. Each pointer is used on one
+// thread at a time.
 #pragma once
 
 #include <utility>
