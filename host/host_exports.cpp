@@ -23,6 +23,7 @@
 #include "store/damaged_records.h"
 #include "store/page_record.h"
 #include "store/process_stores.h"
+#include "store/store_footprint.h"
 
 namespace {
 
@@ -145,6 +146,15 @@ int32_t PathmereFindRanked(const char* searchText, int32_t limit, const char* si
         found(context, &shown);
     }
     return list.matched;
+}
+
+int32_t PathmereStoreFootprint(int64_t* bytes, int64_t* oldestCapture, int64_t* newestCapture) {
+    if (!g_pageStore || !bytes || !oldestCapture || !newestCapture) return -1;
+    const StoreFootprint footprint = MeasureStoreFootprint(g_pageStore->Folder());
+    *bytes = footprint.bytes;
+    *oldestCapture = footprint.oldestCapture;
+    *newestCapture = footprint.newestCapture;
+    return 0;
 }
 
 HWND PathmereCreateHostWindow(int width, int height) {

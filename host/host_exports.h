@@ -117,6 +117,12 @@ PATHMERE_EXPORT int32_t PathmereFindRanked(const char* searchText, int32_t limit
                                            int64_t since, int32_t remember,
                                            PathmereRankedSink found, void* context);
 
+// What the data folder holds: the bytes of its files, and the capture times
+// (seconds since 1970 UTC, 0 when unknown) of the oldest and newest page
+// kept. Returns 0, or −1 when the module has no context.
+PATHMERE_EXPORT int32_t PathmereStoreFootprint(int64_t* bytes, int64_t* oldestCapture,
+                                               int64_t* newestCapture);
+
 // --- damaged records of the page store ------------------------------------------
 
 // Lists the page store's damaged records (dictionaries whose pages or words

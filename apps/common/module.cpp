@@ -80,7 +80,8 @@ bool CModule::Load(const std::string& modulePath, std::string* error) {
               Resolve("PathmereSearchBoxText", &e.searchBoxText, error) &&
               Resolve("PathmereCheckStore", &e.checkStore, error) &&
               Resolve("PathmereFindEveryPage", &e.findEveryPage, error) &&
-              Resolve("PathmereFindRanked", &e.findRanked, error);
+              Resolve("PathmereFindRanked", &e.findRanked, error) &&
+              Resolve("PathmereStoreFootprint", &e.storeFootprint, error);
     if (!ok) {
         m_library.Close();
         return false;

@@ -92,6 +92,12 @@ class CModule {
     // without a context.
     int32_t FindRanked(const RankedQuery& query, std::vector<RankedResult>* results);
 
+    // The data folder's bytes and the capture times of its oldest and newest
+    // page (PathmereStoreFootprint). False when the module has no context.
+    bool StoreFootprint(int64_t* bytes, int64_t* oldestCapture, int64_t* newestCapture) {
+        return m_exports.storeFootprint(bytes, oldestCapture, newestCapture) == 0;
+    }
+
     // The search state of a toolbar window.
     bool GetSearchState(HWND toolbar, PathmereSearchState* state) {
         return m_exports.getSearchState(toolbar, state) != 0;

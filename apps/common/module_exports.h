@@ -34,4 +34,5 @@ struct PathmereExports {
     decltype(&PathmereCheckStore) checkStore;
     decltype(&PathmereFindEveryPage) findEveryPage;
     decltype(&PathmereFindRanked) findRanked;
+    decltype(&PathmereStoreFootprint) storeFootprint;
 };

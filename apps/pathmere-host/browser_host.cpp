@@ -72,6 +72,9 @@ void CBrowserHost::Handle(HostRequest request) {
             case RequestType::kFind:
                 target.Find(*shared);
                 break;
+            case RequestType::kSummary:
+                target.Summary(*shared);
+                break;
             case RequestType::kWindowClosed:
                 break;
         }

@@ -201,6 +201,16 @@ void CBrowserWindow::Find(const HostRequest& request) {
     m_output.Ranked(request.id, m_window, matched, results);
 }
 
+void CBrowserWindow::Summary(const HostRequest& request) {
+    StoreSummary summary;
+    summary.dataFolder = m_module.DataFolder();
+    if (!m_module.StoreFootprint(&summary.bytes, &summary.oldestCapture, &summary.newestCapture)) {
+        m_output.Error(request.id, "the module has no store");
+        return;
+    }
+    m_output.Summary(request.id, m_window, summary);
+}
+
 void CBrowserWindow::Flush(const HostRequest& request) {
     m_module.WaitForIndexing();
     m_output.Flushed(request.id, m_window);

@@ -38,6 +38,9 @@ class CBrowserWindow {
     void Toolbar(const HostRequest& request);
     void Kiv(const HostRequest& request);
     void Flush(const HostRequest& request);
+    // What the status page shows of the store: the data folder, the bytes
+    // it takes and the oldest and newest page's capture times.
+    void Summary(const HostRequest& request);
     // Answers with the ranked list of the request's text, once the window's
     // earlier pages are on disk.
     void Find(const HostRequest& request);

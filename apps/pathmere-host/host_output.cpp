@@ -96,6 +96,16 @@ void CHostOutput::Flushed(std::optional<int64_t> id, int32_t window) {
     m_writer.Write(Text(message));
 }
 
+void CHostOutput::Summary(std::optional<int64_t> id, int32_t window, const StoreSummary& summary) {
+    Json message = Message("summary", id);
+    message["window"] = window;
+    message["dataFolder"] = summary.dataFolder;
+    message["bytes"] = summary.bytes;
+    message["oldestCapture"] = summary.oldestCapture;
+    message["newestCapture"] = summary.newestCapture;
+    if (!m_writer.Write(Text(message))) Error(id, "the data folder's name does not fit a message");
+}
+
 void CHostOutput::Ranked(std::optional<int64_t> id, int32_t window, int32_t matched,
                          const std::vector<RankedResult>& results) {
     Json message = Message("ranked", id);

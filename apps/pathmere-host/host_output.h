@@ -29,6 +29,14 @@
 #include "apps/common/ranked_result.h"
 #include "apps/pathmere-host/native_frames.h"
 
+// The store as the status page shows it.
+struct StoreSummary {
+    std::string dataFolder;     // 8-bit, as the module made it
+    int64_t bytes = 0;          // of the data folder's files
+    int64_t oldestCapture = 0;  // seconds since 1970 UTC, 0 when unknown
+    int64_t newestCapture = 0;
+};
+
 class CHostOutput {
   public:
     explicit CHostOutput(CFrameWriter& writer) : m_writer(writer) {}
@@ -46,6 +54,7 @@ class CHostOutput {
     // fit a message are left off the end.
     void Ranked(std::optional<int64_t> id, int32_t window, int32_t matched,
                 const std::vector<RankedResult>& results);
+    void Summary(std::optional<int64_t> id, int32_t window, const StoreSummary& summary);
 
   private:
     CFrameWriter& m_writer;

@@ -185,6 +185,7 @@ constexpr TypeEntry kTypes[] = {
     {"kiv", RequestType::kKiv, ReadKiv},
     {"flush", RequestType::kFlush, ReadWindow},
     {"find", RequestType::kFind, ReadFind},
+    {"summary", RequestType::kSummary, ReadWindow},
 };
 
 }  // namespace
