@@ -154,7 +154,12 @@ HRESULT Kiv::get_cache_days(int32_t* days) {
 
 HRESULT Kiv::set_cache_terms(int32_t terms) {
     g_settings.SearchTerms = terms;
-    return SaveSettings() ? S_OK : E_FAIL;  // why is in the error log
+    if (!SaveSettings()) return E_FAIL;  // why is in the error log
+    // A lower limit takes effect at once: the stored list is trimmed to it
+    // (a save trims to the setting), not at the next search.
+    g_termCache.Save(true);
+    g_termCache.ClearTerms();
+    return S_OK;
 }
 
 HRESULT Kiv::set_cache_days(int32_t days) {
