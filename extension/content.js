@@ -1,7 +1,8 @@
 // Pathmere's content script: when the top-level document has loaded, it hands
 // the page's address, title and body HTML to the service worker, which passes
 // them to pathmere-host for capture. It sends nothing else and relays nothing
-// from the page. A body too large for one message to the host (64 MiB) is
+// from the page. A page whose document came with an HTTP error status (404,
+// 500, ...) is not worth keeping and is not sent. A body too large for one message to the host (64 MiB) is
 // cut to fit, so the page is still captured.
 'use strict';
 

@@ -2,8 +2,6 @@
 // the content script, the service worker and pathmere-host, and their words
 // are found by the command line on the same data folder.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { World, eventually } from './harness.mjs';
 
@@ -55,6 +53,21 @@ test('an excluded site and an excluded address are not captured', async () => {
   await page.close();
 });
 
+test('a page served with an HTTP error status is not captured', async () => {
+  const missing = world.server.add('/gone', 'Not Found', '<p>quokka missing</p>', 404);
+  const broken = world.server.add('/broken', 'Server Error', '<p>quokka broken</p>', 500);
+  const { page } = await world.visit(world.server.add('/fine', 'Fine', '<p>quokka fine</p>'));
+  for (const address of [missing, broken]) {
+    await page.goto(address);
+    await page.waitForLoadState('load');
+  }
+  // Whatever the error pages could send would be ahead of this page.
+  await world.visit(world.server.add('/later', 'Later', '<p>quokka later</p>'), page);
+  assert.deepEqual(world.storedPagesWith('quokka').sort(),
+                   [world.server.origin + '/fine', world.server.origin + '/later'].sort());
+  await page.close();
+});
+
 test('an incognito window is never captured', async () => {
   let served = false;
   const address = world.server.add('/secret', 'Secret', '<p>pangolin secret</p>');
@@ -70,28 +83,16 @@ test('an incognito window is never captured', async () => {
   await page.close();
 });
 
-// The running pathmere-host of this world, found by its program file.
-function hostProcesses() {
-  const program = path.join(world.lib, 'pathmere-host');
-  return fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name)).filter((pid) => {
-    try {
-      return fs.readlinkSync(`/proc/${pid}/exe`) === program;
-    } catch (_) {
-      return false;
-    }
-  }).map(Number);
-}
-
 test('a host killed under the live extension is started again and goes on working', async () => {
   const { page } = await world.visit(world.server.add('/before', 'Before', '<p>gecko one</p>'));
-  const [pid] = hostProcesses();
+  const [pid] = world.hostProcesses();
   assert.ok(pid, 'pathmere-host runs');
   process.kill(pid, 'SIGKILL');
-  await eventually(() => assert.ok(!hostProcesses().includes(pid)));
+  await eventually(() => assert.ok(!world.hostProcesses().includes(pid)));
   const address = world.server.add('/again', 'Again', '<p>gecko two</p>');
   await world.visit(address, page);
   assert.ok(world.storedPagesWith('gecko').includes(address));
-  const [restarted] = hostProcesses();
+  const [restarted] = world.hostProcesses();
   assert.ok(restarted && restarted !== pid);
   await page.close();
 });
