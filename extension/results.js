@@ -8,7 +8,7 @@
 
 const kListed = 10;
 const kPauseMs = 250;
-const kAddressRoom = 80; // characters of an address shown
+const kAddressRoom = 56; // characters of an address shown (the popup is 400 px wide)
 
 // The address without its scheme, cut in the middle to at most room characters.
 function shortAddress(address, room = kAddressRoom) {

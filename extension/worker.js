@@ -14,6 +14,7 @@
 importScripts('exclusions.js', 'highlight.js');
 
 const kHostName = 'com.pathmere.host';
+const kForgetButton = 103; // the toolbar's "Forget Page and goto Next Page with these words"
 const kOwnOrigin = chrome.runtime.getURL('');
 
 let port = null;
@@ -21,6 +22,7 @@ let nextId = 1;
 const pending = new Map();     // request id → {message, resolve, reject, resend}
 const searchText = new Map();  // window → the toolbar's text, as the host shows it
 const highlightNext = new Map(); // tab → words to mark on its next loaded page
+const navigations = new Map(); // window → {count, address}: the host's navigations of its tab
 
 // Pages posted to the host that it has not yet shown it read. The host reads
 // its messages in order, so an answer to request N shows it read every
@@ -119,6 +121,8 @@ function fromHost(message) {
 
 function navigateTab({ window, tab, url, statusPage }) {
   if (!Number.isInteger(tab) || tab < 0 || typeof url !== 'string') return;
+  const count = (navigations.get(window) || { count: 0 }).count + 1;
+  navigations.set(window, { count, address: statusPage ? null : url });
   if (statusPage) url = chrome.runtime.getURL('kiv.htm');
   else if (searchText.get(window)) highlightNext.set(tab, searchText.get(window));
   chrome.tabs.update(tab, { url }).catch(() => {});
@@ -163,7 +167,32 @@ async function toolbar(message) {
     if (field in message) request[field] = message[field];
   // The words a search started now will look for, before the host's answer.
   if (typeof message.text === 'string') searchText.set(windowId, message.text);
-  return toHost(request, true);
+  const before = (navigations.get(windowId) || { count: 0 }).count;
+  const answer = await toHost(request, true);
+  // The host sends a navigation before its answer to the request that made it.
+  const after = navigations.get(windowId);
+  answer.found = after && after.count > before ? after.address : null;
+  if (answer.found) await keepFoundLast(windowId, answer.found, answer.text);
+  else if (message.action === 'click' && message.button === kForgetButton)
+    await chrome.storage.session.remove(foundLastKey(windowId));
+  return answer;
+}
+
+// The page that a search of the window's toolbar found last, and the words
+// that found it: the page "Forget Page and goto Next Page with these words"
+// removes while the words stay the same. Kept in session storage, which
+// outlives the service worker.
+function keepFoundLast(windowId, address, text) {
+  return chrome.storage.session.set({ [foundLastKey(windowId)]: { address, text: String(text || '') } });
+}
+
+async function foundLast(message) {
+  const key = foundLastKey(message.window);
+  const page = (await chrome.storage.session.get(key))[key];
+  if (!page) return null;
+  const tabs = await chrome.tabs.query({ windowId: message.window });
+  const tab = tabs.find((candidate) => candidate.url === page.address);
+  return Object.assign({ title: tab ? tab.title : '' }, page);
 }
 
 // The ranked list of a text, for the popup's list of best matches.
@@ -171,6 +200,11 @@ function find(message) {
   const limit = Number.isInteger(message.limit) ? message.limit : 10;
   return toHost({ type: 'find', window: message.window, text: String(message.text || '').slice(0, 300),
                   limit: Math.min(Math.max(limit, 1), 1000) }, true, true);
+}
+
+// The store's data folder, bytes and capture span, for the status page.
+function summary(message) {
+  return toHost({ type: 'summary', window: message.window }, true, true);
 }
 
 function kiv(message) {
@@ -195,6 +229,8 @@ chrome.runtime.onMessage.addListener((message, sender, reply) => {
   if (message.kind === 'toolbar') work = toolbar(message);
   else if (message.kind === 'kiv') work = kiv(message);
   else if (message.kind === 'find') work = find(message);
+  else if (message.kind === 'foundLast') work = foundLast(message);
+  else if (message.kind === 'summary') work = summary(message);
   else return false;
   work.then((answer) => reply({ ok: true, answer }),
             (error) => reply({ ok: false, error: String(error.message || error) }));
@@ -208,6 +244,8 @@ chrome.tabs.onRemoved.addListener((tab, info) => {
 
 chrome.windows.onRemoved.addListener((windowId) => {
   searchText.delete(windowId);
+  navigations.delete(windowId);
+  chrome.storage.session.remove(foundLastKey(windowId)).catch(() => {});
   if (port) toHost({ type: 'windowClosed', window: windowId }, false);
 });
 

@@ -21,7 +21,7 @@ export const buildDir = path.resolve(process.env.PATHMERE_BUILD_DIR || path.join
 export const chromiumPath = process.env.PATHMERE_CHROMIUM || '/usr/bin/chromium';
 export const extensionId = 'jjcnjllcpfldmhjboiiccloldkbnfjea';
 
-// Serves pages (path → {title, body} or raw html) on 127.0.0.1.
+// Serves pages (path → html, with its HTTP status) on 127.0.0.1.
 export class PageServer {
   constructor() {
     this.pages = new Map();
@@ -32,8 +32,8 @@ export class PageServer {
         response.end('not here');
         return;
       }
-      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-      response.end(page);
+      response.writeHead(page.status, { 'content-type': 'text/html; charset=utf-8' });
+      response.end(page.html);
     });
   }
   async start() {
@@ -41,13 +41,13 @@ export class PageServer {
     this.origin = `http://127.0.0.1:${this.server.address().port}`;
   }
   // Adds a page and returns its address.
-  add(pathName, title, body) {
-    this.pages.set(pathName, `<!DOCTYPE html><html><head><meta charset="utf-8"><title>${title}` +
-                             `</title></head><body>${body}</body></html>`);
-    return this.origin + pathName;
+  // A page served with an HTTP status other than 200 (an error page).
+  add(pathName, title, body, status = 200) {
+    return this.addRaw(pathName, `<!DOCTYPE html><html><head><meta charset="utf-8"><title>` +
+                                 `${title}</title></head><body>${body}</body></html>`, status);
   }
-  addRaw(pathName, html) {
-    this.pages.set(pathName, html);
+  addRaw(pathName, html, status = 200) {
+    this.pages.set(pathName, { html, status });
     return this.origin + pathName;
   }
   stop() { return new Promise((resolve) => this.server.close(resolve)); }
@@ -77,7 +77,7 @@ export class World {
     const manifests = path.join(this.profile, 'NativeMessagingHosts');
     fs.mkdirSync(manifests, { recursive: true });
     fs.copyFileSync(path.join(this.root, 'config/chromium/NativeMessagingHosts/com.pathmere.host.json'),
-                    path.join(manifests, 'com.pathmere.host.json'));
+                    this.profileManifest);
     return this;
   }
 
@@ -154,6 +154,24 @@ export class World {
     }
   }
 
+  // The running pathmere-host processes of this world, found by their
+  // program file.
+  hostProcesses() {
+    const program = path.join(this.lib, 'pathmere-host');
+    return fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name)).filter((pid) => {
+      try {
+        return fs.readlinkSync(`/proc/${pid}/exe`) === program;
+      } catch (_) {
+        return false;
+      }
+    }).map(Number);
+  }
+
+  // The host manifest that the browser reads from the world's profile.
+  get profileManifest() {
+    return path.join(this.profile, 'NativeMessagingHosts', 'com.pathmere.host.json');
+  }
+
   // Runs fn inside the service worker.
   inWorker(fn, arg) { return this.worker.evaluate(fn, arg); }
 
@@ -225,13 +243,22 @@ export async function eventually(check, timeoutMs = 10000) {
 
 // Where the tests leave their screenshots: the build folder, and docs/images
 // as well when PATHMERE_UPDATE_SCREENSHOTS is set.
-export async function screenshot(page, name, options = {}) {
+function screenshotFolders() {
   const folders = [path.join(buildDir, 'screenshots')];
   if (process.env.PATHMERE_UPDATE_SCREENSHOTS) folders.push(path.join(sourceDir, 'docs/images'));
-  for (const folder of folders) {
-    fs.mkdirSync(folder, { recursive: true });
+  for (const folder of folders) fs.mkdirSync(folder, { recursive: true });
+  return folders;
+}
+
+export async function screenshot(page, name, options = {}) {
+  for (const folder of screenshotFolders())
     await page.screenshot({ path: path.join(folder, name), ...options });
-  }
+}
+
+// Keeps the action popup's screenshot (ActionPopup.screenshotBytes) as name.
+export async function popupScreenshot(popup, name) {
+  const bytes = await popup.screenshotBytes();
+  for (const folder of screenshotFolders()) fs.writeFileSync(path.join(folder, name), bytes);
 }
 
 // The action popup, driven through the DevTools protocol from a session of
@@ -298,6 +325,23 @@ export class ActionPopup {
     if (await this.isOpen()) {
       await this.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event }).catch(() => {});
     }
+  }
+
+  // Clicks the middle of the element that selector finds, with the mouse, as
+  // a person does: a click lands on whatever is drawn there.
+  async click(selector) {
+    const point = await this.evaluate(`(() => {
+      const box = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+      return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+    })()`);
+    for (const type of ['mousePressed', 'mouseReleased'])
+      await this.send('Input.dispatchMouseEvent', { type, ...point, button: 'left', clickCount: 1 });
+  }
+
+  // A PNG of the popup as shown.
+  async screenshotBytes() {
+    const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
+    return Buffer.from(data, 'base64');
   }
 
   // Whether the popup is still open.

@@ -1,32 +1,48 @@
 // The toolbar as the browser shows it: the extension's action popup, opened
-// over a window as a click on the Pathmere button does.
+// over a window as a click on the Pathmere button does, at the size the
+// browser gives it (at most 800 px wide).
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { after, before, test } from 'node:test';
-import { World, eventually } from './harness.mjs';
+import { World, eventually, extensionId, popupScreenshot } from './harness.mjs';
 
 let world;
 let tab;
+let otters; // the pages that hold "otter", in store order
 
 before(async () => {
   world = await new World().start();
   for (const [name, words] of [['1', 'otter river'], ['2', 'otter sea'], ['3', 'none here']])
     ({ page: tab } = await world.visit(world.server.add(`/o/${name}`, `Otter ${name}`,
                                                           `<p>${words}</p>`), tab));
+  otters = world.storedPagesWith('otter');
+  assert.equal(otters.length, 2);
 });
 
 after(async () => { await world.stop(); });
 
-test('the popup shows the window\'s toolbar and Return in it runs the search', async () => {
-  const popup = await world.openActionPopup(tab);
-  await popup.evaluate(`(() => {
+// Puts text in the popup's box as typing does.
+function typeInto(popup, text) {
+  return popup.evaluate(`(() => {
     const box = document.getElementById('search');
     box.focus();
-    box.value = 'otter';
+    box.value = ${JSON.stringify(text)};
     box.dispatchEvent(new Event('input'));
   })()`);
+}
+
+const textOf = (popup, id) => popup.evaluate(`document.getElementById('${id}').textContent`);
+
+async function park() {
+  await world.visit(world.server.add('/parked', 'Parked', '<p>-</p>'), tab);
+}
+
+test('the popup shows the window\'s toolbar and Return in it runs the search', async () => {
+  await park();
+  const popup = await world.openActionPopup(tab);
+  await typeInto(popup, 'otter');
   await popup.press('Enter', 13);
-  const found = world.storedPagesWith('otter');
-  await eventually(() => assert.equal(tab.url(), found[0]));
+  await eventually(() => assert.equal(tab.url(), otters[0]));
   // The text lives in the window's toolbar in the host: a new popup shows it.
   const again = await world.openActionPopup(tab);
   await eventually(async () => assert.equal(
@@ -38,4 +54,84 @@ test('Escape closes the popup', async () => {
   await popup.evaluate('document.getElementById("search").focus()');
   await popup.press('Escape', 27);
   await eventually(async () => assert.equal(await popup.isOpen(), false));
+});
+
+test('searches that cannot run or find nothing say so, and the tab stays', async () => {
+  await park();
+  const parked = tab.url();
+  const popup = await world.openActionPopup(tab);
+  for (const [text, button, said] of [
+    ['otter walrus', '#next', 'No page holds all of these words'],
+    ['', '#next', 'Type some words first'],
+    ['   ', '#forget', 'Type some words first'],
+  ]) {
+    await typeInto(popup, text);
+    await popup.click(button);
+    await eventually(async () => assert.equal(await textOf(popup, 'message'), said));
+    assert.equal(tab.url(), parked, `${JSON.stringify(text)} moved the tab`);
+  }
+  // Typing again takes the message away.
+  await typeInto(popup, 'otter');
+  assert.equal(await textOf(popup, 'message'), '');
+});
+
+test('the popup fits its real size with the list showing, and every button works by mouse',
+  async () => {
+    await park();
+    const popup = await world.openActionPopup(tab);
+    await typeInto(popup, 'otter');
+    await eventually(async () => assert.equal(
+      await popup.evaluate('document.querySelectorAll("#results li").length'), 2));
+    const layout = await popup.evaluate(`(() => {
+      const buttons = [...document.querySelectorAll('button')].map((button) => {
+        const box = button.getBoundingClientRect();
+        const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+        return { id: button.id, name: button.getAttribute('aria-label') || button.textContent,
+                 inside: box.left >= 0 && box.right <= innerWidth && box.top >= 0 &&
+                         box.bottom <= innerHeight && box.width > 0 && box.height > 0,
+                 hit: !!hit && hit.closest('button') === button };
+      });
+      return { innerWidth, scrollWidth: document.documentElement.scrollWidth, buttons };
+    })()`);
+    assert.ok(layout.innerWidth <= 800, `the popup is ${layout.innerWidth} px wide`);
+    assert.ok(layout.scrollWidth <= layout.innerWidth,
+              `${layout.scrollWidth} px of content in ${layout.innerWidth} px`);
+    assert.deepEqual(layout.buttons.map((button) => button.id), ['next', 'forget', 'status']);
+    for (const button of layout.buttons) {
+      assert.ok(button.inside, `${button.id} is not wholly in view`);
+      assert.ok(button.hit, `a click on ${button.id} lands on something else`);
+    }
+    assert.deepEqual(layout.buttons.map((button) => button.name.trim()),
+                     ['Next Page with these words',
+                      'Forget Page and goto Next Page with these words',
+                      'Pathmere status and settings']);
+    await popupScreenshot(popup, 'toolbar.png');
+
+    // Next: the first page; Forget names it before the click, then removes it.
+    await popup.click('#next');
+    await eventually(() => assert.equal(tab.url(), otters[0]));
+    await eventually(async () => assert.equal(await textOf(popup, 'forget-target'),
+                                              'Forget removes: Otter 1'));
+    await popup.click('#forget');
+    await eventually(() => assert.equal(tab.url(), otters[1]));
+    await eventually(() => assert.deepEqual(world.storedPagesWith('otter'), [otters[1]]));
+    // The status button opens the status page in the tab.
+    await popup.click('#status');
+    await eventually(() => assert.equal(tab.url(), `chrome-extension://${extensionId}/kiv.htm`));
+  }, { timeout: 60000 });
+
+test('without the host, the popup says how to install it', async () => {
+  fs.rmSync(world.profileManifest);
+  for (const pid of world.hostProcesses()) process.kill(pid, 'SIGKILL');
+  await eventually(() => assert.deepEqual(world.hostProcesses(), []));
+  await tab.goto(world.server.origin + '/o/3');
+  const popup = await world.openActionPopup(tab);
+  const problem = () => popup.evaluate(
+    'document.getElementById("problem").hidden ? "" : document.getElementById("problem").textContent');
+  await eventually(async () => assert.match(await problem(),
+                                            /Specified native messaging host not found/));
+  const text = await problem();
+  assert.match(text, /tools\/install/);
+  assert.match(text, /--user-data-dir/);
+  assert.match(text, /NativeMessagingHosts/);
 });

@@ -3,10 +3,8 @@
 // entry for a page reached at three #fragments, and a page found by a part
 // of a word joined by "_".
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { World, buildDir, eventually, sourceDir } from './harness.mjs';
+import { World, eventually, popupScreenshot } from './harness.mjs';
 
 let world;
 let tab;
@@ -69,13 +67,7 @@ test('the popup lists the best matches as you type; arrows and Return open one',
   assert.equal(first[1], settings.replace('http://', ''));
   assert.match(first[2], /\d{4}/);
   assert.equal(second[0], 'Routine Maintenance');
-  if (process.env.PATHMERE_UPDATE_SCREENSHOTS) {
-    const { data } = await popup.send('Page.captureScreenshot', { format: 'png' });
-    for (const folder of [path.join(buildDir, 'screenshots'), path.join(sourceDir, 'docs/images')]) {
-      fs.mkdirSync(folder, { recursive: true });
-      fs.writeFileSync(path.join(folder, 'popup-list.png'), Buffer.from(data, 'base64'));
-    }
-  }
+  await popupScreenshot(popup, 'popup-list.png');
   // Down twice, up once: the first match; Return opens it in the tab.
   await popup.press('ArrowDown', 40);
   await popup.press('ArrowDown', 40);

@@ -2,7 +2,7 @@
 // window's toolbar in pathmere-host, which navigates the window's active tab.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { World, eventually, screenshot } from './harness.mjs';
+import { World, eventually } from './harness.mjs';
 
 let world;
 let addresses;  // the pages holding "apple", in store order
@@ -107,7 +107,6 @@ test('typing completes from remembered terms with the tail selected; Backspace d
       [input.value, input.selectionStart, input.selectionEnd]);
     await toolbar.keyboard.type('apple p', { delay: 30 });
     await eventually(async () => assert.deepEqual(await box(), ['apple pie', 7, 9]));
-    await screenshot(toolbar, 'toolbar.png', { clip: { x: 0, y: 0, width: 1000, height: 44 } });
     await toolbar.keyboard.press('Backspace');
     await eventually(async () => assert.deepEqual(await box(), ['apple p', 7, 7]));
     // Typing again completes again.
