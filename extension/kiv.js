@@ -1,5 +1,9 @@
-// The status page: calls Pathmere's scripting object Kiv in pathmere-host by
-// method name, through the extension's service worker. Every text that comes
+// The status page: what Pathmere keeps (pages, storage, data folder, the
+// oldest and newest page, search time), its settings, the remembered search
+// terms and the never-capture list; the dictionaries' report under Details.
+// It calls Pathmere's scripting object Kiv in pathmere-host by method name,
+// and asks the host for the store's summary, through the extension's
+// service worker. Every text that comes
 // from the store reaches the page as text, except the status report, which is
 // HTML: it is rebuilt from an allow-list of the elements it uses, without any
 // attribute, so nothing from the store becomes markup unescaped.
@@ -47,10 +51,44 @@ function sanitizedReport(html) {
   return fragment;
 }
 
+// A size in bytes for a reader: "812 bytes", "3.4 KB", "12.9 MB".
+function sizeText(bytes) {
+  if (bytes < 1024) return `${bytes} bytes`;
+  if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KB`;
+  return `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
+}
+
+function dayText(seconds) {
+  if (!seconds) return 'none kept';
+  return new Date(seconds * 1000).toLocaleString(undefined,
+    { year: 'numeric', month: 'long', day: 'numeric', hour: '2-digit', minute: '2-digit' });
+}
+
+// What the host tells of the store: its folder, bytes and capture span.
+async function storeSummary() {
+  const reply = await chrome.runtime.sendMessage({ kind: 'summary', window: windowId });
+  if (!reply || !reply.ok) throw new Error(reply ? reply.error : 'no answer from Pathmere');
+  return reply.answer;
+}
+
+// The timing text's first line in the figures; its further lines (with the
+// StatusReport setting's long form) go under Details.
+function showTiming(html) {
+  const [first, ...rest] = html.split(/<br\s*\/?>/i);
+  $('timing').replaceChildren(sanitizedReport(first));
+  $('timing-details').replaceChildren(sanitizedReport(rest.join('<br>')));
+}
+
 async function showFigures() {
-  $('version').textContent = await kiv('get_version');
-  $('pages').textContent = String(await kiv('get_page_cache_count'));
-  $('timing').replaceChildren(sanitizedReport(await kiv('get_average_search_time')));
+  const pages = await kiv('get_page_cache_count');
+  const summary = await storeSummary();
+  $('pages').textContent = String(pages);
+  $('storage').textContent = sizeText(summary.bytes) +
+    (pages > 0 ? ` (${sizeText(Math.round(summary.bytes / pages))} a page)` : '');
+  $('folder').textContent = summary.dataFolder;
+  $('oldest').textContent = dayText(summary.oldestCapture);
+  $('newest').textContent = dayText(summary.newestCapture);
+  showTiming(await kiv('get_average_search_time'));
   $('days').value = await kiv('get_cache_days');
   $('terms').value = await kiv('get_cache_terms');
 }
@@ -80,8 +118,42 @@ async function showTerms() {
   $('no-terms').hidden = count > 0;
 }
 
+// The check columns of the dictionaries' table readable: the "blank" cell
+// holds the page-name file and the count of pages it has no name for
+// ("/10_u0.ini 0"), shown as two cells, each check column with a plain header.
+const kCheckHeaders = ['Page-name file', 'Pages without name', 'Numbers only in words',
+                       'Pages without words'];
+
+function splitCheckColumns(report) {
+  for (const table of report.querySelectorAll('table')) {
+    const headers = [...table.querySelectorAll('tr:first-child th')];
+    const blank = headers.findIndex((header) => header.textContent === 'blank');
+    if (blank < 0) continue;
+    headers.slice(blank, blank + 3).forEach((header) => header.remove());
+    const row = table.querySelector('tr:first-child');
+    for (const text of kCheckHeaders) {
+      const header = document.createElement('th');
+      header.textContent = text;
+      row.appendChild(header);
+    }
+    for (const cell of table.querySelectorAll(`tr:not(:first-child) td:nth-child(${blank + 1})`)) {
+      const text = cell.textContent;
+      const space = text.lastIndexOf(' ');
+      if (space < 0) continue;
+      const count = document.createElement('td');
+      count.textContent = text.slice(space + 1);
+      cell.textContent = text.slice(0, space);
+      cell.after(count);
+    }
+  }
+  return report;
+}
+
+// Details is shown only when the report or the timing has something in it.
 async function showReport() {
-  $('report').replaceChildren(sanitizedReport(await kiv('GetStatus')));
+  const report = splitCheckColumns(sanitizedReport(await kiv('GetStatus')));
+  $('report').replaceChildren(report);
+  $('details').hidden = !$('report').textContent.trim() && !$('timing-details').textContent.trim();
 }
 
 async function showExclusions() {
@@ -103,27 +175,34 @@ function run(work) {
   });
 }
 
-$('days-form').addEventListener('submit', (event) => {
-  event.preventDefault();
-  run(async () => {
-    await kiv('set_cache_days', Number($('days').value));
-    await showFigures();
+// Sets a number through Kiv, reads it back and says what is now in force:
+// the confirmation comes from the value read back, not the value sent.
+function numberSetting(name, confirmation, after = async () => {}) {
+  $(`${name}-form`).addEventListener('submit', (event) => {
+    event.preventDefault();
+    const saved = $(`${name}-saved`);
+    saved.textContent = '';
+    run(async () => {
+      await kiv(`set_cache_${name}`, Number($(name).value));
+      const value = await kiv(`get_cache_${name}`);
+      $(name).value = value;
+      await after();
+      saved.textContent = confirmation(value);
+    });
   });
-});
+}
 
-$('terms-form').addEventListener('submit', (event) => {
-  event.preventDefault();
-  run(async () => {
-    await kiv('set_cache_terms', Number($('terms').value));
-    await showFigures();
-  });
-});
+numberSetting('days', (days) => `Saved: pages are kept for ${days} ${days === 1 ? 'day' : 'days'}.`);
+numberSetting('terms', (terms) =>
+  `Saved: up to ${terms} search ${terms === 1 ? 'term is' : 'terms are'} remembered.`, showTerms);
 
 $('excluded-form').addEventListener('submit', (event) => {
   event.preventDefault();
   run(async () => {
-    $('excluded').value = (await saveExclusions($('excluded').value)).join('\n');
-    $('excluded-saved').hidden = false;
+    $('excluded-saved').textContent = '';
+    const kept = await saveExclusions($('excluded').value);
+    $('excluded').value = kept.join('\n');
+    $('excluded-saved').textContent = `Saved: ${kept.length} ${kept.length === 1 ? 'entry' : 'entries'}.`;
   });
 });
 
