@@ -86,6 +86,7 @@ async function showFigures() {
   $('storage').textContent = sizeText(summary.bytes) +
     (pages > 0 ? ` (${sizeText(Math.round(summary.bytes / pages))} a page)` : '');
   $('folder').textContent = summary.dataFolder;
+  $('version').textContent = await kiv('get_version');
   $('oldest').textContent = dayText(summary.oldestCapture);
   $('newest').textContent = dayText(summary.newestCapture);
   showTiming(await kiv('get_average_search_time'));
