@@ -85,6 +85,11 @@ void SaveSearchTotals() {
     g_saved.searchMs += unsaved.searchMs;
 }
 
+void RestartSearchTotals() {
+    std::lock_guard<std::mutex> hold(g_savedMutex);
+    g_saved = {};
+}
+
 SearchTotals AllSearchTotals() {
     SearchTotals all = g_dataFolder[0] == '\0' ? SearchTotals{} : ReadSearchTotals(g_dataFolder);
     const SearchTotals unsaved = UnsavedSearchTotals();

@@ -32,6 +32,10 @@ SearchTotals UnsavedSearchTotals();
 // counts them saved. Nothing to do without a data folder or new searches.
 void SaveSearchTotals();
 
+// Counts this process's counters as unsaved from zero: for a caller that sets
+// the statistics counters back (a test).
+void RestartSearchTotals();
+
 // What the status page shows: the file's totals and this process's unsaved
 // ones together.
 SearchTotals AllSearchTotals();

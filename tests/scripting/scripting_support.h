@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "services/search_totals.h"
 #include "services/statistics.h"
 
 // Saves every statistics counter and zeroes them; restores them at the end.
@@ -28,6 +29,7 @@ class CountersGuard {
         g_pagesChecked = m_pagesChecked;
         g_storageBytes = m_storageBytes;
         g_storedPages = m_storedPages;
+        RestartSearchTotals();
     }
     CountersGuard(const CountersGuard&) = delete;
     CountersGuard& operator=(const CountersGuard&) = delete;
@@ -40,6 +42,7 @@ class CountersGuard {
         g_pagesChecked = 0;
         g_storageBytes = 0;
         g_storedPages = 0;
+        RestartSearchTotals();
     }
 
   private:

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "scripting_support.h"
+#include "services/context_paths.h"
 #include "services/error_log.h"
+#include "services/search_totals.h"
 #include "services/settings.h"
 #include "services/statistics.h"
 #include "support/page_store_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -285,6 +289,27 @@ TEST(TimingText, FormsChosenByTheSetting) {
         g_captureCount = c.captures;
         EXPECT_EQ(TimingText(), c.text) << c.what;
     }
+    g_settings = saved;
+}
+
+// Searches made by processes that have ended (a command line's) count as
+// much as this process's own.
+TEST(TimingText, CountsTheSearchesOfEveryProcessOnTheDataFolder) {
+    CountersGuard counters;
+    const Settings saved = g_settings;
+    TempDir folder;
+    char dataFolder[kPathBufferSize];
+    std::memcpy(dataFolder, g_dataFolder, sizeof dataFolder);
+    std::strncpy(g_dataFolder, folder.path().c_str(), kPathBufferSize - 1);
+    g_settings.StatusReport = 0;
+    EXPECT_EQ(TimingText(), "No Searches carried out");
+    ASSERT_TRUE(AddSearchTotals(folder.path(), {13, 3328, 6500}));
+    EXPECT_EQ(TimingText(), "0.50 seconds, 512 pages checked/second");
+    g_searchCount = 1;
+    g_pagesChecked = 256;
+    g_searchTimeMs = 500;
+    EXPECT_EQ(TimingText(), "0.50 seconds, 512 pages checked/second");
+    std::memcpy(g_dataFolder, dataFolder, sizeof dataFolder);
     g_settings = saved;
 }
 
