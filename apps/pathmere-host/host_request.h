@@ -49,7 +49,16 @@ constexpr size_t kMaxKivTextBytes = 4096;
 constexpr int64_t kMaxRankedResults = 1000;
 constexpr int32_t kDefaultRankedResults = 10;
 
-enum class RequestType { kPage, kTabClosed, kWindowClosed, kToolbar, kKiv, kFlush, kFind, kSummary };
+enum class RequestType {
+    kPage,
+    kTabClosed,
+    kWindowClosed,
+    kToolbar,
+    kKiv,
+    kFlush,
+    kFind,
+    kSummary
+};
 enum class ToolbarAction { kState, kKey, kEdit, kClick, kSearch };
 
 struct KivArgument {

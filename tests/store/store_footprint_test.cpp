@@ -42,8 +42,8 @@ TEST(StoreFootprint, AnEmptyOrMissingFolderHoldsNothing) {
 TEST(StoreFootprint, BytesOfEveryFileAndTheSpanOfEveryTitleFile) {
     TempDir folder;
     ASSERT_TRUE(WriteTitleFile(folder / "0_u0.titles", {Captured(0, 1700000300), Captured(1, 0)}));
-    ASSERT_TRUE(WriteTitleFile(folder / "3_u1.titles", {Captured(4, 1700000100),
-                                                        Captured(5, 1700000900)}));
+    ASSERT_TRUE(
+        WriteTitleFile(folder / "3_u1.titles", {Captured(4, 1700000100), Captured(5, 1700000900)}));
     std::ofstream(folder / "3.dds", std::ios::binary) << std::string(5000, 'x');
     // A damaged title file counts for its bytes and holds no pages.
     std::ofstream(folder / "7_u0.titles", std::ios::binary) << "not a title file";
