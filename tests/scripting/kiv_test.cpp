@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/com/class_factory.h"
 #include "platform/com/interface_ptr.h"
@@ -148,6 +150,22 @@ TEST_F(KivTest, CacheTermsAreStoredAsGiven) {
         EXPECT_EQ(RegistryNumber("SearchTerms"), terms);
         EXPECT_EQ(script.Long("get_cache_terms"), terms);
     }
+}
+
+TEST_F(KivTest, LoweringTheTermLimitTrimsTheStoredListAtOnce) {
+    g_termCache.Touch("oldest");
+    // A term used in the current second is never trimmed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    g_termCache.Touch("middle");
+    g_termCache.Touch("newest");
+    KivRef kiv;
+    ScriptCaller script = kiv.Script();
+    script.Run("set_cache_terms", {LongArg(2)});
+    KivRef fresh;
+    ScriptCaller freshScript = fresh.Script();
+    EXPECT_EQ(freshScript.Long("get_search_cache_count"), 2);
+    EXPECT_EQ(freshScript.Text("get_search_cache_term", {LongArg(0)}), "middle");
+    EXPECT_EQ(freshScript.Text("get_search_cache_term", {LongArg(1)}), "newest");
 }
 
 TEST_F(KivTest, SearchTermsAreListedFromTheObjectsOwnList) {
