@@ -37,16 +37,16 @@ std::string CutTitle(std::string_view title) {
 
 std::string EncodeTitles(const std::vector<PageTitle>& entries) {
     std::string bytes(kMagic, sizeof kMagic);
-    PutFixed16(&bytes, kVersion);
+    le::PutFixed16(&bytes, kVersion);
     for (const PageTitle& entry : entries) {
         const std::string title = CutTitle(entry.title);
         const auto captured = static_cast<uint64_t>(entry.captured);
-        PutFixed16(&bytes, entry.maskNumber);
-        PutFixed32(&bytes, entry.pageKey);
-        PutFixed32(&bytes, static_cast<uint32_t>(captured));
-        PutFixed32(&bytes, static_cast<uint32_t>(captured >> 32));
-        PutFixed32(&bytes, entry.wordCount);
-        PutFixed16(&bytes, static_cast<uint16_t>(title.size()));
+        le::PutFixed16(&bytes, entry.maskNumber);
+        le::PutFixed32(&bytes, entry.pageKey);
+        le::PutFixed32(&bytes, static_cast<uint32_t>(captured));
+        le::PutFixed32(&bytes, static_cast<uint32_t>(captured >> 32));
+        le::PutFixed32(&bytes, entry.wordCount);
+        le::PutFixed16(&bytes, static_cast<uint16_t>(title.size()));
         bytes += title;
     }
     return bytes;
@@ -61,14 +61,14 @@ std::vector<PageTitle> DecodeTitles(std::string_view bytes) {
         bytes.substr(0, sizeof kMagic) != std::string_view(kMagic, 4))
         return entries;
     p += sizeof kMagic;
-    if (!GetFixed16(&p, end, &version) || version != kVersion) return entries;
+    if (!le::GetFixed16(&p, end, &version) || version != kVersion) return entries;
     while (p < end) {
         PageTitle entry;
         uint32_t low = 0, high = 0;
         uint16_t length = 0;
-        if (!GetFixed16(&p, end, &entry.maskNumber) || !GetFixed32(&p, end, &entry.pageKey) ||
-            !GetFixed32(&p, end, &low) || !GetFixed32(&p, end, &high) ||
-            !GetFixed32(&p, end, &entry.wordCount) || !GetFixed16(&p, end, &length))
+        if (!le::GetFixed16(&p, end, &entry.maskNumber) || !le::GetFixed32(&p, end, &entry.pageKey) ||
+            !le::GetFixed32(&p, end, &low) || !le::GetFixed32(&p, end, &high) ||
+            !le::GetFixed32(&p, end, &entry.wordCount) || !le::GetFixed16(&p, end, &length))
             break;
         if (entry.maskNumber > 255 || length > kPageTitleMaxBytes ||
             static_cast<size_t>(end - p) < length)

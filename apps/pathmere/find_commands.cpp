@@ -8,38 +8,13 @@
 
 #include "apps/common/toolbar_session.h"
 #include "apps/pathmere/command.h"
+#include "apps/pathmere/search_operands.h"
 #include "apps/pathmere/search_state_file.h"
 #include "apps/pathmere/shown_text.h"
 #include "platform/code_page.h"
-#include "platform/code_page_fold.h"
 #include "platform/text_codec.h"
-#include "services/public_names.h"
 
 namespace {
-
-// The search text of the operands: the words joined by single blanks.
-std::string JoinOperands(const std::vector<std::string>& operands) {
-    std::string text;
-    for (const std::string& word : operands) {
-        if (!text.empty()) text += ' ';
-        text += word;
-    }
-    return text;
-}
-
-// A text of blanks only is as empty as the empty text.
-bool IsBlankText(const std::string& text) {
-    return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
-// A toolbar text without word characters once folded (as the module folds a
-// search's words) holds no search word, and the module's search would take
-// every page as a match.
-bool HoldsWord(const std::string& toolbarText) {
-    for (char c : FoldCodePageForWords(toolbarText))
-        if (IsSearchWordByte(static_cast<uint8_t>(c))) return true;
-    return false;
-}
 
 int NoWordFailure(CCommandContext& context, const std::string& typed) {
     return context.Fail(kExitUsage, "'" + typed +

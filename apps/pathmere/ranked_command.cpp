@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "apps/pathmere/command.h"
+#include "apps/pathmere/search_operands.h"
 #include "apps/pathmere/shown_text.h"
 #include "platform/code_page.h"
-#include "platform/code_page_fold.h"
 #include "platform/text_codec.h"
-#include "services/public_names.h"
 
 namespace {
 
@@ -42,18 +41,6 @@ bool ParseDate(const std::string& text, int64_t* seconds) {
     if (start == static_cast<std::time_t>(-1) || parts.tm_mday != day) return false;
     *seconds = start;
     return true;
-}
-
-std::string JoinOperands(const std::vector<std::string>& operands) {
-    std::string text;
-    for (const std::string& word : operands) text += (text.empty() ? "" : " ") + word;
-    return text;
-}
-
-bool HoldsWord(const std::string& boxText) {
-    for (char c : FoldCodePageForWords(boxText))
-        if (IsSearchWordByte(static_cast<uint8_t>(c))) return true;
-    return false;
 }
 
 void PrintJson(int32_t matched, const std::vector<RankedResult>& results) {
