@@ -20,6 +20,7 @@
 #include "search/store_check.h"
 #include "services/error_log.h"
 #include "services/settings.h"
+#include "store/body_store.h"
 #include "store/damaged_records.h"
 #include "store/page_record.h"
 #include "store/process_stores.h"
