@@ -182,6 +182,8 @@ async function toolbar(message) {
 // that found it: the page "Forget Page and goto Next Page with these words"
 // removes while the words stay the same. Kept in session storage, which
 // outlives the service worker.
+const foundLastKey = (windowId) => `foundLast.${windowId}`;
+
 function keepFoundLast(windowId, address, text) {
   return chrome.storage.session.set({ [foundLastKey(windowId)]: { address, text: String(text || '') } });
 }

@@ -13,7 +13,7 @@ let otters; // the pages that hold "otter", in store order
 before(async () => {
   world = await new World().start();
   for (const [name, words] of [['1', 'otter river'], ['2', 'otter sea'], ['3', 'none here']])
-    ({ page: tab } = await world.visit(world.server.add(`/o/${name}`, `Otter ${name}`,
+    ({ page: tab } = await world.visit(world.server.add(`/o/${name}`, `Note ${name}`,
                                                           `<p>${words}</p>`), tab));
   otters = world.storedPagesWith('otter');
   assert.equal(otters.length, 2);
@@ -111,7 +111,9 @@ test('the popup fits its real size with the list showing, and every button works
     await popup.click('#next');
     await eventually(() => assert.equal(tab.url(), otters[0]));
     await eventually(async () => assert.equal(await textOf(popup, 'forget-target'),
-                                              'Forget removes: Otter 1'));
+                                              'Forget removes: Note 1'));
+    assert.equal(await popup.evaluate('document.getElementById("problem").hidden'), true);
+    assert.equal(await textOf(popup, 'message'), '');
     await popup.click('#forget');
     await eventually(() => assert.equal(tab.url(), otters[1]));
     await eventually(() => assert.deepEqual(world.storedPagesWith('otter'), [otters[1]]));
