@@ -93,7 +93,9 @@ test('the popup fits its real size with the list showing, and every button works
       });
       return { innerWidth, scrollWidth: document.documentElement.scrollWidth, buttons };
     })()`);
-    assert.ok(layout.innerWidth <= 800, `the popup is ${layout.innerWidth} px wide`);
+    // Designed for 360 to 420 px; the browser caps a popup at 800.
+    assert.ok(layout.innerWidth >= 360 && layout.innerWidth <= 800,
+              `the popup is ${layout.innerWidth} px wide`);
     assert.ok(layout.scrollWidth <= layout.innerWidth,
               `${layout.scrollWidth} px of content in ${layout.innerWidth} px`);
     assert.deepEqual(layout.buttons.map((button) => button.id), ['next', 'forget', 'status']);
