@@ -27,14 +27,13 @@ before(async () => {
 after(async () => { await world.stop(); });
 
 // Sets StatusReport in the user's settings key, as a person who wants the
-// report's parts would; null takes it out (the default).
+// report's parts would.
 function setStatusReport(bits) {
   const hive = path.join(world.env.XDG_CONFIG_HOME, 'pathmere/HKEY_CURRENT_USER.reg');
   const key = '[Software\\Veltrane\\Pathmere\\Settings]\n';
-  const text = fs.readFileSync(hive, 'utf8').replace(/StatusReport=dword:[0-9a-f]+\n/, '');
+  const text = fs.readFileSync(hive, 'utf8').replace(/StatusReport=dword:\d+\n/, '');
   assert.ok(text.includes(key));
-  fs.writeFileSync(hive, bits === null ? text
-    : text.replace(key, `${key}StatusReport=dword:${bits.toString(16)}\n`));
+  fs.writeFileSync(hive, text.replace(key, `${key}StatusReport=dword:${bits}\n`));
 }
 
 async function openStatusPage() {
@@ -85,7 +84,7 @@ test('Details holds the dictionaries\' report, its check columns in cells of the
     // Rebuilt from allowed elements only.
     assert.equal(await tab.$$eval('#report [style], #report [onclick], #report script',
                                   (found) => found.length), 0);
-    setStatusReport(null);
+    setStatusReport(1);  // the default
   });
 
 test('a term is deleted with its button', async () => {
