@@ -2,8 +2,8 @@
 // the page's address, title and body HTML to the service worker, which passes
 // them to pathmere-host for capture. It sends nothing else and relays nothing
 // from the page. A page whose document came with an HTTP error status (404,
-// 500, ...) is not worth keeping and is not sent. A body too large for one message to the host (64 MiB) is
-// cut to fit, so the page is still captured.
+// 500, ...) is not worth keeping and is not sent. A body too large for one
+// message to the host (64 MiB) is cut to fit, so the page is still captured.
 'use strict';
 
 (() => {
@@ -34,9 +34,16 @@
     return text;
   }
 
+  // The document's HTTP status is an error. A browser that does not give
+  // the status (0 or missing) and pages not loaded over HTTP count as fine.
+  function isErrorPage() {
+    const timing = performance.getEntriesByType('navigation')[0];
+    return !!timing && Number.isInteger(timing.responseStatus) && timing.responseStatus >= 400;
+  }
+
   function capture() {
     const url = location.href;
-    if (!url || url.length > kMaxAddress) return;
+    if (!url || url.length > kMaxAddress || isErrorPage()) return;
     const body = document.body ? document.body.outerHTML : '';
     chrome.runtime.sendMessage({
       kind: 'capture',
