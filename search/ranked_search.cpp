@@ -31,13 +31,47 @@ bool IsOfSite(const std::string& address, const std::string& site) {
                             host[host.size() - site.size() - 1] == '.');
 }
 
+bool IsAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// text folded for words: 8-bit text (an address) or UTF-8 (a title), the
+// fold kept in *folded. ASCII folds to itself as far as words go, so it is
+// taken as it is.
+std::string_view FoldedForWords(const std::string& text, bool utf8, std::string* folded) {
+    if (IsAscii(text)) return text;
+    *folded = utf8 ? FoldForWords(Utf8ToUtf16(text)) : FoldCodePageForWords(text);
+    return *folded;
+}
+
+bool Better(const RankedPage& a, const RankedPage& b) {
+    if (a.score != b.score) return a.score > b.score;
+    return a.address < b.address;
+}
+
 struct Walk {
     const RankRequest* request = nullptr;
     std::vector<std::string> indexWords;   // as the index looks them up
     std::vector<std::string> searchWords;  // as the score compares them
     std::set<std::pair<uint32_t, std::string>> visited;
-    std::vector<RankedPage> scored;
+    // The best pages so far, a heap with the worst of them in front.
+    std::vector<RankedPage> best;
+    int32_t matched = 0;
     int64_t now = 0;
+
+    void Offer(RankedPage&& page) {
+        ++matched;
+        const size_t limit = request->limit;
+        if (best.size() < limit) {
+            best.push_back(std::move(page));
+            std::push_heap(best.begin(), best.end(), Better);
+        } else if (limit > 0 && Better(page, best.front())) {
+            std::pop_heap(best.begin(), best.end(), Better);
+            best.back() = std::move(page);
+            std::push_heap(best.begin(), best.end(), Better);
+        }
+    }
 };
 
 // The titles of a group by mask number, for the pages whose key they name.
@@ -72,16 +106,16 @@ void ScoreGroup(Walk& walk, EntryCursor& cursor, const char* wordsKey, PageMask 
         const PageTitle* title = byNumber[static_cast<size_t>(number)];
         page.captured = title ? title->captured : entry->time;
         if (page.captured < request.since) continue;
-        std::string foldedTitle;
-        if (title) {
-            page.title = title->title;
-            foldedTitle = FoldForWords(Utf8ToUtf16(title->title));
-        }
-        PageSignals signals = SignalsOf(FoldCodePageForWords(page.address), foldedTitle);
+        std::string foldedAddress, foldedTitle;
+        PageSignals signals =
+            SignalsOf(FoldedForWords(page.address, false, &foldedAddress),
+                      title ? FoldedForWords(title->title, true, &foldedTitle) : std::string_view(),
+                      walk.searchWords);
         signals.wordCount = title ? title->wordCount : 0;
         signals.ageSeconds = walk.now - page.captured;
-        page.score = PageScore(walk.searchWords, signals);
-        walk.scored.push_back(std::move(page));
+        page.score = PageScore(walk.searchWords.size(), signals);
+        if (title) page.title = title->title;
+        walk.Offer(std::move(page));
     }
 }
 
@@ -95,11 +129,6 @@ int32_t WalkCallback(void* context, EntryCursor& cursor, const char* key) {
         MatchingPages(cursor, key, walk.indexWords, PageMask::Full(), &allWords);
     if (candidates.Any()) ScoreGroup(walk, cursor, key, candidates);
     return kEnumContinue;
-}
-
-bool Better(const RankedPage& a, const RankedPage& b) {
-    if (a.score != b.score) return a.score > b.score;
-    return a.address < b.address;
 }
 
 }  // namespace
@@ -133,11 +162,8 @@ RankedList RankPages(const RankRequest& request) {
         if (!lock.Held()) return list;
         g_pageStore->ForEach(&WalkCallback, &walk, StorePosition{}, true);
     }
-    list.matched = static_cast<int32_t>(walk.scored.size());
-    const size_t kept = std::min(request.limit, walk.scored.size());
-    std::partial_sort(walk.scored.begin(), walk.scored.begin() + static_cast<ptrdiff_t>(kept),
-                      walk.scored.end(), Better);
-    walk.scored.resize(kept);
-    list.pages = std::move(walk.scored);
+    list.matched = walk.matched;
+    std::sort_heap(walk.best.begin(), walk.best.end(), Better);
+    list.pages = std::move(walk.best);
     return list;
 }
