@@ -9,6 +9,7 @@
 #include "dictionary/page_table.h"
 #include "platform/text_codec.h"
 #include "platform/word_fold.h"
+#include "search/kept_titles.h"
 #include "search/page_score.h"
 #include "search/record_match.h"
 #include "search/search_state.h"
@@ -29,20 +30,6 @@ bool IsOfSite(const std::string& address, const std::string& site) {
     const std::string host = HostOf(address);
     return host == site || (host.size() > site.size() && host.ends_with(site) &&
                             host[host.size() - site.size() - 1] == '.');
-}
-
-bool IsAscii(const std::string& text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// text folded for words: 8-bit text (an address) or UTF-8 (a title), the
-// fold kept in *folded. ASCII folds to itself as far as words go, so it is
-// taken as it is.
-std::string_view FoldedForWords(const std::string& text, bool utf8, std::string* folded) {
-    if (IsAscii(text)) return text;
-    *folded = utf8 ? FoldForWords(Utf8ToUtf16(text)) : FoldCodePageForWords(text);
-    return *folded;
 }
 
 bool Better(const RankedPage& a, const RankedPage& b) {
@@ -74,13 +61,25 @@ struct Walk {
     }
 };
 
-// The titles of a group by mask number, for the pages whose key they name.
-std::vector<const PageTitle*> TitlesByNumber(const std::vector<PageTitle>& titles,
-                                             const CDictionaryMaskTable& masks) {
-    std::vector<const PageTitle*> byNumber(CDictionaryMaskTable::kCapacity, nullptr);
-    for (const PageTitle& title : titles) {
-        const CDictionaryMask* entry = masks.FindByNumber(title.maskNumber);
-        if (entry && entry->pageKey == title.pageKey) byNumber[title.maskNumber] = &title;
+// A group's pages by mask number (null: none).
+using PagesByNumber = std::vector<const CDictionaryMask*>;
+
+PagesByNumber PagesOf(const CDictionaryMaskTable& masks) {
+    PagesByNumber byNumber(CDictionaryMaskTable::kCapacity, nullptr);
+    for (const auto& entry : masks.entries)
+        if (entry && entry->maskNumber < byNumber.size()) byNumber[entry->maskNumber] = entry.get();
+    return byNumber;
+}
+
+// The entries of a group's titles by mask number (-1: none), for the pages
+// whose key they name.
+std::vector<int> TitlesByNumber(const FoldedTitles& titles, const PagesByNumber& pages) {
+    std::vector<int> byNumber(CDictionaryMaskTable::kCapacity, -1);
+    for (size_t i = 0; i < titles.entries.size(); ++i) {
+        const PageTitle& title = titles.entries[i];
+        const CDictionaryMask* entry = pages[title.maskNumber];
+        if (entry && entry->pageKey == title.pageKey)
+            byNumber[title.maskNumber] = static_cast<int>(i);
     }
     return byNumber;
 }
@@ -92,25 +91,26 @@ void ScoreGroup(Walk& walk, EntryCursor& cursor, const char* wordsKey, PageMask 
     if (!LoadGroupPages(*cursor.bucket, PagesKeyOf(wordsKey), pages, options)) return;
     const std::string nameFile = cursor.PageNameFileOfWordsRecord(wordsKey);
     const CPageNameSnapshot names(nameFile);
-    const std::vector<PageTitle> titles = ReadTitleFile(TitleFileOf(nameFile));
-    const std::vector<const PageTitle*> byNumber = TitlesByNumber(titles, pages.masks);
+    const std::shared_ptr<const FoldedTitles> titles = KeptTitles().Find(TitleFileOf(nameFile));
+    const PagesByNumber entries = PagesOf(pages.masks);
+    const std::vector<int> byNumber = TitlesByNumber(*titles, entries);
     const RankRequest& request = *walk.request;
     while (candidates.Any()) {
         const int number = candidates.Lowest();
         candidates.Clear(number);
-        const CDictionaryMask* entry = pages.masks.FindByNumber(number);
+        const CDictionaryMask* entry = entries[static_cast<size_t>(number)];
         if (!entry) continue;
         RankedPage page;
-        page.address = pages.masks.PageName(number, names);
+        page.address = names.ReadName(number);
         if (page.address.empty() || !IsOfSite(page.address, request.site)) continue;
-        const PageTitle* title = byNumber[static_cast<size_t>(number)];
+        const int at = byNumber[static_cast<size_t>(number)];
+        const PageTitle* title = at < 0 ? nullptr : &titles->entries[static_cast<size_t>(at)];
         page.captured = title ? title->captured : entry->time;
         if (page.captured < request.since) continue;
-        std::string foldedAddress, foldedTitle;
-        PageSignals signals =
-            SignalsOf(FoldedForWords(page.address, false, &foldedAddress),
-                      title ? FoldedForWords(title->title, true, &foldedTitle) : std::string_view(),
-                      walk.searchWords);
+        PageSignals signals = SignalsOf(
+            FoldedForWords(page.address, false),
+            title ? std::string_view(titles->folded[static_cast<size_t>(at)]) : std::string_view(),
+            walk.searchWords);
         signals.wordCount = title ? title->wordCount : 0;
         signals.ageSeconds = walk.now - page.captured;
         page.score = PageScore(walk.searchWords.size(), signals);
