@@ -6,11 +6,12 @@
 #include "platform/text_codec.h"
 #include "platform/word_fold.h"
 
-std::string FoldedForWords(const std::string& text, bool utf8) {
+std::string_view FoldedForWords(const std::string& text, bool utf8, std::string* folded) {
     if (std::all_of(text.begin(), text.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return text;
-    return utf8 ? FoldForWords(Utf8ToUtf16(text)) : FoldCodePageForWords(text);
+    *folded = utf8 ? FoldForWords(Utf8ToUtf16(text)) : FoldCodePageForWords(text);
+    return *folded;
 }
 
 std::shared_ptr<const FoldedTitles> CKeptTitles::Find(const std::string& path) {
@@ -25,7 +26,8 @@ std::shared_ptr<const FoldedTitles> CKeptTitles::Find(const std::string& path) {
     titles->entries = ReadTitleFile(path);
     size_t bytes = sizeof(FoldedTitles);
     for (const PageTitle& entry : titles->entries) {
-        titles->folded.push_back(FoldedForWords(entry.title, true));
+        std::string folded;
+        titles->folded.emplace_back(FoldedForWords(entry.title, true, &folded));
         bytes += sizeof(PageTitle) + sizeof(std::string) + 2 * entry.title.size();
     }
     std::lock_guard<std::mutex> guard(m_lock);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -48,6 +49,7 @@ class CKeptTitles {
 // The kept title files of this process.
 CKeptTitles& KeptTitles();
 
-// text folded for words: 8-bit text (an address) or UTF-8 (a title). ASCII
-// folds to itself as far as words go, so it is given back as it is.
-std::string FoldedForWords(const std::string& text, bool utf8);
+// text folded for words: 8-bit text (an address) or UTF-8 (a title), the
+// fold made in *folded. ASCII folds to itself as far as words go, so it is
+// given back as it is.
+std::string_view FoldedForWords(const std::string& text, bool utf8, std::string* folded);

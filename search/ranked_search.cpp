@@ -47,17 +47,19 @@ struct Walk {
     int32_t matched = 0;
     int64_t now = 0;
 
-    void Offer(RankedPage&& page) {
+    // Counts the page and keeps it when it is among the best so far; its
+    // title is copied only then.
+    void Offer(RankedPage&& page, const PageTitle* title) {
         ++matched;
         const size_t limit = request->limit;
-        if (best.size() < limit) {
-            best.push_back(std::move(page));
-            std::push_heap(best.begin(), best.end(), Better);
-        } else if (limit > 0 && Better(page, best.front())) {
+        if (best.size() >= limit && (limit == 0 || !Better(page, best.front()))) return;
+        if (title) page.title = title->title;
+        if (best.size() >= limit) {
             std::pop_heap(best.begin(), best.end(), Better);
-            best.back() = std::move(page);
-            std::push_heap(best.begin(), best.end(), Better);
+            best.pop_back();
         }
+        best.push_back(std::move(page));
+        std::push_heap(best.begin(), best.end(), Better);
     }
 };
 
@@ -107,15 +109,15 @@ void ScoreGroup(Walk& walk, EntryCursor& cursor, const char* wordsKey, PageMask 
         const PageTitle* title = at < 0 ? nullptr : &titles->entries[static_cast<size_t>(at)];
         page.captured = title ? title->captured : entry->time;
         if (page.captured < request.since) continue;
+        std::string foldedAddress;
         PageSignals signals = SignalsOf(
-            FoldedForWords(page.address, false),
+            FoldedForWords(page.address, false, &foldedAddress),
             title ? std::string_view(titles->folded[static_cast<size_t>(at)]) : std::string_view(),
             walk.searchWords);
         signals.wordCount = title ? title->wordCount : 0;
         signals.ageSeconds = walk.now - page.captured;
         page.score = PageScore(walk.searchWords.size(), signals);
-        if (title) page.title = title->title;
-        walk.Offer(std::move(page));
+        walk.Offer(std::move(page), title);
     }
 }
 
