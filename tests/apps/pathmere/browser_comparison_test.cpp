@@ -106,14 +106,15 @@ TEST(BrowserComparison, RealPagesGiveTheBrowsersWords) {
         std::u16string body =
             Utf8ToUtf16(CliSandbox::ReadAll(work / (std::to_string(i) + ".body")));
 
-        std::set<std::string> ourWords = ModuleWords(ours.title, ours.bodyHtml);
+        std::set<std::string> ourWords =
+            ModuleWords(ours.title, std::u16string(ours.bodyHtml.View()));
         std::set<std::string> browserWords = ModuleWords(title, body);
         EXPECT_EQ(ourWords, browserWords)
             << "only ours:" << Difference(ourWords, browserWords)
             << "\nonly the browser's:" << Difference(browserWords, ourWords);
         sameWords += ourWords == browserWords;
         sameTitle += ours.title == title;
-        sameBody += ours.bodyHtml == body;
+        sameBody += ours.bodyHtml.View() == body;
     }
     std::printf(
         "%zu pages: words identical for %zu, titles identical for %zu, body outer HTML "
