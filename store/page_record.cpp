@@ -1,5 +1,5 @@
-// CPageRecord: finding or making a page's dictionary in its bucket, saving
-// both records, and CBodyStore::ForgetPage. See page_record.h.
+// CPageRecord: finding or making a page's dictionary in its bucket and
+// saving both records. See page_record.h.
 #include "store/page_record.h"
 
 #include <atomic>
@@ -224,10 +224,3 @@ bool CPageRecord::Save() {
 int32_t PageRecordsNotSaved() { return g_recordsNotSaved.load(); }
 
 void CountPageRecordNotSaved() { g_recordsNotSaved.fetch_add(1); }
-
-void CBodyStore::ForgetPage(const char* pageAddress) {
-    CPageRecord record(*this, pageAddress, "w");
-    if (CDictionary* dictionary = record.Dictionary())
-        dictionary->masks.RemovePageKey(record.PageKey(), true);
-    record.Save();
-}

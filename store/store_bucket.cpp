@@ -1,6 +1,6 @@
-// CStoreBucket: opening, loading, resetting and writing one bucket file, and
-// first-fit allocation of its free space. Enumeration is in
-// store_enumeration.cpp. See store_bucket.h and docs/formats-store.md.
+// CStoreBucket: opening, loading, resetting and writing one bucket file,
+// first-fit allocation of its free space, and the walk over its keys. See
+// store_bucket.h and docs/formats-store.md.
 #include "store/store_bucket.h"
 
 #include <algorithm>
@@ -466,4 +466,31 @@ bool CStoreBucket::ReadKeyRecord(const StoreKeyRecord& record, std::string* data
         return false;
     }
     return true;
+}
+
+int32_t CStoreBucket::Enumerate(EntryCallback callback, void* context, int32_t from, int32_t to,
+                                int32_t phase) {
+    int32_t result = 0;
+    std::vector<std::string> removed;
+    // Only the records present now are walked: keys a callback adds (by reading
+    // an absent sibling) are not visited in this pass.
+    const size_t present = m_keys.size();
+    auto it = m_keys.begin();
+    for (size_t ordinal = 0; ordinal < present && it != m_keys.end(); ++ordinal, ++it) {
+        const int64_t place = static_cast<int64_t>(ordinal);
+        if (place < from || place >= to || it->key.empty()) continue;
+        EntryCursor cursor;
+        cursor.bucketNumber = m_bucketNumber;
+        cursor.ordinal = static_cast<int32_t>(ordinal);
+        cursor.maskNumber = -1;
+        cursor.phase = phase;
+        cursor.bucket = this;
+        cursor.keyRecord = &*it;
+        result = callback(context, cursor, it->key.c_str());
+        if (result == kEnumStop) break;
+        if (result == kEnumDelete) removed.push_back(it->key);
+    }
+    for (const std::string& key : removed) RemoveKey(key.c_str());
+    if (!removed.empty()) Save();
+    return result;
 }
