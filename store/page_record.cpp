@@ -54,10 +54,12 @@ CPageRecord::CPageRecord(CBodyStore& store, const char* pageAddress, const char*
     }
     if (BucketUnreadable()) {
         // What was read of the bucket may be incomplete, or nothing could be
-        // (the bucket logged why): the record writes nothing, not even a page
-        // name, rather than anything over what it could not see.
-        m_dictionary.reset();
+        // (the bucket logged why): the record names no page over what it could
+        // not see, and its bucket refuses the save.
+        m_dictionary = std::make_unique<CDictionary>();
         m_pageMask = PageMask();
+        if (m_group.empty())
+            m_group = PagesKeyOfGroup(m_highestGroup < INT32_MAX ? m_highestGroup + 1 : 0);
     }
     const double t2 = MillisecondsNow();
     g_findTimeMs += t1 - t0;  // under the store mutex, so page records do not race

@@ -19,8 +19,9 @@
 // holds no pages is removed.
 //
 // A bucket file that could not be opened or read (store/store_bucket.h) is
-// no sign of damage: nothing is dropped or named, the record gives up (no
-// dictionary, an empty mask) and Save() stores nothing.
+// no sign of damage: nothing is dropped and no page is named; the record
+// holds an empty dictionary with an empty mask, and Save() fails (logged as
+// any failed save) because the bucket refuses to write.
 //
 // When the store mutex cannot be taken the record touches nothing on disk:
 // its dictionary stays empty, its mask empty, and Save() stores nothing.

@@ -271,6 +271,7 @@ TEST_F(FaultInjection, FindingDamagedRecords) {
         }
     }
     EXPECT_GT(points, 5);
+    std::printf("finding damaged records: %d fault points\n", points);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << saved;
     ForgetKeptFiles();
     ExpectNothingLost("after the damaged records were looked for");
