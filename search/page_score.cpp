@@ -2,6 +2,7 @@
 #include "search/page_score.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "dictionary/letter_table.h"
@@ -19,67 +20,67 @@ constexpr double kShortPage = 100;      // distinct words that cost nothing
 constexpr double kRecencyWeight = 0.5;  // a page captured now against one long ago
 constexpr double kRecencyDays = 30;     // the age at which recency is half
 
-bool IsBreak(uint8_t b) { return b == '_' || b == '.' || !letters::IsWordCharacter(b); }
-
-void AddWord(std::string word, std::vector<std::string>* words) {
-    if (word.size() < 2) return;
-    if (word.size() >= 4 && word.back() == 's') word.pop_back();
-    words->push_back(std::move(word));
+bool IsBreak(uint8_t b) {
+    return b == '_' || b == '.' || b == ',' || b == '\'' || !letters::IsWordCharacter(b);
 }
 
-// The share of searchWords found in words.
-double ShareIn(const std::vector<std::string>& searchWords, const std::vector<std::string>& words) {
-    if (searchWords.empty()) return 0;
-    size_t found = 0;
-    for (const std::string& word : searchWords)
-        if (std::find(words.begin(), words.end(), word) != words.end()) ++found;
-    return static_cast<double>(found) / static_cast<double>(searchWords.size());
+// Calls visit(word) for each comparable word of text, in a buffer of its own.
+template <class Visit>
+void ForEachComparableWord(std::string_view text, Visit&& visit) {
+    char word[256];
+    size_t length = 0;
+    auto flush = [&] {
+        if (length >= 2) {
+            const size_t kept = length >= 4 && word[length - 1] == 's' ? length - 1 : length;
+            visit(std::string_view(word, kept));
+        }
+        length = 0;
+    };
+    for (char c : text) {
+        const auto b = static_cast<uint8_t>(c);
+        if (IsBreak(b))
+            flush();
+        else if (length < sizeof word)
+            word[length++] = static_cast<char>(letters::FoldCase(b));
+    }
+    flush();
 }
 
-// How much of words the search covers when it covers it all, else 0: a title
-// that is only the search's words beats one that holds them among others.
-double Focus(const std::vector<std::string>& searchWords, const std::vector<std::string>& words,
-             double share) {
-    if (share < 1 || words.empty()) return 0;
-    return std::min(1.0,
-                    static_cast<double>(searchWords.size()) / static_cast<double>(words.size()));
+double Share(const WordMatch& match, size_t searchWords) {
+    if (searchWords == 0) return 0;
+    return static_cast<double>(std::popcount(match.found)) / static_cast<double>(searchWords);
+}
+
+// How much of the text the search covers when it covers all of it, else 0: a
+// title that is only the search's words beats one that holds them among others.
+double Focus(const WordMatch& match, size_t searchWords, double share) {
+    if (share < 1 || match.words == 0) return 0;
+    return std::min(1.0, static_cast<double>(searchWords) / static_cast<double>(match.words));
 }
 
 }  // namespace
 
 std::vector<std::string> ComparableWords(std::string_view foldedText) {
     std::vector<std::string> words;
-    std::string word;
-    for (char c : foldedText) {
-        const auto b = static_cast<uint8_t>(c);
-        if (IsBreak(b) || b == ',' || b == '\'') {
-            AddWord(std::move(word), &words);
-            word.clear();
-        } else {
-            word.push_back(static_cast<char>(letters::FoldCase(b)));
-        }
-    }
-    AddWord(std::move(word), &words);
+    ForEachComparableWord(foldedText, [&](std::string_view word) { words.emplace_back(word); });
     return words;
 }
 
-double PageScore(const std::vector<std::string>& searchWords, const PageSignals& page) {
-    const double title = ShareIn(searchWords, page.titleWords);
-    const double leaf = ShareIn(searchWords, page.leafWords);
-    const double path = ShareIn(searchWords, page.pathWords);
-    double score = kTitleShare * title + kTitleFocus * Focus(searchWords, page.titleWords, title) +
-                   kLeafShare * leaf + kLeafFocus * Focus(searchWords, page.leafWords, leaf) +
-                   kPathShare * path;
-    if (page.wordCount > kShortPage)
-        score -= kLengthWeight * std::log10(page.wordCount / kShortPage);
-    const double ageDays = static_cast<double>(std::max<int64_t>(page.ageSeconds, 0)) / 86400;
-    score += kRecencyWeight * kRecencyDays / (kRecencyDays + ageDays);
-    return score;
+WordMatch MatchWords(std::string_view foldedText, const std::vector<std::string>& searchWords) {
+    WordMatch match;
+    const size_t scored = std::min(searchWords.size(), kScoredSearchWords);
+    ForEachComparableWord(foldedText, [&](std::string_view word) {
+        ++match.words;
+        for (size_t i = 0; i < scored; ++i)
+            if (word == searchWords[i]) match.found |= uint32_t{1} << i;
+    });
+    return match;
 }
 
-PageSignals SignalsOf(std::string_view foldedAddress, std::string_view foldedTitle) {
+PageSignals SignalsOf(std::string_view foldedAddress, std::string_view foldedTitle,
+                      const std::vector<std::string>& searchWords) {
     PageSignals signals;
-    signals.titleWords = ComparableWords(foldedTitle);
+    signals.title = MatchWords(foldedTitle, searchWords);
     std::string_view rest = foldedAddress;
     if (const size_t scheme = rest.find("//"); scheme != std::string_view::npos)
         rest.remove_prefix(scheme + 2);
@@ -90,8 +91,22 @@ PageSignals SignalsOf(std::string_view foldedAddress, std::string_view foldedTit
     // The file's kind says nothing about what it holds.
     if (const size_t dot = leaf.rfind('.'); dot != std::string_view::npos && dot > 0)
         leaf = leaf.substr(0, dot);
-    signals.leafWords = ComparableWords(leaf);
-    signals.pathWords = ComparableWords(slash == std::string_view::npos ? std::string_view()
-                                                                        : rest.substr(0, slash));
+    signals.leaf = MatchWords(leaf, searchWords);
+    signals.path = MatchWords(
+        slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash), searchWords);
     return signals;
+}
+
+double PageScore(size_t searchWords, const PageSignals& page) {
+    const size_t n = std::min(searchWords, kScoredSearchWords);
+    const double title = Share(page.title, n);
+    const double leaf = Share(page.leaf, n);
+    double score = kTitleShare * title + kTitleFocus * Focus(page.title, n, title) +
+                   kLeafShare * leaf + kLeafFocus * Focus(page.leaf, n, leaf) +
+                   kPathShare * Share(page.path, n);
+    if (page.wordCount > kShortPage)
+        score -= kLengthWeight * std::log10(page.wordCount / kShortPage);
+    const double ageDays = static_cast<double>(std::max<int64_t>(page.ageSeconds, 0)) / 86400;
+    score += kRecencyWeight * kRecencyDays / (kRecencyDays + ageDays);
+    return score;
 }

@@ -3,13 +3,17 @@
 // (the last part of the path, and the rest), how many distinct words it holds
 // and how recently it was captured. Every page scored holds all the search's
 // words (the index found it). docs/ranking.md describes the score and its
-// weights. Pure functions; any thread.
+// weights. Pure functions; any thread; nothing is allocated per page.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The search words compared at most; more are left out of the score (not of
+// the search).
+inline constexpr size_t kScoredSearchWords = 32;
 
 // The forms words are compared in: the bytes of the folded 8-bit text (the
 // search box's, or FoldForWords of a title) cut at every byte that is not a
@@ -18,18 +22,28 @@
 // "function" in a search. Words of one byte are left out.
 std::vector<std::string> ComparableWords(std::string_view foldedText);
 
+// What one text (a title, a part of an address) holds of the search words:
+// how many comparable words it has, and which search words are among them
+// (bit i for search word i).
+struct WordMatch {
+    uint32_t words = 0;
+    uint32_t found = 0;
+};
+WordMatch MatchWords(std::string_view foldedText, const std::vector<std::string>& searchWords);
+
 // What a page brings to its score.
 struct PageSignals {
-    std::vector<std::string> titleWords;  // ComparableWords of the folded title
-    std::vector<std::string> leafWords;   // of the address's last path part
-    std::vector<std::string> pathWords;   // of the rest of the address after "//"
-    uint32_t wordCount = 0;               // distinct words; 0 when not known
-    int64_t ageSeconds = 0;               // since its capture
+    WordMatch title;         // of the folded title
+    WordMatch leaf;          // of the address's last path part, without the file's kind
+    WordMatch path;          // of the rest of the address after "//"
+    uint32_t wordCount = 0;  // distinct words; 0 when not known
+    int64_t ageSeconds = 0;  // since its capture
 };
 
-// The page's score for the search's words (ComparableWords of the search
-// text, without repeats): higher is better.
-double PageScore(const std::vector<std::string>& searchWords, const PageSignals& page);
+// The signals of an address (8-bit, folded for words) and title (folded) for
+// the search words (ComparableWords of the search text, without repeats).
+PageSignals SignalsOf(std::string_view foldedAddress, std::string_view foldedTitle,
+                      const std::vector<std::string>& searchWords);
 
-// The signals of an address (8-bit, folded for words) and title (folded).
-PageSignals SignalsOf(std::string_view foldedAddress, std::string_view foldedTitle);
+// The page's score for that many search words: higher is better.
+double PageScore(size_t searchWords, const PageSignals& page);

@@ -9,6 +9,7 @@
 #include "dictionary/page_table.h"
 #include "platform/text_codec.h"
 #include "platform/word_fold.h"
+#include "search/kept_titles.h"
 #include "search/page_score.h"
 #include "search/record_match.h"
 #include "search/search_state.h"
@@ -31,22 +32,56 @@ bool IsOfSite(const std::string& address, const std::string& site) {
                             host[host.size() - site.size() - 1] == '.');
 }
 
+bool Better(const RankedPage& a, const RankedPage& b) {
+    if (a.score != b.score) return a.score > b.score;
+    return a.address < b.address;
+}
+
 struct Walk {
     const RankRequest* request = nullptr;
     std::vector<std::string> indexWords;   // as the index looks them up
     std::vector<std::string> searchWords;  // as the score compares them
     std::set<std::pair<uint32_t, std::string>> visited;
-    std::vector<RankedPage> scored;
+    // The best pages so far, a heap with the worst of them in front.
+    std::vector<RankedPage> best;
+    int32_t matched = 0;
     int64_t now = 0;
+
+    // Counts the page and keeps it when it is among the best so far; its
+    // title is copied only then.
+    void Offer(RankedPage&& page, const PageTitle* title) {
+        ++matched;
+        const size_t limit = request->limit;
+        if (best.size() >= limit && (limit == 0 || !Better(page, best.front()))) return;
+        if (title) page.title = title->title;
+        if (best.size() >= limit) {
+            std::pop_heap(best.begin(), best.end(), Better);
+            best.pop_back();
+        }
+        best.push_back(std::move(page));
+        std::push_heap(best.begin(), best.end(), Better);
+    }
 };
 
-// The titles of a group by mask number, for the pages whose key they name.
-std::vector<const PageTitle*> TitlesByNumber(const std::vector<PageTitle>& titles,
-                                             const CDictionaryMaskTable& masks) {
-    std::vector<const PageTitle*> byNumber(CDictionaryMaskTable::kCapacity, nullptr);
-    for (const PageTitle& title : titles) {
-        const CDictionaryMask* entry = masks.FindByNumber(title.maskNumber);
-        if (entry && entry->pageKey == title.pageKey) byNumber[title.maskNumber] = &title;
+// A group's pages by mask number (null: none).
+using PagesByNumber = std::vector<const CDictionaryMask*>;
+
+PagesByNumber PagesOf(const CDictionaryMaskTable& masks) {
+    PagesByNumber byNumber(CDictionaryMaskTable::kCapacity, nullptr);
+    for (const auto& entry : masks.entries)
+        if (entry && entry->maskNumber < byNumber.size()) byNumber[entry->maskNumber] = entry.get();
+    return byNumber;
+}
+
+// The entries of a group's titles by mask number (-1: none), for the pages
+// whose key they name.
+std::vector<int> TitlesByNumber(const FoldedTitles& titles, const PagesByNumber& pages) {
+    std::vector<int> byNumber(CDictionaryMaskTable::kCapacity, -1);
+    for (size_t i = 0; i < titles.entries.size(); ++i) {
+        const PageTitle& title = titles.entries[i];
+        const CDictionaryMask* entry = pages[title.maskNumber];
+        if (entry && entry->pageKey == title.pageKey)
+            byNumber[title.maskNumber] = static_cast<int>(i);
     }
     return byNumber;
 }
@@ -58,30 +93,31 @@ void ScoreGroup(Walk& walk, EntryCursor& cursor, const char* wordsKey, PageMask 
     if (!LoadGroupPages(*cursor.bucket, PagesKeyOf(wordsKey), pages, options)) return;
     const std::string nameFile = cursor.PageNameFileOfWordsRecord(wordsKey);
     const CPageNameSnapshot names(nameFile);
-    const std::vector<PageTitle> titles = ReadTitleFile(TitleFileOf(nameFile));
-    const std::vector<const PageTitle*> byNumber = TitlesByNumber(titles, pages.masks);
+    const std::shared_ptr<const FoldedTitles> titles = KeptTitles().Find(TitleFileOf(nameFile));
+    const PagesByNumber entries = PagesOf(pages.masks);
+    const std::vector<int> byNumber = TitlesByNumber(*titles, entries);
     const RankRequest& request = *walk.request;
     while (candidates.Any()) {
         const int number = candidates.Lowest();
         candidates.Clear(number);
-        const CDictionaryMask* entry = pages.masks.FindByNumber(number);
+        const CDictionaryMask* entry = entries[static_cast<size_t>(number)];
         if (!entry) continue;
         RankedPage page;
-        page.address = pages.masks.PageName(number, names);
+        page.address = names.ReadName(number);
         if (page.address.empty() || !IsOfSite(page.address, request.site)) continue;
-        const PageTitle* title = byNumber[static_cast<size_t>(number)];
+        const int at = byNumber[static_cast<size_t>(number)];
+        const PageTitle* title = at < 0 ? nullptr : &titles->entries[static_cast<size_t>(at)];
         page.captured = title ? title->captured : entry->time;
         if (page.captured < request.since) continue;
-        std::string foldedTitle;
-        if (title) {
-            page.title = title->title;
-            foldedTitle = FoldForWords(Utf8ToUtf16(title->title));
-        }
-        PageSignals signals = SignalsOf(FoldCodePageForWords(page.address), foldedTitle);
+        std::string foldedAddress;
+        PageSignals signals = SignalsOf(
+            FoldedForWords(page.address, false, &foldedAddress),
+            title ? std::string_view(titles->folded[static_cast<size_t>(at)]) : std::string_view(),
+            walk.searchWords);
         signals.wordCount = title ? title->wordCount : 0;
         signals.ageSeconds = walk.now - page.captured;
-        page.score = PageScore(walk.searchWords, signals);
-        walk.scored.push_back(std::move(page));
+        page.score = PageScore(walk.searchWords.size(), signals);
+        walk.Offer(std::move(page), title);
     }
 }
 
@@ -95,11 +131,6 @@ int32_t WalkCallback(void* context, EntryCursor& cursor, const char* key) {
         MatchingPages(cursor, key, walk.indexWords, PageMask::Full(), &allWords);
     if (candidates.Any()) ScoreGroup(walk, cursor, key, candidates);
     return kEnumContinue;
-}
-
-bool Better(const RankedPage& a, const RankedPage& b) {
-    if (a.score != b.score) return a.score > b.score;
-    return a.address < b.address;
 }
 
 }  // namespace
@@ -133,11 +164,8 @@ RankedList RankPages(const RankRequest& request) {
         if (!lock.Held()) return list;
         g_pageStore->ForEach(&WalkCallback, &walk, StorePosition{}, true);
     }
-    list.matched = static_cast<int32_t>(walk.scored.size());
-    const size_t kept = std::min(request.limit, walk.scored.size());
-    std::partial_sort(walk.scored.begin(), walk.scored.begin() + static_cast<ptrdiff_t>(kept),
-                      walk.scored.end(), Better);
-    walk.scored.resize(kept);
-    list.pages = std::move(walk.scored);
+    list.matched = walk.matched;
+    std::sort_heap(walk.best.begin(), walk.best.end(), Better);
+    list.pages = std::move(walk.best);
     return list;
 }

@@ -3,9 +3,9 @@
 #include "store/page_titles.h"
 
 #include <cstring>
-#include <filesystem>
 
 #include "platform/atomic_file.h"
+#include "platform/file_seam.h"
 #include "platform/file_system.h"
 #include "platform/le_coding.h"
 #include "services/error_log.h"
@@ -105,15 +105,15 @@ bool RemoveTitle(const std::string& path, uint16_t maskNumber) {
 
 bool RemoveBucketTitleFiles(const std::string& folder, uint32_t bucketNumber) {
     const std::string prefix = std::to_string(bucketNumber) + "_u";
-    std::error_code error;
+    std::vector<std::string> names;
+    if (platform::FileSystem().List(folder, &names) != 0) return true;  // no folder: no files
     bool removed = true;
-    for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = item.path().filename().string();
+    for (const std::string& name : names) {
         if (!name.starts_with(prefix) || !name.ends_with(".titles")) continue;
+        const std::string path = folder + "/" + name;
         int code = 0;
-        if (platform::RemoveFile(item.path().string(), &code)) continue;
-        LogError("Unable to remove the page title file %s: %s", item.path().c_str(),
-                 std::strerror(code));
+        if (platform::RemoveFile(path, &code)) continue;
+        LogError("Unable to remove the page title file %s: %s", path.c_str(), std::strerror(code));
         removed = false;
     }
     return removed;

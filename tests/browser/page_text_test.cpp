@@ -58,7 +58,7 @@ TEST(SplitWords, WordsOfShortTexts) {
         {"Hello, world.", {"hello", "world"}},
         {"e.g.", {"e.g"}},
         {"U.S.A.", {"u.s", "u.", "u.s.a"}},
-        {"aa.bb.cc", {"aa", "aa.bb", "aa.bb.cc"}},
+        {"aa.bb.cc", {"aa", "aa.bb", "aa.bb.cc", "bb", "cc"}},
         {"it's", {"it's", "it"}},
         {"cats", {"cats", "cat"}},
         {"CATS", {"cats", "cat"}},
@@ -72,7 +72,8 @@ TEST(SplitWords, WordsOfShortTexts) {
         {"x.", {"x"}},
         {"1999", {}},
         {"42nd", {"nd"}},
-        {"http://aa.bb.cc/a/b.html?x=1", {"http", "aa", "aa.bb", "aa.bb.cc", "b.html"}},
+        {"http://aa.bb.cc/a/b.html?x=1",
+         {"http", "aa", "aa.bb", "aa.bb.cc", "bb", "cc", "b.html", "html"}},
         {"the end,,", {"the", "end"}},
         {"...", {}},
         {"',.'", {}},
@@ -80,7 +81,10 @@ TEST(SplitWords, WordsOfShortTexts) {
         {"ies", {"ies"}},
         {"'s", {"s"}},
         {"O'Neil's", {"o'neil's", "o'neil"}},
-        {"snake_case_words", {"snake_case_words", "snake_case_word"}},
+        {"snake_case_words",
+         {"snake_case_words", "snake_case_word", "snake", "case", "words", "word"}},
+        {"__init__", {"__init__", "init"}},
+        {"a_b", {"a_b"}},
         {"abc123def", {"abc", "def"}},
         {"tab\tnew\nline", {"tab", "new", "line"}},
     };
@@ -97,8 +101,10 @@ TEST(SplitWords, OffersPrefixesAtFullStopsAndCommasThenTheRun) {
         {"Hello,", {"Hello"}},
         {"x.", {"x."}},
         {"x", {}},
-        {"a.b", {"a.b"}},  // a "." at position 1 closes no prefix
-        {"ab.,cd", {"ab", "ab.", "ab.,cd"}},
+        {"a.b", {"a.b"}},                                  // a "." at position 1 closes no prefix
+        {"ab.,cd", {"ab", "ab.", "ab.,cd", "ab", ",cd"}},  // then its parts at "."
+        {"os.path.join", {"os", "os.path", "os.path.join", "os", "path", "join"}},
+        {"pg_stat", {"pg_stat", "pg", "stat"}},
         {"..", {".."}},
         {"one two", {"one", "two"}},
     };
@@ -115,7 +121,9 @@ TEST(SplitWords, RefusedPrefixAndRunAreLoggedWithTheirPlaces) {
     LogWatch watch;
     const std::string text = "aa.bb";
     SplitWords(text.data(), text.size(), sink);
-    EXPECT_EQ(watch.Added(), "<br>Cannot add word 576<br><br>Cannot add word 595<br>");
+    EXPECT_EQ(watch.Added(),
+              "<br>Cannot add word 576<br><br>Cannot add word 595<br>"
+              "<br>Cannot add word 597<br><br>Cannot add word 597<br>");  // its two parts
 
     LogWatch second;
     const std::string single = "x.";
@@ -167,7 +175,7 @@ TEST(StripHtml, TextAroundTagsCommentsScriptsAndEntities) {
         {"<a title=\"x>yy\">inside</a>", {"inside"}},
         {"<a title='x>yy'>zz</a>", {"yy", "zz"}},  // only double quotes quote
         {"say \"hello\" now", {"say", "hello", "now"}},
-        {"<style>p.big { color: red }</style>", {"p.big", "color", "red"}},
+        {"<style>p.big { color: red }</style>", {"p.big", "big", "color", "red"}},
         {"ab &amp rest <b>bold</b> more", {"ab"}},  // an open entity swallows text across tags
         {"<p>" + std::string(300, 'a') + "</p>", {std::string(255, 'a')}},
         {std::string(300, 'a') + " bb", {std::string(255, 'a'), "bb"}},

@@ -27,10 +27,11 @@ struct Page {
 };
 
 double Score(const std::string& search, const Page& page) {
-    PageSignals signals = SignalsOf(page.address, page.title);
+    const Words words = ComparableWords(search);
+    PageSignals signals = SignalsOf(page.address, page.title, words);
     signals.wordCount = page.words;
     signals.ageSeconds = page.ageDays * 86400;
-    return PageScore(ComparableWords(search), signals);
+    return PageScore(words.size(), signals);
 }
 
 // Each case: a search, the page that should rank higher, and one that
@@ -93,10 +94,23 @@ TEST(PageScore, ShortPagesAndUnknownLengthsCostNothing) {
 }
 
 TEST(PageScore, AddressSignalsIgnoreSchemeQueryAndFileKind) {
-    const PageSignals signals =
-        SignalsOf("https://host.example/docs/sql-vacuum.html?x=page#top", "");
-    EXPECT_EQ(signals.leafWords, (Words{"sql", "vacuum"}));
-    EXPECT_EQ(signals.pathWords, (Words{"host", "example", "doc"}));
+    // Search words: vacuum (bit 0), doc (bit 1), page (bit 2), html (bit 3).
+    const PageSignals signals = SignalsOf("https://host.example/docs/sql-vacuum.html?x=page#top",
+                                          "Page one", ComparableWords("vacuum docs page html"));
+    EXPECT_EQ(signals.leaf.words, 2u);  // sql, vacuum
+    EXPECT_EQ(signals.leaf.found, 1u);
+    EXPECT_EQ(signals.path.words, 3u);  // host, example, doc
+    EXPECT_EQ(signals.path.found, 2u);
+    EXPECT_EQ(signals.title.words, 2u);  // page, one
+    EXPECT_EQ(signals.title.found, 4u);
+}
+
+TEST(PageScore, MatchesCountEachWordOfTheTextOnce) {
+    const WordMatch match =
+        MatchWords("Window functions: window, FUNCTION.", {"window", "function"});
+    EXPECT_EQ(match.words, 4u);
+    EXPECT_EQ(match.found, 3u);
+    EXPECT_EQ(MatchWords("", {"window"}).words, 0u);
 }
 
 }  // namespace
