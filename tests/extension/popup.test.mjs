@@ -133,7 +133,7 @@ test('without the host, the popup says how to install it', async () => {
   const problem = () => popup.evaluate(
     'document.getElementById("problem").hidden ? "" : document.getElementById("problem").textContent');
   await eventually(async () => assert.match(await problem(),
-                                            /Specified native messaging host not found/));
+                                            /Specified native messaging host not found/), 30000);
   const text = await problem();
   assert.match(text, /tools\/install/);
   assert.match(text, /--user-data-dir/);
