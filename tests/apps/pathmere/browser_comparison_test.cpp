@@ -55,7 +55,7 @@ std::vector<std::string> PagesOf(const std::string& folder) {
 }
 
 // The words a page gives the module: its title's and its body's.
-std::set<std::string> ModuleWords(const std::u16string& title, const std::u16string& body) {
+std::set<std::string> ModuleWords(std::u16string_view title, std::u16string_view body) {
     WordCollector sink;
     std::string titleText = Utf16ToAnsi(title);
     SplitWords(titleText.data(), titleText.size(), sink);
@@ -106,14 +106,14 @@ TEST(BrowserComparison, RealPagesGiveTheBrowsersWords) {
         std::u16string body =
             Utf8ToUtf16(CliSandbox::ReadAll(work / (std::to_string(i) + ".body")));
 
-        std::set<std::string> ourWords = ModuleWords(ours.title, ours.bodyHtml);
+        std::set<std::string> ourWords = ModuleWords(ours.title, ours.bodyHtml.View());
         std::set<std::string> browserWords = ModuleWords(title, body);
         EXPECT_EQ(ourWords, browserWords)
             << "only ours:" << Difference(ourWords, browserWords)
             << "\nonly the browser's:" << Difference(browserWords, ourWords);
         sameWords += ourWords == browserWords;
         sameTitle += ours.title == title;
-        sameBody += ours.bodyHtml == body;
+        sameBody += ours.bodyHtml.View() == body;
     }
     std::printf(
         "%zu pages: words identical for %zu, titles identical for %zu, body outer HTML "
