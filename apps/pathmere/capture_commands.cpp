@@ -113,15 +113,15 @@ int RunCapture(CCommandContext& context) {
     int status = kExitOk;
     if (!StartCapturer(context, *module, capturer, &status)) return status;
     const int32_t notSavedBefore = module->WaitForIndexing();
-    bool taken = capturer.Capture(page);
+    const std::string title = Utf16ToUtf8(page.title);
+    bool taken = capturer.Capture(std::move(page));
     capturer.Finish();
     if (module->WaitForIndexing() != notSavedBefore)
         return context.FailedWork(address + " was not stored");
     context.ReportModuleLog();
     if (!taken)
         return context.Fail(kExitFailure, "the browser helper object did not take the page");
-    std::printf("Captured %s \"%s\"\n", ShownText(address).c_str(),
-                ShownText(Utf16ToUtf8(page.title)).c_str());
+    std::printf("Captured %s \"%s\"\n", ShownText(address).c_str(), ShownText(title).c_str());
     return kExitOk;
 }
 
@@ -302,7 +302,7 @@ int RunImport(CCommandContext& context) {
         while (pages.Next(&read)) {
             if (!read.ok) {
                 skip(read.file, read.reason);
-            } else if (!capturer.Capture(read.page)) {
+            } else if (!capturer.Capture(std::move(read.page))) {
                 skip(read.file, "the browser helper object did not take the page");
             } else {
                 ++imported;
