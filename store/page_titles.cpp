@@ -66,9 +66,10 @@ std::vector<PageTitle> DecodeTitles(std::string_view bytes) {
         PageTitle entry;
         uint32_t low = 0, high = 0;
         uint16_t length = 0;
-        if (!le::GetFixed16(&p, end, &entry.maskNumber) || !le::GetFixed32(&p, end, &entry.pageKey) ||
-            !le::GetFixed32(&p, end, &low) || !le::GetFixed32(&p, end, &high) ||
-            !le::GetFixed32(&p, end, &entry.wordCount) || !le::GetFixed16(&p, end, &length))
+        if (!le::GetFixed16(&p, end, &entry.maskNumber) ||
+            !le::GetFixed32(&p, end, &entry.pageKey) || !le::GetFixed32(&p, end, &low) ||
+            !le::GetFixed32(&p, end, &high) || !le::GetFixed32(&p, end, &entry.wordCount) ||
+            !le::GetFixed16(&p, end, &length))
             break;
         if (entry.maskNumber > 255 || length > kPageTitleMaxBytes ||
             static_cast<size_t>(end - p) < length)
