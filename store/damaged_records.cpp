@@ -86,16 +86,8 @@ std::optional<DamagedRecord> CheckBucketFile(CStoreBucket& bucket) {
         return std::nullopt;
     DamagedRecord damaged;
     damaged.bucketNumber = bucket.Number();
-    const std::string prefix = std::to_string(bucket.Number()) + "_" + kPagesKeyMark;
-    std::error_code error;
-    std::vector<std::string> files;
-    for (const auto& item : std::filesystem::directory_iterator(bucket.Store().Folder(), error)) {
-        const std::string name = item.path().filename().string();
-        if (name.rfind(prefix, 0) == 0 && name.size() > 4 && name.ends_with(".ini"))
-            files.push_back(item.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    for (const std::string& file : files) AppendAllNames(file, &damaged.pages);
+    for (const std::string& file : PageNameFilesOfBucket(bucket.Store().Folder(), bucket.Number()))
+        AppendAllNames(file, &damaged.pages);
     return damaged;
 }
 

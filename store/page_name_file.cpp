@@ -1,10 +1,13 @@
 // The page-name file of a group (see page_name_file.h).
 #include "store/page_name_file.h"
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
 
 #include "platform/ini_file.h"
 #include "services/error_log.h"
+#include "store/group_keys.h"
 #include "store/kept_page_names.h"
 #include "store/page_record.h"
 
@@ -19,6 +22,18 @@ std::string NumberKey(int maskNumber) {
 }
 
 }  // namespace
+
+std::vector<std::string> PageNameFilesOfBucket(const std::string& folder, uint32_t bucketNumber) {
+    const std::string prefix = std::to_string(bucketNumber) + "_" + kPagesKeyMark;
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = item.path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(".ini")) files.push_back(item.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
 
 bool CPageNameFile::WriteName(int maskNumber, const char* pageName) const {
     if (WriteProfileString(m_path, kPageNameSection, NumberKey(maskNumber), pageName)) return true;

@@ -24,6 +24,7 @@ struct ReadPage {
     bool ok = false;
     size_t bytes = 0;    // the file's size, when read
     std::string reason;  // why not, when !ok
+    bool notPage = false;  // no HTML page (neither by name nor by its first bytes)
     LoadedPage page;
 };
 
