@@ -66,8 +66,9 @@ void IndexPage(const CPageJob* job) {
     // back cut, the same as another with its beginning, and could never be
     // forgotten. Such a page is refused, never stored cut.
     if (address.size() > kLongestPageAddress) {
-        LogError("Not stored: the page's address is %zu bytes long, more than the %zu kept (%.80s...)",
-                 address.size(), kLongestPageAddress, address.c_str());
+        LogError(
+            "Not stored: the page's address is %zu bytes long, more than the %zu kept (%.80s...)",
+            address.size(), kLongestPageAddress, address.c_str());
         CountPageRecordNotSaved();
         return;
     }

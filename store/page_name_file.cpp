@@ -9,7 +9,6 @@
 #include "services/error_log.h"
 #include "store/group_keys.h"
 #include "store/kept_page_names.h"
-#include "store/page_record.h"
 
 namespace {
 
@@ -29,7 +28,8 @@ std::vector<std::string> PageNameFilesOfBucket(const std::string& folder, uint32
     std::error_code error;
     for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = item.path().filename().string();
-        if (name.starts_with(prefix) && name.ends_with(".ini")) files.push_back(item.path().string());
+        if (name.starts_with(prefix) && name.ends_with(".ini"))
+            files.push_back(item.path().string());
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -37,9 +37,9 @@ std::vector<std::string> PageNameFilesOfBucket(const std::string& folder, uint32
 
 bool CPageNameFile::WriteName(int maskNumber, const char* pageName) const {
     if (WriteProfileString(m_path, kPageNameSection, NumberKey(maskNumber), pageName)) return true;
-    // Without its name the page cannot be found: its record is not whole.
+    // Without its name the page cannot be found: its page record counts it as
+    // not saved.
     LogError("Unable to write the page name file %s", m_path.c_str());
-    CountPageRecordNotSaved();
     return false;
 }
 

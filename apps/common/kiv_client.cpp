@@ -43,7 +43,8 @@ bool CKivClient::Invoke(const char* method, VARIANT* arguments, uint32_t count, 
     hr = m_kiv->Invoke(id, IID_NULL, kEnglishLocale, DISPATCH_METHOD, &params, result, &exception,
                        &argError);
     // A refused argument: the object's own message says what it takes.
-    const std::string refusal = exception.bstrDescription ? BstrToUtf8(exception.bstrDescription) : "";
+    const std::string refusal =
+        exception.bstrDescription ? BstrToUtf8(exception.bstrDescription) : "";
     SysFreeString(exception.bstrDescription);
     SysFreeString(exception.bstrSource);
     SysFreeString(exception.bstrHelpFile);

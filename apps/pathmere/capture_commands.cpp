@@ -58,9 +58,7 @@ bool LooksLikeAddress(const std::string& address) {
 }
 
 // The module's 8-bit form of an address given in UTF-8: what it stores.
-std::string AddressAsKept(const std::string& address) {
-    return Utf16ToAnsi(Utf8ToUtf16(address));
-}
+std::string AddressAsKept(const std::string& address) { return Utf16ToAnsi(Utf8ToUtf16(address)); }
 
 // The address as the store gives it back (what "all" prints for the page).
 std::string StoredAddress(const std::string& address) {
@@ -327,8 +325,8 @@ int RunImport(CCommandContext& context) {
         while (!interrupted && pages.Next(&read)) {
             if (read.notPage) {
                 ++plan.ignored;
-                tell("pathmere: import: ignored " + fs::path(read.file).lexically_normal().string() +
-                     ": not an HTML page");
+                tell("pathmere: import: ignored " +
+                     fs::path(read.file).lexically_normal().string() + ": not an HTML page");
             } else if (!read.ok) {
                 skip(read.file, read.reason);
             } else if (!capturer.Capture(read.page)) {

@@ -37,8 +37,8 @@ int RunClear(CCommandContext& context) {
     const bool terms = args.Has("terms");
     if (!args.Has("yes")) {
         if (!UserConfirms("Remove every stored page" +
-                          std::string(terms ? " and every remembered search term" : "") +
-                          " from " + ShownText(module->DataFolder()) + "?"))
+                          std::string(terms ? " and every remembered search term" : "") + " from " +
+                          ShownText(module->DataFolder()) + "?"))
             return context.Fail(kExitNotFound, "not confirmed; nothing was removed");
     }
     CKivClient kiv;

@@ -2,15 +2,15 @@
 #include "apps/pathmere/html_sniff.h"
 
 #include <cctype>
+#include <string>
 
 namespace {
 
 // The openings a browser takes as HTML, in upper case; each must be followed
 // by a blank or ">" (the comment opening by anything).
 constexpr std::string_view kTagOpenings[] = {
-    "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1",    "<DIV",
-    "<FONT",          "<TABLE", "<A",   "<STYLE",  "<TITLE",  "<B",     "<BODY",
-    "<BR",            "<P",
+    "<!DOCTYPE HTML", "<HTML", "<HEAD",  "<SCRIPT", "<IFRAME", "<H1",   "<DIV", "<FONT",
+    "<TABLE",         "<A",    "<STYLE", "<TITLE",  "<B",      "<BODY", "<BR",  "<P",
 };
 constexpr std::string_view kCommentOpening = "<!--";
 // Only the first bytes are looked at, as a browser does.

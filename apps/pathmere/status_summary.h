@@ -8,7 +8,7 @@
 #include <vector>
 
 struct StatusSummary {
-    int dictionaries = 0;       // rows of the dictionary table
+    int dictionaries = 0;  // rows of the dictionary table
     // The figures of the report's storage line, in its own words and units
     // ("6Mb, per page 4.17kb"), or "" when it has none.
     std::string storage;

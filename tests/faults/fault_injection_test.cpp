@@ -238,4 +238,30 @@ TEST_F(FaultInjection, ForgettingAPage) {
     }
 }
 
+// A page that does not reach the store counts once among the pages not
+// saved, however many of its writes failed: on a full disk its name and its
+// records both fail, and an import said "16 not stored" of 10 files.
+TEST_F(FaultInjection, APageNotStoredCountsOnce) {
+    for (bool fullDisk : {false, true}) {
+        int counted = 0;
+        const int points = EachFault(
+            fullDisk,
+            [&](int n) {
+                const std::string address = AddressOf("once" + std::to_string(n + 1000));
+                const int32_t notSaved = PageRecordsNotSaved();
+                const bool saved = StorePage(address, {"once"});
+                const int32_t added = PageRecordsNotSaved() - notSaved;
+                EXPECT_LE(added, 1) << address;
+                if (PagesWith("once").count(address) == 0) {
+                    EXPECT_EQ(added, 1) << address << " is not stored";
+                }
+                counted += added;
+                return saved;
+            },
+            [](int) { return true; });
+        EXPECT_GT(points, 5);
+        EXPECT_GT(counted, 0);
+    }
+}
+
 }  // namespace
