@@ -68,7 +68,7 @@ const BadMessage kBadMessages[] = {
     // 3999 it keeps (each character is one byte there, whatever its UTF-8).
     {"page url longer than the store keeps",
      R"({"type":"page","window":1,"tab":2,"url":"https://a.test/)" +
-         std::string(kLongestPageAddress - 15, 'a') + R"(","title":"","html":""})",
+         std::string(kLongestPageAddress - 14, 'a') + R"(","title":"","html":""})",
      "\"url\" is longer than the 3999 characters Pathmere keeps of an address"},
     {"page url of 4000 two-byte characters",
      R"({"type":"page","window":1,"tab":2,"url":")" + Repeated("\u00e9", 4000) +

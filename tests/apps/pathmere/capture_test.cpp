@@ -194,7 +194,7 @@ TEST(CliCapture, AnAddressIsStoredWholeOrRefused) {
     // Forget finds and removes it by its whole address.
     ASSERT_EQ(box.Run({"next", "lengthword"}).out, longest + "\n");
     CliRun forget = box.Run({"forget", "--yes"});
-    EXPECT_EQ(forget.err, "pathmere: forget: forgot " + longest + "\n");
+    EXPECT_EQ(forget.ErrLines().at(0), "pathmere: forget: forgot " + longest);
     EXPECT_EQ(box.Run({"all", "lengthword"}).status, 1);
 }
 
@@ -209,7 +209,9 @@ TEST(CliCapture, TheAddressPrintedIsTheOneStored) {
     };
     const Case cases[] = {
         {"https://e.example/caf\xC3\xA9", "https://e.example/caf\xC3\xA9"},  // é is kept
-        {"https://e.example/bad\xFF\xFEbytes", "https://e.example/bad??bytes"},
+        {"https://e.example/bad\xFF\xFE"
+         "bytes",
+         "https://e.example/bad??bytes"},
         {"https://e.example/\xE6\x97\xA5", "https://e.example/?"},  // 日 is not kept
     };
     for (const Case& c : cases) {

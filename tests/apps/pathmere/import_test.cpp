@@ -262,8 +262,8 @@ TEST(CliImport, AWebAddressSaysWhereWebPagesComeFrom) {
     EXPECT_NE(run.out.find("Imported 0 pages"), std::string::npos) << run.out;
     // A missing file is still told as one.
     CliRun missing = box.Run({"import", "--no-progress", "no-such-file.html"});
-    EXPECT_NE(missing.err.find("/no-such-file.html: no such file or folder"), std::string::npos)
-        << missing.err;
+    EXPECT_EQ(missing.err,
+              "pathmere: import: warning: skipped no-such-file.html: no such file or folder\n");
 }
 
 // The address of a page must fit whole in the page-name file (3999 bytes):
