@@ -66,6 +66,10 @@ uint64_t CKeptFiles::Reuses() const {
 }
 
 CKeptFiles& KeptFiles() {
+    // Process-wide. Its lock (m_lock) guards the kept files, their use clock
+    // and the reuse count. Order (docs/locking.md): a leaf, taken with the
+    // store mutex held (a bucket opening or closing); nothing else is taken
+    // under it, and files are checked and closed with the lock released.
     // Never destroyed: buckets of other threads may still close files while
     // the process exits.
     static CKeptFiles* kept = new CKeptFiles;

@@ -138,7 +138,8 @@ int RunCapture(CCommandContext& context) {
     int status = kExitOk;
     if (!StartCapturer(context, *module, capturer, &status)) return status;
     const int32_t notSavedBefore = module->WaitForIndexing();
-    bool taken = capturer.Capture(page);
+    const std::string title = Utf16ToUtf8(page.title);
+    bool taken = capturer.Capture(std::move(page));
     capturer.Finish();
     if (module->WaitForIndexing() != notSavedBefore)
         return context.FailedWork(StoredAddress(address) + " was not stored");
@@ -146,7 +147,7 @@ int RunCapture(CCommandContext& context) {
     if (!taken)
         return context.Fail(kExitFailure, "the browser helper object did not take the page");
     std::printf("Captured %s \"%s\"\n", ShownText(StoredAddress(address)).c_str(),
-                ShownText(Utf16ToUtf8(page.title)).c_str());
+                ShownText(title).c_str());
     return kExitOk;
 }
 
@@ -329,7 +330,7 @@ int RunImport(CCommandContext& context) {
                      fs::path(read.file).lexically_normal().string() + ": not an HTML page");
             } else if (!read.ok) {
                 skip(read.file, read.reason);
-            } else if (!capturer.Capture(read.page)) {
+            } else if (!capturer.Capture(std::move(read.page))) {
                 skip(read.file, "the browser helper object did not take the page");
             } else {
                 const int32_t notSavedNow = module->WaitForIndexing();

@@ -131,7 +131,11 @@ bool ReadDocument(std::string_view utf8, std::u16string address, LoadedPage* pag
     if (!ReadHtmlDocument(utf8, &parts, reason)) return false;
     page->address = std::move(address);
     page->title = Utf8ToUtf16(parts.title);
-    page->bodyHtml = Utf8ToUtf16(parts.bodyOuter);
+    page->bodyHtml.Reset(BstrFromUtf8(parts.bodyOuter));
+    if (!page->bodyHtml.Get()) {
+        *reason = "out of memory";
+        return false;
+    }
     return true;
 }
 

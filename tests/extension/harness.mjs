@@ -3,7 +3,10 @@
 // folder holds the manifest that registration wrote, Debian's Chromium
 // started headless by playwright-core with the installed folder as the
 // unpacked extension, pages served on 127.0.0.1, and the command line on the
-// same data folder to check what was stored.
+// same data folder to check what was stored. The installed folder is made
+// the tests' build of the extension first: its service worker is
+// test_worker.js, which runs the shipped worker.js and adds what the tests
+// reach inside it.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -78,8 +81,19 @@ export class World {
     return this;
   }
 
+  // Makes the installed extension the tests' build: the shipped files, with
+  // test_worker.js as the service worker.
+  addTestWorker() {
+    fs.copyFileSync(path.join(here, 'test_worker.js'), path.join(this.lib, 'test_worker.js'));
+    const manifestPath = path.join(this.lib, 'manifest.json');
+    const manifest = JSON.parse(fs.readFileSync(manifestPath, 'utf8'));
+    manifest.background.service_worker = 'test_worker.js';
+    fs.writeFileSync(manifestPath, JSON.stringify(manifest, null, 2));
+  }
+
   async start() {
     await this.install();
+    this.addTestWorker();
     this.server = new PageServer();
     await this.server.start();
     this.context = await chromium.launchPersistentContext(this.profile, {
@@ -120,18 +134,21 @@ export class World {
     return run.out.split('\n').filter(Boolean);
   }
 
-  // Opens address in a new tab and resolves once its words are on disk.
+  // Opens address in a new tab and resolves once its words are on disk, with
+  // times.loadedAt (the page's load event) and times.onDiskAt.
   async visit(address, page) {
     page = page || await this.context.newPage();
     await this.worker.evaluate((url) => expectPage(url), address);
     await page.goto(address, { timeout: 120000 });
+    const loadedAt = await page.evaluate(() =>
+      performance.timeOrigin + performance.getEntriesByType('navigation')[0].loadEventStart);
     const onDisk = this.worker.evaluate((url) => pageOnDisk(url), address);
     let timer;
     const late = new Promise((_, reject) => {
       timer = setTimeout(() => reject(new Error(`${address} was not on disk after 120 s`)), 120000);
     });
     try {
-      return { page, times: await Promise.race([onDisk, late]) };
+      return { page, times: { loadedAt, ...(await Promise.race([onDisk, late])) } };
     } finally {
       clearTimeout(timer);
     }
