@@ -3,9 +3,9 @@
 #include "store/damaged_records.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "dictionary/dictionary.h"
+#include "platform/file_seam.h"
 #include "platform/le_coding.h"
 #include "store/body_store.h"
 #include "store/group_keys.h"
@@ -62,7 +62,8 @@ std::optional<DamagedRecord> CheckGroup(CStoreBucket& bucket, const std::string&
     p = le::BytesOf(wordsBytes);
     CDictionary words;
     const bool wordsRead = words.ReadWords(&p, p + wordsBytes.size(), PageMask::Full());
-    if (pagesRead && wordsRead) return std::nullopt;
+    // A file that could not be read says nothing about its records.
+    if ((pagesRead && wordsRead) || bucket.ReadFailed()) return std::nullopt;
 
     DamagedRecord damaged;
     damaged.bucketNumber = bucket.Number();

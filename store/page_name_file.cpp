@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 
+#include "platform/file_seam.h"
 #include "platform/ini_file.h"
 #include "services/error_log.h"
 #include "store/group_keys.h"
@@ -24,13 +24,10 @@ std::string NumberKey(int maskNumber) {
 
 std::vector<std::string> PageNameFilesOfBucket(const std::string& folder, uint32_t bucketNumber) {
     const std::string prefix = std::to_string(bucketNumber) + "_" + kPagesKeyMark;
-    std::vector<std::string> files;
-    std::error_code error;
-    for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = item.path().filename().string();
-        if (name.starts_with(prefix) && name.ends_with(".ini"))
-            files.push_back(item.path().string());
-    }
+    std::vector<std::string> names, files;
+    platform::FileSystem().List(folder, &names);  // none: nothing to name
+    for (const std::string& name : names)
+        if (name.starts_with(prefix) && name.ends_with(".ini")) files.push_back(folder + "/" + name);
     std::sort(files.begin(), files.end());
     return files;
 }

@@ -7,6 +7,7 @@
 #include "browser/band_test_support.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/interface_ptr.h"
+#include "platform/com/object_safety.h"
 #include "services/identifiers.h"
 #include "services/module_lock.h"
 #include "services/statistics.h"

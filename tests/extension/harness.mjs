@@ -142,16 +142,15 @@ export class World {
     await page.goto(address, { timeout: 120000 });
     const loadedAt = await page.evaluate(() =>
       performance.timeOrigin + performance.getEntriesByType('navigation')[0].loadEventStart);
-    const onDisk = this.worker.evaluate((url) => pageOnDisk(url), address);
-    let timer;
-    const late = new Promise((_, reject) => {
-      timer = setTimeout(() => reject(new Error(`${address} was not on disk after 120 s`)), 120000);
-    });
-    try {
-      return { page, times: { loadedAt, ...(await Promise.race([onDisk, late])) } };
-    } finally {
-      clearTimeout(timer);
-    }
+    const onDisk = await this.pageOnDisk(address, 120000);
+    return { page, times: { loadedAt, ...onDisk } };
+  }
+
+  // Resolves ({onDiskAt}) once the capture of address that expectPage(address)
+  // waits for is written; fails after timeoutMs.
+  pageOnDisk(address, timeoutMs = 60000) {
+    return withTimeout(this.worker.evaluate((url) => pageOnDisk(url), address), timeoutMs,
+                       `${address} was not on disk`);
   }
 
   // Runs fn inside the service worker.
@@ -206,6 +205,19 @@ export class World {
       `chrome-extension://${extensionId}/toolbar.html?window=${windowId}`);
     await page.waitForFunction(() => document.getElementById('search') !== null);
     return page;
+  }
+}
+
+// Settles as promise does, or fails naming what once timeoutMs have passed.
+export async function withTimeout(promise, timeoutMs, what) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} after ${timeoutMs / 1000} s`)), timeoutMs);
+  });
+  try {
+    return await Promise.race([promise, late]);
+  } finally {
+    clearTimeout(timer);
   }
 }
 

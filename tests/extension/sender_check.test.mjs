@@ -50,7 +50,7 @@ const contentScript = (overrides = {}) => ({
   id: extensionId, url: pageUrl, origin: new URL(pageUrl).origin, tab, frameId: 0, ...overrides,
 });
 const ownPage = (file, overrides = {}) => ({ id: extensionId, url: ownOrigin + file, ...overrides });
-const capture = (word) => ({ kind: 'capture', url: pageUrl, title: word, html: `<p>${word}</p>` });
+const capture = (word, url = pageUrl) => ({ kind: 'capture', url, title: word, html: `<p>${word}</p>` });
 
 test('a capture is taken only from a content script\'s top-level document in a normal tab',
   async () => {
@@ -66,8 +66,8 @@ test('a capture is taken only from a content script\'s top-level document in a n
     // listener; once it is on disk, any refused one would be too.
     const accepted = world.server.add('/accepted', 'Accepted', '');
     await world.inWorker((address) => expectPage(address), accepted);
-    await callListener(capture('owlaccepted'), contentScript({ url: accepted }));
-    await world.inWorker((address) => pageOnDisk(address), accepted);
+    await callListener(capture('owlaccepted', accepted), contentScript({ url: accepted }));
+    await world.pageOnDisk(accepted);
     assert.deepEqual(world.storedPagesWith('owlaccepted'), [accepted]);
     for (const [what, , word] of refused) assert.deepEqual(world.storedPagesWith(word), [], what);
     const pages = await hostMessagesOfType('page');
@@ -140,13 +140,13 @@ test('a real content script cannot call Kiv, drive the toolbar or capture under 
     const driven = await send({ kind: 'toolbar', window: tab.windowId, action: 'edit',
                                 text: 'stoatattack' });
     assert.ok(!driven.value, JSON.stringify(driven));
-    assert.deepEqual(world.storedPagesWith('heronkept'), [pageUrl]);
+    assert.deepEqual(world.storedPagesWith('stoatattack'), [address]);  // not cleared
 
     // A capture it sends names another address; the page is stored under its own.
     const forged = 'http://elsewhere.test/forged';
     await world.inWorker((url) => expectPage(url), address);
     await send({ kind: 'capture', url: forged, title: 'Forged', html: '<p>stoatforged</p>' });
-    await world.inWorker((url) => pageOnDisk(url), address);
+    await world.pageOnDisk(address);
     assert.deepEqual(world.storedPagesWith('stoatforged'), [address]);
     assert.ok(!(await hostMessagesOfType('page')).some((m) => m.url === forged));
     const asked = (await hostMessagesOfType('kiv')).concat(await hostMessagesOfType('toolbar'));
