@@ -222,8 +222,10 @@ bool CPageRecord::Save() {
     m_written = std::move(m_dictionary);  // freed once the store mutex is released
     // A page without a mask has no name in the store (its name could not be
     // written): not stored, whatever the dictionary's own write did.
-    if (m_writeMode && (!stored || !m_pageMask.Any() || m_nameNotWritten))
+    if (m_writeMode && (!stored || !m_pageMask.Any() || m_nameNotWritten)) {
         CountPageRecordNotSaved();
+        return false;
+    }
     return stored;
 }
 

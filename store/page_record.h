@@ -70,7 +70,8 @@ class CPageRecord {
     std::string PageNameFile() const;
 
     // Writes the words record, then the pages record (mode "w" only), and
-    // releases the dictionary in every case. True when both were stored.
+    // releases the dictionary in every case. True when both were stored
+    // (in mode "w": with the page and its name).
     // Failures are logged as "Unable to save dictionary <group> 2718" (words
     // record) or "... 2710" (pages record). A record in mode "w" whose page
     // did not reach the store whole (not saved, or its name not written) is
