@@ -27,7 +27,8 @@ std::vector<std::string> PageNameFilesOfBucket(const std::string& folder, uint32
     std::vector<std::string> names, files;
     platform::FileSystem().List(folder, &names);  // none: nothing to name
     for (const std::string& name : names)
-        if (name.starts_with(prefix) && name.ends_with(".ini")) files.push_back(folder + "/" + name);
+        if (name.starts_with(prefix) && name.ends_with(".ini"))
+            files.push_back(folder + "/" + name);
     std::sort(files.begin(), files.end());
     return files;
 }
