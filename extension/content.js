@@ -38,7 +38,7 @@
     if (!url || url.length > kMaxAddress) return;
     const body = document.body ? document.body.outerHTML : '';
     const timing = performance.getEntriesByType('navigation')[0];
-    chrome.runtime.sendMessage({
+    api.runtime.sendMessage({
       kind: 'capture',
       url,
       title: (document.title || '').slice(0, kMaxTitle),

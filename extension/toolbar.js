@@ -18,7 +18,7 @@ let shown = 0;     // the latest request whose answer is shown
 async function targetWindow() {
   const given = Number(new URLSearchParams(location.search).get('window'));
   if (Number.isInteger(given) && given > 0) return given;
-  return (await chrome.windows.getCurrent()).id;
+  return (await api.windows.getCurrent()).id;
 }
 
 function show(answer) {
@@ -32,7 +32,7 @@ function show(answer) {
 // or showAnswer is false.
 async function send(request, showAnswer = true) {
   const number = ++sent;
-  const reply = await chrome.runtime.sendMessage(Object.assign(
+  const reply = await api.runtime.sendMessage(Object.assign(
     { kind: 'toolbar', window: windowId }, request));
   if (!reply || !reply.ok) {
     problem.textContent = 'Pathmere is not available: ' + (reply ? reply.error : 'no answer');

@@ -91,6 +91,12 @@ std::string CheckOwnFolder(const std::string& path, FolderPrivacy privacy) {
     return "";
 }
 
+bool IsWritableOwnFolder(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return st.st_uid == ::geteuid() && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 namespace {
 
 FileStamp StampOfInfo(const struct stat& info) {
