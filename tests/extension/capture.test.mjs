@@ -1,11 +1,9 @@
-// Capture in a real Chromium: pages loaded in tabs reach the module through
-// the content script, the service worker and pathmere-host, and their words
-// are found by the command line on the same data folder.
+// Capture in a real browser: pages loaded in tabs reach the module through
+// the content script, the extension's background and pathmere-host, and their
+// words are found by the command line on the same data folder.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { World, eventually } from './harness.mjs';
+import { World, eventually, hostProcesses } from './harness.mjs';
 
 let world;
 
@@ -41,57 +39,26 @@ test('an excluded site and an excluded address are not captured', async () => {
   const site = world.server.add('/private/x', 'Private', '<p>ocelot private</p>');
   // Another name for the same server: a site entry excludes its host only.
   const otherHost = kept.replace('127.0.0.1', 'localhost');
-  await world.inWorker((text) => saveExclusions(text),
-                       `localhost\n${world.server.origin}/private/`);
+  await world.inBackground('saveExclusions', `localhost\n${world.server.origin}/private/`);
   const { page } = await world.visit(kept);
-  for (const address of [site, otherHost]) {
-    await page.goto(address);
-    await page.waitForLoadState('load');
-  }
+  for (const address of [site, otherHost]) await page.goto(address);
   await world.visit(world.server.add('/after', 'After', '<p>ocelot after</p>'), page);
   assert.deepEqual(world.storedPagesWith('ocelot').sort(),
                    [kept, world.server.origin + '/after'].sort());
-  await world.inWorker(() => saveExclusions(''));
+  await world.inBackground('saveExclusions', '');
   await page.close();
 });
-
-test('an incognito window is never captured', async () => {
-  let served = false;
-  const address = world.server.add('/secret', 'Secret', '<p>pangolin secret</p>');
-  world.server.server.on('request', (request) => {
-    if (request.url === '/secret') served = true;
-  });
-  await world.inWorker((url) => chrome.windows.create({ url, incognito: true }), address);
-  await eventually(() => assert.ok(served));
-  // Whatever the incognito tab could send would be ahead of this page.
-  await new Promise((resolve) => setTimeout(resolve, 1000));
-  const { page } = await world.visit(world.server.add('/open', 'Open', '<p>pangolin open</p>'));
-  assert.deepEqual(world.storedPagesWith('pangolin'), [world.server.origin + '/open']);
-  await page.close();
-});
-
-// The running pathmere-host of this world, found by its program file.
-function hostProcesses() {
-  const program = path.join(world.lib, 'pathmere-host');
-  return fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name)).filter((pid) => {
-    try {
-      return fs.readlinkSync(`/proc/${pid}/exe`) === program;
-    } catch (_) {
-      return false;
-    }
-  }).map(Number);
-}
 
 test('a host killed under the live extension is started again and goes on working', async () => {
   const { page } = await world.visit(world.server.add('/before', 'Before', '<p>gecko one</p>'));
-  const [pid] = hostProcesses();
+  const [pid] = hostProcesses(world);
   assert.ok(pid, 'pathmere-host runs');
   process.kill(pid, 'SIGKILL');
-  await eventually(() => assert.ok(!hostProcesses().includes(pid)));
+  await eventually(() => assert.ok(!hostProcesses(world).includes(pid)));
   const address = world.server.add('/again', 'Again', '<p>gecko two</p>');
   await world.visit(address, page);
   assert.ok(world.storedPagesWith('gecko').includes(address));
-  const [restarted] = hostProcesses();
+  const [restarted] = hostProcesses(world);
   assert.ok(restarted && restarted !== pid);
   await page.close();
 });

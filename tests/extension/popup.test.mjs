@@ -1,5 +1,7 @@
 // The toolbar as the browser shows it: the extension's action popup, opened
-// over a window as a click on the Pathmere button does.
+// over a window as a click on the Pathmere button does (in Firefox, whose
+// automation cannot reach the popup, its page opened for the window: see
+// World.openActionPopup).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { World, eventually } from './harness.mjs';
@@ -26,7 +28,7 @@ test('the popup shows the window\'s toolbar and Return in it runs the search', a
   })()`);
   await popup.press('Enter', 13);
   const found = world.storedPagesWith('otter');
-  await eventually(() => assert.equal(tab.url(), found[0]));
+  await eventually(async () => assert.equal(await world.urlOf(tab), found[0]));
   // The text lives in the window's toolbar in the host: a new popup shows it.
   const again = await world.openActionPopup(tab);
   await eventually(async () => assert.equal(

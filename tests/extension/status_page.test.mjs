@@ -5,12 +5,13 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { World, eventually, extensionId, screenshot } from './harness.mjs';
+import { World, eventually, extensionOrigin, fill, screenshot, sleep, textOf, valueOf }
+  from './harness.mjs';
 
 let world;
 let tab;
 let windowId;
-const statusAddress = `chrome-extension://${extensionId}/kiv.htm`;
+const statusAddress = `${extensionOrigin}/kiv.htm`;
 
 before(async () => {
   world = await new World().start();
@@ -36,7 +37,7 @@ after(async () => { await world.stop(); });
 async function openStatusPage() {
   const toolbar = await world.openToolbar(windowId);
   await toolbar.click('#status');
-  await eventually(() => assert.equal(tab.url(), statusAddress));
+  await world.loaded(tab, statusAddress);
   await toolbar.close();
   await tab.waitForSelector('body[data-ready="true"]');
 }
@@ -46,10 +47,10 @@ const terms = () => tab.$$eval('#term-list .term', (items) => items.map((i) => i
 test('the third button opens the status page with the count, the terms and the report',
   async () => {
     await openStatusPage();
-    assert.equal(await tab.textContent('#version'), '1.00');
-    assert.equal(await tab.textContent('#pages'), '3');
+    assert.equal(await textOf(tab, '#version'), '1.00');
+    assert.equal(await textOf(tab, '#pages'), '3');
     assert.deepEqual((await terms()).sort(), ['egret', 'heron']);
-    assert.equal(await tab.inputValue('#days'), '180');
+    assert.equal(await valueOf(tab, '#days'), '180');
     // The report's table, one row per dictionary, rebuilt from allowed
     // elements only.
     assert.ok(await tab.$('#report table tr th'));
@@ -60,7 +61,8 @@ test('the third button opens the status page with the count, the terms and the r
 
 test('a term is deleted with its button', async () => {
   await openStatusPage();
-  await tab.click('#term-list li:has-text("egret") button');
+  await tab.$$eval('#term-list li', (items) => items.find((item) =>
+    item.textContent.includes('egret')).querySelector('button').click());
   await eventually(async () => assert.deepEqual(await terms(), ['heron']));
   const listed = world.cli('terms').out.split('\n').filter(Boolean);
   assert.ok(!listed.some((line) => line.includes('egret')), listed.join('|'));
@@ -68,19 +70,18 @@ test('a term is deleted with its button', async () => {
 
 test('the cache days are set', async () => {
   await openStatusPage();
-  await tab.fill('#days', '30');
+  await fill(tab, '#days', '30');
   await tab.click('#days-form button');
-  await eventually(async () => assert.equal(await tab.inputValue('#days'), '30'));
-  await tab.reload();
+  await eventually(async () => assert.equal(await valueOf(tab, '#days'), '30'));
+  await world.reload(tab);
   await tab.waitForSelector('body[data-ready="true"]');
-  assert.equal(await tab.inputValue('#days'), '30');
+  assert.equal(await valueOf(tab, '#days'), '30');
 });
 
 test('a remembered term holding markup shows as text', async () => {
   await openStatusPage();
-  await world.inWorker(({ window }) => runKeywordSearch('<img src=x onerror=alert(1)>', window),
-                       { window: windowId });
-  await tab.goto(statusAddress);
+  await world.inBackground('runKeywordSearch', '<img src=x onerror=alert(1)>', windowId);
+  await world.load(tab, statusAddress);
   await tab.waitForSelector('body[data-ready="true"]');
   assert.equal(await tab.$$eval('img', (images) => images.length), 0);
   assert.ok((await terms()).includes('<img src=x onerror=alert(1)>'));
@@ -90,10 +91,10 @@ test('clearing the page cache asks first, and does nothing when refused', async 
   await openStatusPage();
   tab.once('dialog', (dialog) => dialog.dismiss());
   await tab.click('#clear');
-  await tab.waitForTimeout(300);
-  assert.equal(await tab.textContent('#pages'), '3');
+  await sleep(300);
+  assert.equal(await textOf(tab, '#pages'), '3');
   tab.once('dialog', (dialog) => dialog.accept());
   await tab.click('#clear');
-  await eventually(async () => assert.equal(await tab.textContent('#pages'), '0'));
+  await eventually(async () => assert.equal(await textOf(tab, '#pages'), '0'));
   assert.deepEqual(world.storedPagesWith('heron'), []);
 });
