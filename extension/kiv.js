@@ -47,6 +47,7 @@ function sanitizedReport(html) {
 async function showFigures() {
   $('version').textContent = await kiv('get_version');
   $('pages').textContent = String(await kiv('get_page_cache_count'));
+  $('data-folder').textContent = await kiv('data_folder');
   $('timing').replaceChildren(sanitizedReport(await kiv('get_average_search_time')));
   $('days').value = await kiv('get_cache_days');
   $('terms').value = await kiv('get_cache_terms');

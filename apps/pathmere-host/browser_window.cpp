@@ -9,6 +9,9 @@
 
 namespace {
 
+// The status page's call for the data folder, answered by the host itself.
+constexpr char kDataFolderMethod[] = "data_folder";
+
 // Kiv objects kept per window: status pages open at once in one window.
 constexpr size_t kMaxKivObjects = 8;
 
@@ -142,6 +145,12 @@ CKivClient* CBrowserWindow::KivObject(int64_t session, std::string* error) {
 }
 
 void CBrowserWindow::Kiv(const HostRequest& request) {
+    // The status page's one figure that is not Kiv's: the data folder in
+    // use, which the host's module knows.
+    if (request.method == kDataFolderMethod && request.arguments.empty()) {
+        m_output.KivText(request.id, m_module.DataFolder());
+        return;
+    }
     std::string error;
     CKivClient* kiv = KivObject(request.session, &error);
     if (!kiv) {

@@ -27,8 +27,10 @@ void PrintField(const char* label, const std::string& text) {
     std::printf("%-16s%s\n", label, ShownText(indented, true).c_str());
 }
 
-void PrintSummary(int32_t pages, const std::string& timing, const std::string& report) {
+void PrintSummary(const std::string& dataFolder, int32_t pages, const std::string& timing,
+                  const std::string& report) {
     StatusSummary summary = SummarizeStatusReport(report);
+    PrintField("Data folder:", dataFolder);
     PrintField("Pages stored:", std::to_string(pages));
     PrintField("Dictionaries:", std::to_string(summary.dictionaries));
     if (summary.storageShown && pages > 0) {
@@ -99,7 +101,7 @@ int RunStatus(CCommandContext& context) {
         std::printf("%d\n%s\n%s\n", pages, ShownText(timing, true).c_str(),
                     ShownText(report, true).c_str());
     } else if (summary) {
-        PrintSummary(pages, timing, report);
+        PrintSummary(module->DataFolder(), pages, timing, report);
     } else {
         PrintField("Pages stored:", std::to_string(pages));
         PrintField("Search timing:", StatusHtmlToText(timing));
@@ -124,10 +126,11 @@ std::vector<Command> StatusCommands() {
          "show the stored pages, storage, dictionaries and errors",
          "Usage: pathmere status [--dictionaries] [--checks] [--errors] [--raw]\n"
          "\n"
-         "Without options, a summary: the pages stored, the number of dictionaries,\n"
-         "the storage they take, the errors the module logged in this run and the\n"
-         "search timing (timings count the searches of this run only, so a status run\n"
-         "alone reports none). The options show the parts of the status report\n"
+         "Without options, a summary: the data folder in use, the pages stored, the\n"
+         "number of dictionaries, the storage they take, the errors the module\n"
+         "logged in this run and the search timing (timings count the searches of\n"
+         "this run only, so a status run alone reports none). The options show the\n"
+         "parts of the status report\n"
          "that the status page shows, for this run only (the StatusReport setting is\n"
          "not changed):\n"
          "\n"

@@ -113,6 +113,13 @@ export class World {
     return this;
   }
 
+  // The folder of the stored pages: beside the module of a per-user
+  // install, in the user's data folder for the package's.
+  get dataFolder() {
+    return installed ? path.join(this.env.XDG_DATA_HOME, 'pathmere/data_256_17')
+                     : path.join(this.lib, 'data_256_17');
+  }
+
   // The host program that the browsers start.
   get hostProgram() { return path.join(this.lib, 'pathmere-host'); }
 

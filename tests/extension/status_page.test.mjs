@@ -49,6 +49,7 @@ test('the third button opens the status page with the count, the terms and the r
     await openStatusPage();
     assert.equal(await textOf(tab, '#version'), '1.00');
     assert.equal(await textOf(tab, '#pages'), '3');
+    assert.equal(await textOf(tab, '#data-folder'), world.dataFolder);
     assert.deepEqual((await terms()).sort(), ['egret', 'heron']);
     assert.equal(await valueOf(tab, '#days'), '180');
     // The report's table, one row per dictionary, rebuilt from allowed
