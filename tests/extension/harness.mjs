@@ -237,9 +237,10 @@ export class World {
   // Loads page's document again.
   async reload(page) {
     const address = await this.urlOf(page);
+    // The reload starts after the call returns, so the call is not cut off.
     await page.evaluate(() => {
       document.documentElement.dataset.reloading = 'yes';
-      location.reload();
+      setTimeout(() => location.reload(), 0);
     });
     await eventually(async () => {
       const stale = await page.evaluate(() => !!document.documentElement.dataset.reloading);
@@ -295,9 +296,16 @@ export class World {
 
   // A new browser window showing address, made through the extension's API;
   // resolves with its page once loaded.
-  async openWindow(address) {
+  openWindow(address) {
+    return this.openedPage(address, () =>
+      this.inExtension((url) => api.windows.create({ url }), address));
+  }
+
+  // Runs open, which opens address in a new page; resolves with that page
+  // once loaded.
+  async openedPage(address, open) {
     const known = new Set(await this.browser.pages());
-    await this.inExtension((url) => api.windows.create({ url }), address);
+    await open();
     const page = await eventually(async () => {
       for (const candidate of await this.browser.pages()) {
         if (known.has(candidate)) continue;
@@ -379,7 +387,8 @@ export function fill(page, selector, text) {
   return page.$eval(selector, (element, value) => {
     element.focus();
     element.value = value;
-    element.setSelectionRange(value.length, value.length);
+    if (element.type === 'text' || element.type === 'search')
+      element.setSelectionRange(value.length, value.length);
     element.dispatchEvent(new Event('input', { bubbles: true }));
   }, text);
 }

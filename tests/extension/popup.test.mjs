@@ -4,7 +4,7 @@
 // World.openActionPopup).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { World, eventually } from './harness.mjs';
+import { World, eventually, isFirefox } from './harness.mjs';
 
 let world;
 let tab;
@@ -35,9 +35,13 @@ test('the popup shows the window\'s toolbar and Return in it runs the search', a
     await again.evaluate('document.getElementById("search").value'), 'otter'));
 });
 
-test('Escape closes the popup', async () => {
-  const popup = await world.openActionPopup(tab);
-  await popup.evaluate('document.getElementById("search").focus()');
-  await popup.press('Escape', 27);
-  await eventually(async () => assert.equal(await popup.isOpen(), false));
-});
+// Firefox's stand-in for the popup is a window of its own, which its script
+// may not close; Firefox closes a real popup on window.close() as Chromium
+// does.
+test('Escape closes the popup', { skip: isFirefox && 'no action popup under automation' },
+  async () => {
+    const popup = await world.openActionPopup(tab);
+    await popup.evaluate('document.getElementById("search").focus()');
+    await popup.press('Escape', 27);
+    await eventually(async () => assert.equal(await popup.isOpen(), false));
+  });
