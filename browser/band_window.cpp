@@ -6,6 +6,8 @@
 
 namespace {
 
+// Order (docs/locking.md): an outer lock, taken with no other lock held; the
+// window layer's lock is taken under it, to look up and register the class.
 std::mutex g_bandClassLock;
 std::string g_bandClassName;  // guarded by g_bandClassLock; empty until registered
 

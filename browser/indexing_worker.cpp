@@ -21,7 +21,10 @@ std::atomic<IndexingHandler> g_indexingHandler{nullptr};
 namespace {
 
 std::atomic<int> g_runningWorkers{0};
-std::mutex g_idleLock;  // with g_idle: lets WaitForIndexWorkers sleep
+// With g_idle: lets WaitForIndexWorkers sleep. Order (docs/locking.md): a
+// leaf, taken with no other lock held. A thread that waits for the workers
+// holds no store mutex either, as every worker needs it to finish.
+std::mutex g_idleLock;
 std::condition_variable g_idle;
 
 void WorkerStarting() { g_runningWorkers.fetch_add(1); }

@@ -7,38 +7,13 @@
 #include "browser/indexing_worker.h"
 #include "platform/bstr_text.h"
 #include "platform/code_page.h"
+#include "platform/com/interface_ptr.h"
 #include "platform/word_fold.h"
 #include "services/statistics.h"
 
 namespace {
 
-// Holds one interface reference obtained from an out parameter and releases
-// it at the end of the scope. A failed call's out value is not taken over:
-// only references that were obtained are released.
-template <class T>
-class CReference {
-  public:
-    CReference() = default;
-    ~CReference() {
-        if (m_pointer) m_pointer->Release();
-    }
-    CReference(const CReference&) = delete;
-    CReference& operator=(const CReference&) = delete;
-
-    T** Receive() { return &m_pointer; }
-    void** ReceiveVoid() { return reinterpret_cast<void**>(&m_pointer); }
-    // True when the call succeeded and gave an interface.
-    bool Obtained(HRESULT hr) {
-        if (FAILED(hr)) m_pointer = nullptr;
-        return m_pointer != nullptr;
-    }
-    T* operator->() const { return m_pointer; }
-
-  private:
-    T* m_pointer = nullptr;
-};
-
-// The same for a string out parameter.
+// A string out parameter's Obtained: a failed call's value is not freed.
 bool ObtainedText(HRESULT hr, CBstr& text) {
     if (FAILED(hr)) {
         (void)text.Detach();
@@ -63,10 +38,11 @@ void CPageCapture::CapturePage(IWebBrowser2* browser) {
 
 void CPageCapture::ReadDocument(IWebBrowser2* browser) {
     if (!browser) return;
-    CReference<IUnknown> document;
+    CInterfacePtr<IUnknown> document;
     if (!document.Obtained(browser->get_Document(document.Receive()))) return;
-    CReference<IHTMLDocument2> html;
-    if (!html.Obtained(document->QueryInterface(IID_IHTMLDocument2, html.ReceiveVoid()))) return;
+    const CInterfacePtr<IHTMLDocument2> html =
+        QueryFor<IHTMLDocument2>(document.Get(), IID_IHTMLDocument2);
+    if (!html) return;
     CBstr url;
     if (!ObtainedText(html->get_URL(url.Receive()), url) || url.IsEmpty()) return;
 
@@ -80,7 +56,7 @@ void CPageCapture::ReadDocument(IWebBrowser2* browser) {
         SplitWords(text.data(), text.size());
     }
 
-    CReference<IHTMLElement> body;
+    CInterfacePtr<IHTMLElement> body;
     if (body.Obtained(html->get_body(body.Receive()))) {
         CBstr outer;
         if (ObtainedText(body->get_outerHTML(outer.Receive()), outer) && !outer.IsEmpty())

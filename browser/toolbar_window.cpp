@@ -170,33 +170,26 @@ LRESULT CToolbarWindow::Command(WPARAM wParam) {
 }
 
 void CToolbarWindow::SetBrowser(IWebBrowser2* browser) {
-    if (browser != nullptr) browser->AddRef();
-    IWebBrowser2* old = m_browser;
-    m_browser = browser;
-    if (old != nullptr) old->Release();
+    m_browser = CInterfacePtr<IWebBrowser2>::Retain(browser);
 }
 
 void CToolbarWindow::RunSearchCommand(bool forget) {
     // The browser stays alive for the whole command, even if the band loses
     // it meanwhile (a navigation may re-enter the band).
-    IWebBrowser2* browser = m_browser;
-    if (browser == nullptr) {
+    const CInterfacePtr<IWebBrowser2> browser = m_browser;
+    if (!browser) {
         GoToNextPage(m_state, nullptr, *this, forget);
         return;
     }
-    browser->AddRef();
-    CBrowserNavigation navigation(browser);
+    CBrowserNavigation navigation(browser.Get());
     GoToNextPage(m_state, &navigation, *this, forget);
-    browser->Release();
 }
 
 void CToolbarWindow::RunStatusCommand() {
-    IWebBrowser2* browser = m_browser;
-    if (browser == nullptr) return;
-    browser->AddRef();
-    CBrowserNavigation navigation(browser);
+    const CInterfacePtr<IWebBrowser2> browser = m_browser;
+    if (!browser) return;
+    CBrowserNavigation navigation(browser.Get());
     OpenStatusPage(&navigation);
-    browser->Release();
 }
 
 int CToolbarWindow::TextLength() {

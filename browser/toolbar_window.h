@@ -15,6 +15,7 @@
 #pragma once
 
 #include "browser/search_edit.h"
+#include "platform/com/interface_ptr.h"
 #include "search/search_commands.h"
 #include "search/search_state.h"
 
@@ -53,7 +54,7 @@ class CToolbarWindow : public CWindowObject, public ISearchTextSource {
     // The browser the commands navigate (a reference of its own is kept;
     // null takes it away).
     void SetBrowser(IWebBrowser2* browser);
-    IWebBrowser2* Browser() const { return m_browser; }
+    IWebBrowser2* Browser() const { return m_browser.Get(); }
 
     CSearchEdit& Edit() { return m_edit; }
     CSearchState& State() { return m_state; }
@@ -88,5 +89,5 @@ class CToolbarWindow : public CWindowObject, public ISearchTextSource {
 
     CSearchState m_state;
     CSearchEdit m_edit;
-    IWebBrowser2* m_browser = nullptr;  // one reference
+    CInterfacePtr<IWebBrowser2> m_browser;
 };

@@ -18,10 +18,8 @@ HRESULT Trove::CreateInstance(IUnknown* outer, REFIID riid, void** object) {
     Trove* trove = new (std::nothrow) Trove(outer);
     if (trove == nullptr) return E_OUTOFMEMORY;
     // Hold the object while it is asked; a refused interface destroys it.
-    trove->m_inner.AddRef();
-    const HRESULT hr = trove->m_inner.QueryInterface(riid, object);
-    trove->m_inner.Release();
-    return hr;
+    const CInterfacePtr<IUnknown> hold = CInterfacePtr<IUnknown>::Retain(&trove->m_inner);
+    return hold->QueryInterface(riid, object);
 }
 
 Trove::Trove(IUnknown* outer) : m_inner(*this), m_outer(outer != nullptr ? outer : &m_inner) {
@@ -30,8 +28,9 @@ Trove::Trove(IUnknown* outer) : m_inner(*this), m_outer(outer != nullptr ? outer
 }
 
 Trove::~Trove() {
-    if (m_focusSite != nullptr) m_focusSite->Release();
-    if (m_browser != nullptr) m_browser->Release();
+    // The sites go while this object still counts in the module lock.
+    m_focusSite.Reset();
+    m_browser.Reset();
     // m_band, destroyed after this body, destroys the windows.
     m_band.Toolbar().Edit().SetOwner(nullptr);
     ModuleLockRelease();
@@ -112,36 +111,43 @@ HRESULT Trove::GetBandInfo(DWORD, DWORD, DESKBANDINFO* info) {
 // --- IObjectWithSite ---------------------------------------------------------
 
 HRESULT Trove::SetSite(IUnknown* site) {
-    // 1. Leave the previous band site.
-    if (m_focusSite != nullptr) {
+    // A band site being left takes the toolbar's browser with it, and focus
+    // changes have nowhere to go until the next site.
+    if (m_focusSite) {
         m_band.Toolbar().SetBrowser(nullptr);
-        m_focusSite->Release();
-        m_focusSite = nullptr;
+        m_focusSite.Reset();
     }
-    // 2. No new site: the browser and the event connection stay.
+    // Being taken off the site ends there: the browser and the event
+    // connection stay until the browser quits, as events may still come.
     if (site == nullptr) return S_OK;
-    // 3.
+    // Each new site is asked for its window afresh; none until it answers.
     m_hostWindow = nullptr;
-    // 4. The browser, once: its events.
-    if (m_browser == nullptr) {
+    // A site that is a browser makes this object its helper: it connects to
+    // the browser's events, once for its life (a second browser is not
+    // followed, as the one connection's cookie is all it keeps).
+    if (!m_browser) {
         if (CInterfacePtr<IWebBrowser2> browser = QueryFor<IWebBrowser2>(site, IID_IWebBrowser2)) {
-            m_browser = browser.Detach();
+            m_browser = std::move(browser);
             if (!ConnectEvents()) return E_FAIL;
         }
     }
-    // 5, 6. The host window.
+    // The rest makes the toolbar band, which needs a window to live in. The
+    // browser gives none, so in the helper role SetSite ends here with
+    // E_FAIL, and the browser keeps the object for its events all the same.
     if (CInterfacePtr<IOleWindow> window = QueryFor<IOleWindow>(site, IID_IOleWindow)) {
         HWND host = nullptr;
         if (SUCCEEDED(window->GetWindow(&host))) m_hostWindow = host;
     }
     if (m_hostWindow == nullptr || !IsWindow(m_hostWindow)) return E_FAIL;
-    // 7. The band window over the host's client area, made once and moved
-    // to the new host when sited again.
+    // The band window covers the host's client area; it is made once and
+    // moved to the new host when sited again.
     if (!m_band.Create(m_hostWindow)) return E_FAIL;
-    // 8. The focus site.
-    m_focusSite = QueryFor<IInputObjectSite>(site, IID_IInputObjectSite).Detach();
-    if (m_focusSite == nullptr) return E_FAIL;
-    // 9. The browser the toolbar navigates.
+    // A band site must hear when the band gains or loses the keyboard focus.
+    m_focusSite = QueryFor<IInputObjectSite>(site, IID_IInputObjectSite);
+    if (!m_focusSite) return E_FAIL;
+    // The browser the toolbar navigates is a service reached through the
+    // site's command target. A site without it still has a working band
+    // whose commands search without navigating.
     CInterfacePtr<IServiceProvider> services;
     {
         CInterfacePtr<IOleCommandTarget> target =
@@ -150,12 +156,10 @@ HRESULT Trove::SetSite(IUnknown* site) {
         services = QueryFor<IServiceProvider>(target.Get(), IID_IServiceProvider);
     }
     if (!services) return S_OK;
-    void* browser = nullptr;
-    if (FAILED(services->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2, &browser))) {
-        browser = nullptr;
-    }
+    CInterfacePtr<IWebBrowser2> navigator;
+    navigator.Obtained(
+        services->QueryService(SID_SWebBrowserApp, IID_IWebBrowser2, navigator.ReceiveVoid()));
     services.Reset();
-    CInterfacePtr<IWebBrowser2> navigator(static_cast<IWebBrowser2*>(browser));
     m_band.Toolbar().SetBrowser(navigator.Get());
     return S_OK;
 }
@@ -163,13 +167,13 @@ HRESULT Trove::SetSite(IUnknown* site) {
 HRESULT Trove::GetSite(REFIID riid, void** site) {
     if (site == nullptr) return E_POINTER;
     *site = nullptr;
-    if (m_focusSite == nullptr) return E_FAIL;
+    if (!m_focusSite) return E_FAIL;
     return m_focusSite->QueryInterface(riid, site);
 }
 
 bool Trove::ConnectEvents() {
     CInterfacePtr<IBrowserEventConnection> connection =
-        QueryFor<IBrowserEventConnection>(m_browser, IID_IBrowserEventConnection);
+        QueryFor<IBrowserEventConnection>(m_browser.Get(), IID_IBrowserEventConnection);
     if (!connection) return false;
     uint32_t cookie = 0;
     const HRESULT hr = connection->Advise(static_cast<ITrove*>(this), &cookie);
@@ -179,11 +183,11 @@ bool Trove::ConnectEvents() {
 }
 
 void Trove::DisconnectEvents() {
-    if (m_browser == nullptr || m_adviseCookie == 0) return;
+    if (!m_browser || m_adviseCookie == 0) return;
     const uint32_t cookie = m_adviseCookie;
     m_adviseCookie = 0;
     CInterfacePtr<IBrowserEventConnection> connection =
-        QueryFor<IBrowserEventConnection>(m_browser, IID_IBrowserEventConnection);
+        QueryFor<IBrowserEventConnection>(m_browser.Get(), IID_IBrowserEventConnection);
     if (connection) connection->Unadvise(cookie);
 }
 
@@ -207,7 +211,7 @@ HRESULT Trove::TranslateAcceleratorIO(MSG* message) {
 }
 
 void Trove::NotifyFocus(bool hasFocus) {
-    if (m_focusSite == nullptr) return;
+    if (!m_focusSite) return;
     CInterfacePtr<IUnknown> self = QueryFor<IUnknown>(this->m_outer, IID_IUnknown);
     m_focusSite->OnFocusChangeIS(self.Get(), hasFocus ? 1 : 0);
 }
@@ -229,10 +233,10 @@ HRESULT Trove::Invoke(DISPID id, REFIID, LCID, uint16_t, DISPPARAMS* params, VAR
     if (params == nullptr) return E_INVALIDARG;
     // Disconnecting may drop the browser's reference to this object; keep it
     // alive until the handler is done.
-    AddRef();
+    const CInterfacePtr<ITrove> hold = CInterfacePtr<ITrove>::Retain(this);
     switch (id) {
         case DISPID_DOCUMENTCOMPLETE:
-            m_capture.CapturePage(m_browser);
+            m_capture.CapturePage(m_browser.Get());
             break;
         case DISPID_ONQUIT:
             DisconnectEvents();
@@ -240,6 +244,5 @@ HRESULT Trove::Invoke(DISPID id, REFIID, LCID, uint16_t, DISPPARAMS* params, VAR
         default:
             break;
     }
-    Release();
     return S_OK;
 }

@@ -25,6 +25,7 @@
 #include "browser/band_window.h"
 #include "browser/page_capture.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/interface_ptr.h"
 #include "platform/com/object_with_site.h"
 
 class ITrove : public IDispatch {
@@ -89,7 +90,7 @@ class Trove final : public ITrove,
     CBandWindow& Band() { return m_band; }
     HWND HostWindow() const { return m_hostWindow; }
     uint32_t AdviseCookie() const { return m_adviseCookie; }
-    bool HasFocusSite() const { return m_focusSite != nullptr; }
+    bool HasFocusSite() const { return static_cast<bool>(m_focusSite); }
 
   private:
     // The non-delegating IUnknown: the object's identity and lifetime.
@@ -122,7 +123,7 @@ class Trove final : public ITrove,
     CPageCapture m_capture;  // the all-ones mask and the current job
     HWND m_hostWindow = nullptr;
     CBandWindow m_band;
-    IInputObjectSite* m_focusSite = nullptr;  // one reference
-    IWebBrowser2* m_browser = nullptr;        // one reference; set at most once
+    CInterfacePtr<IInputObjectSite> m_focusSite;
+    CInterfacePtr<IWebBrowser2> m_browser;  // set at most once
     uint32_t m_adviseCookie = 0;
 };

@@ -46,6 +46,9 @@ LRESULT CWindowObject::WindowObjectProc(HWND window, UINT message, WPARAM wParam
 }
 
 bool EnsureSuperclass(LPCSTR baseName, LPCSTR name, std::atomic<WNDPROC>& baseProcedure) {
+    // Makes each superclass once. Order (docs/locking.md): an outer lock,
+    // taken with no other lock held; the window layer's lock is taken under
+    // it, to look up and register classes.
     static std::mutex registering;
     std::lock_guard<std::mutex> guard(registering);
     WNDCLASS info{};

@@ -37,13 +37,11 @@
     const url = location.href;
     if (!url || url.length > kMaxAddress) return;
     const body = document.body ? document.body.outerHTML : '';
-    const timing = performance.getEntriesByType('navigation')[0];
     api.runtime.sendMessage({
       kind: 'capture',
       url,
       title: (document.title || '').slice(0, kMaxTitle),
       html: cutToFit(body, kBodyBudget),
-      loadedAt: performance.timeOrigin + (timing ? timing.loadEventStart : performance.now()),
     }).catch(() => {});
   }
 

@@ -22,6 +22,9 @@ async function kiv(method, ...args) {
 const kReportElements = new Set(['TABLE', 'THEAD', 'TBODY', 'TR', 'TH', 'TD', 'BR', 'H3', 'B',
                                  'I', 'P']);
 
+// Elements that go with their text; in SVG and MathML a tag name keeps its case.
+const kDroppedWithText = new Set(['SCRIPT', 'STYLE', 'TEMPLATE']);
+
 function sanitizedReport(html) {
   const parsed = new DOMParser().parseFromString(html, 'text/html');
   const copy = (from, to) => {
@@ -33,7 +36,7 @@ function sanitizedReport(html) {
           const element = document.createElement(node.tagName.toLowerCase());
           copy(node, element);
           to.appendChild(element);
-        } else if (!['SCRIPT', 'STYLE', 'TEMPLATE'].includes(node.tagName)) {
+        } else if (!kDroppedWithText.has(node.tagName.toUpperCase())) {
           copy(node, to);  // the element goes, its text stays
         }
       }

@@ -21,7 +21,6 @@ const kOwnOrigin = api.runtime.getURL('');
 let port = null;
 let nextId = 1;
 const pending = new Map();     // request id → {message, resolve, reject, resend}
-const flushWaiters = new Map(); // address → resolvers waiting for its capture
 const searchText = new Map();  // window → the toolbar's text, as the host shows it
 const highlightNext = new Map(); // tab → words to mark on its next loaded page
 
@@ -151,11 +150,6 @@ async function capture(message, tab, url) {
       target: { tabId: tab.id }, func: markWords, args: [words],
     }).catch(() => {});
   }
-  const waiters = flushWaiters.get(url);
-  if (waiters) {
-    flushWaiters.delete(url);
-    for (const resolve of waiters) resolve({ window: tab.windowId, loadedAt: message.loadedAt });
-  }
 }
 
 // The window's active tab, which the toolbar's commands act on.
@@ -179,30 +173,6 @@ async function toolbar(message) {
 function kiv(message) {
   return toHost({ type: 'kiv', window: message.window, session: message.session,
                   method: message.method, arguments: message.arguments || [] }, true);
-}
-
-// The measuring tools' view of "the page's words are on disk", in two steps
-// so that the wait is in place before the page loads: expectPage(address)
-// starts waiting for address's next capture, pageOnDisk(address) resolves
-// once that capture has been written.
-const expected = new Map(); // address → promise of its next capture written
-
-function expectPage(address) {
-  const written = new Promise((resolve) => {
-    const list = flushWaiters.get(address) || [];
-    list.push(resolve);
-    flushWaiters.set(address, list);
-  }).then(async ({ window, loadedAt }) => {
-    await toHost({ type: 'flush', window }, true, true);
-    return { loadedAt, onDiskAt: performance.timeOrigin + performance.now() };
-  });
-  expected.set(address, written);
-}
-
-function pageOnDisk(address) {
-  const written = expected.get(address);
-  expected.delete(address);
-  return written || Promise.reject(new Error(`nothing waits for ${address}`));
 }
 
 function fromOwnPage(sender) {

@@ -4,12 +4,22 @@
 #include <string>
 
 #include "fuzz/fuzz_store.h"
-#include "platform/file_writes.h"
+#include "platform/forwarding_file_system.h"
 #include "platform/ini_file.h"
 
+namespace {
+
+// Durability is not what is fuzzed: no fsync, which would make every run slow.
+class CNoSyncFileSystem final : public platform::CForwardingFileSystem {
+  public:
+    int Sync(int) override { return 0; }
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Durability is not what is fuzzed: no fsync, which would make every run slow.
-    platform::FileWrites().fsync = [](int) { return 0; };
+    static CNoSyncFileSystem noSync;
+    static platform::FileSystemGuard guard(noSync);
     const std::string path = FuzzStore::Get().Folder() + "/0_u0.ini";
     FuzzStore::WriteFile(path, data, size);
     for (const char* key : {"0", "1", "255", ""}) GetProfileString(path, "main", key, "none", 4000);

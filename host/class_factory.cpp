@@ -38,6 +38,8 @@ constexpr ServedClass kServedClasses[] = {
 };
 constexpr size_t kServedClassCount = sizeof kServedClasses / sizeof kServedClasses[0];
 
+// Guards g_cache. Order (docs/locking.md): an outer lock, taken with no
+// other lock held; a class factory's own lock is taken under it.
 std::mutex g_cacheLock;
 CClassFactory* g_cache[kServedClassCount] = {};  // guarded by g_cacheLock
 

@@ -45,7 +45,9 @@ class CClassFactory final : public IClassFactory {
 
     CreateObjectFunction m_create;
     bool m_aggregatable;
-    std::mutex m_lock;       // guards m_references and m_cached
+    // Guards m_references and m_cached. Order (docs/locking.md): a leaf,
+    // taken alone or under the class-object cache's lock.
+    std::mutex m_lock;
     ULONG m_references = 1;  // the cache's reference included
     bool m_cached = true;    // the cache still holds its reference
 };

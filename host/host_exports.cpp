@@ -27,6 +27,9 @@ namespace {
 
 // The private class of host windows, registered on first need.
 const char* HostWindowClass() {
+    // Guards name. Order (docs/locking.md): an outer lock, taken with no
+    // other lock held; the window layer's lock is taken under it, to look
+    // up and register the class.
     static std::mutex lock;
     static std::string name;
     std::lock_guard<std::mutex> guard(lock);

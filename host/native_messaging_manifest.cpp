@@ -3,12 +3,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <system_error>
 
 #include "host/extension_identity.h"
 #include "platform/atomic_file.h"
 #include "platform/child_process.h"
+#include "platform/file_seam.h"
 
 namespace {
 
@@ -117,9 +117,8 @@ HRESULT WriteNativeHostManifests(const std::string& moduleFolder) {
 HRESULT RemoveNativeHostManifests() {
     HRESULT first = S_OK;
     for (const ManifestPlace& place : NativeHostManifestPlaces()) {
-        std::error_code error;
-        std::filesystem::remove(place.file, error);
-        if (error && first == S_OK) first = HresultFromErrno(error.value());
+        const int error = platform::FileSystem().Remove(place.file);
+        if (error != 0 && error != ENOENT && first == S_OK) first = HresultFromErrno(error);
     }
     return first;
 }

@@ -1,18 +1,17 @@
-// POSIX side of atomic_file.h: open/read/write/fsync/rename/flock, each
-// retried on EINTR.
+// Whole files over the current file system (platform/file_seam.h), and the
+// lock file's flock, retried on EINTR. See atomic_file.h.
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
 
-#include "platform/file_writes.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -24,28 +23,6 @@ int OpenRetrying(const char* path, int flags, mode_t mode) {
     return fd;
 }
 
-int WriteAll(int fd, std::string_view data) {
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = platform::FileWrites().write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return 0;
-}
-
-int SyncRetrying(int fd) {
-    while (platform::FileWrites().fsync(fd) != 0) {
-        if (errno != EINTR) return errno;
-    }
-    return 0;
-}
-
 std::string ParentFolder(const std::string& path) {
     size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -53,70 +30,77 @@ std::string ParentFolder(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// Writes data into a file made anew at tempPath and flushes it to disk.
+int WriteNewFile(const std::string& tempPath, std::string_view data) {
+    platform::CFile file;
+    int result = file.Open(tempPath, platform::OpenMode::kCreateNew);
+    if (result != 0) return result;
+    result = file.WriteAt(0, data.data(), data.size());
+    if (result == 0) result = file.Sync();
+    const int closed = file.Close();
+    return result != 0 ? result : closed;
+}
+
 }  // namespace
 
 int ReadWholeFile(const std::string& path, std::string* out, size_t maxBytes) {
     out->clear();
-    int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NOFOLLOW, 0);
-    if (fd < 0) return errno;
-    int result = 0;
+    platform::CFile file;
+    int result = file.Open(path, platform::OpenMode::kRead);
+    if (result != 0) return result;
+    platform::FileInfo info;
+    result = file.Describe(&info);
+    if (result != 0) return result;
     char buffer[16384];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            result = errno;
-            break;
-        }
-        if (n == 0) break;
-        if (out->size() + static_cast<size_t>(n) > maxBytes) {
+        size_t got = 0;
+        result = file.ReadAt(static_cast<int64_t>(out->size()), buffer, sizeof buffer, &got);
+        if (result != 0 || got == 0) break;
+        if (out->size() + got > maxBytes) {
             result = EFBIG;
             break;
         }
-        out->append(buffer, static_cast<size_t>(n));
+        out->append(buffer, got);
     }
-    ::close(fd);
+    // Fewer bytes than the file held when it was opened: a read fell short.
+    if (result == 0 && static_cast<int64_t>(out->size()) < info.size) result = EIO;
     if (result != 0) out->clear();
     return result;
 }
 
 int ReplaceFileContents(const std::string& path, const std::string& tempPath,
                         std::string_view data) {
+    platform::IFileSystem& files = platform::FileSystem();
     // A fresh file: whatever lies at tempPath (a leftover, or a link planted
     // there) is removed first, and never written through.
-    if (::unlink(tempPath.c_str()) != 0 && errno != ENOENT) return errno;
-    int fd = OpenRetrying(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-    if (fd < 0) return errno;
-    int result = WriteAll(fd, data);
-    if (result == 0) result = SyncRetrying(fd);
-    if (::close(fd) != 0 && result == 0 && errno != EINTR) result = errno;
-    if (result == 0 && platform::FileWrites().rename(tempPath.c_str(), path.c_str()) != 0)
-        result = errno;
+    int result = files.Remove(tempPath);
+    if (result != 0 && result != ENOENT) return result;
+    result = WriteNewFile(tempPath, data);
+    if (result == 0) result = files.Rename(tempPath, path);
     if (result != 0) {
-        ::unlink(tempPath.c_str());
+        files.Remove(tempPath);
         return result;
     }
     // Make the rename itself durable. A failure here does not undo the
     // replacement, which is already visible to every reader.
-    int folder = OpenRetrying(ParentFolder(path).c_str(), O_RDONLY | O_DIRECTORY, 0);
-    if (folder >= 0) {
-        SyncRetrying(folder);
-        ::close(folder);
-    }
+    platform::CFile folder;
+    if (folder.Open(ParentFolder(path), platform::OpenMode::kFolder) == 0) folder.Sync();
     return 0;
 }
 
 int MakeFolders(const std::string& path, unsigned mode) {
     if (path.empty()) return ENOENT;
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    platform::IFileSystem& files = platform::FileSystem();
+    platform::FileInfo info;
+    if (files.DescribePath(path, true, &info) == 0)
+        return info.kind == platform::FileKind::kFolder ? 0 : ENOTDIR;
     std::string parent = ParentFolder(path);
     if (parent != path && parent != "." && parent != "/") {
         int result = MakeFolders(parent, mode);
         if (result != 0) return result;
     }
-    if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return errno;
-    return 0;
+    const int result = files.MakeFolder(path, mode);
+    return result == EEXIST ? 0 : result;
 }
 
 std::string EnvironmentValue(const char* name) {

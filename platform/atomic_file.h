@@ -17,7 +17,8 @@
 // own status codes in one place.
 
 // Reads the whole file into *out (a link is not followed: ELOOP). Returns 0,
-// ENOENT when it does not exist, EFBIG when it is longer than maxBytes, or
+// ENOENT when it does not exist, EFBIG when it is longer than maxBytes, EIO
+// when fewer bytes could be read than the file held when opened, or
 // another errno value.
 int ReadWholeFile(const std::string& path, std::string* out, size_t maxBytes);
 

@@ -18,7 +18,14 @@ BSTR BstrFromUtf16(std::u16string_view text) {
 
 BSTR BstrFromAnsi(std::string_view text) { return BstrFromUtf16(AnsiToUtf16(text)); }
 
-BSTR BstrFromUtf8(std::string_view text) { return BstrFromUtf16(Utf8ToUtf16(text)); }
+BSTR BstrFromUtf8(std::string_view text) {
+    // Decoded straight into the BSTR, which has room for one unit per byte
+    // (the most decoding gives), then cut to the units written.
+    if (text.size() > 0x7FFFFFFFu) return nullptr;
+    BSTR out = SysAllocStringLen(nullptr, static_cast<uint32_t>(text.size()));
+    if (!out) return nullptr;
+    return SysTruncateString(out, static_cast<uint32_t>(DecodeUtf8(text, out)));
+}
 
 std::string BstrToAnsi(BSTR text) { return Utf16ToAnsi(BstrView(text)); }
 

@@ -1,10 +1,12 @@
-// Small file-system operations the store needs beyond the C library's
-// buffered files. Plain functions; callable from any thread.
+// The files of the user's data: folders made and checked, files opened
+// privately, removed and told apart by their stamps. Plain functions over
+// the current file system (platform/file_seam.h); callable from any thread.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
+
+#include "platform/file.h"
 
 namespace platform {
 
@@ -17,10 +19,10 @@ bool CreateFolder(const std::string& path, unsigned mode);
 // a link in its last component, creating it with mode 0600 when missing. A
 // file that exists must be a regular file; group and other permission bits
 // are taken off it. A file that the owner may write but not read is made
-// readable too (the counterpart of clearing a read-only attribute). The open
-// stream ("r+b", close-on-exec), or null with *error set to the errno value
-// (ELOOP for a link, EISDIR for a folder).
-std::FILE* OpenPrivateFile(const std::string& path, int* error);
+// readable too (the counterpart of clearing a read-only attribute). 0 with
+// *file open for reading and writing, or the errno value (ELOOP for a link,
+// EISDIR for a folder) with *file closed.
+int OpenPrivateFile(const std::string& path, CFile* file);
 
 // Removes a file (never a folder). True when it is gone, also when it was
 // not there; else false with *error set to the errno value.
@@ -57,15 +59,10 @@ struct FileStamp {
 // as a regular file with read and write permission for its owner and none
 // for group and others: a file that OpenPrivateFile would open as it is.
 // When it is and stamp is not null, *stamp is the open file's stamp.
-bool IsPrivateFileAt(const std::string& path, std::FILE* file, FileStamp* stamp = nullptr);
-
-// Reads up to size bytes at offset of an open file without moving its
-// position or touching its buffer (so not what it holds unwritten); how many
-// were read (0 on failure).
-size_t ReadFileAt(std::FILE* file, int64_t offset, void* data, size_t size);
+bool IsPrivateFileAt(const std::string& path, const CFile& file, FileStamp* stamp = nullptr);
 
 // The stamp of an open file; a stamp with size -1 when it cannot be had.
-FileStamp StampOf(std::FILE* file);
+FileStamp StampOf(const CFile& file);
 // The stamp of what a path names, a link itself rather than what it points
 // to; size -1 when there is nothing there or it is not a regular file.
 FileStamp StampOfPath(const std::string& path);

@@ -28,35 +28,42 @@ bool SecondByteRange(uint8_t lead, int* count, uint8_t* lo, uint8_t* hi) {
     return true;
 }
 
-void AppendCodePoint(std::u16string& out, uint32_t cp) {
+// Writes cp at out; returns the units written.
+size_t PutCodePoint(char16_t* out, uint32_t cp) {
     if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        out[0] = static_cast<char16_t>(cp);
+        return 1;
     }
+    cp -= 0x10000;
+    out[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
+    out[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    return 2;
 }
 
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
+    std::u16string out(text.size(), u'\0');
+    out.resize(DecodeUtf8(text, out.data()));
+    return out;
+}
+
+size_t DecodeUtf8(std::string_view text, char16_t* out) {
+    size_t written = 0;
     const auto* p = reinterpret_cast<const uint8_t*>(text.data());
     const size_t n = text.size();
     size_t i = 0;
     while (i < n) {
         uint8_t lead = p[i];
         if (lead < 0x80) {
-            out.push_back(lead);
+            out[written++] = lead;
             ++i;
             continue;
         }
         int count;
         uint8_t lo, hi;
         if (!SecondByteRange(lead, &count, &lo, &hi)) {
-            out.push_back(kReplacementCharacter);
+            out[written++] = kReplacementCharacter;
             ++i;
             continue;
         }
@@ -75,12 +82,12 @@ std::u16string Utf8ToUtf16(std::string_view text) {
         // A cut or broken sequence: one replacement for the bytes taken, and
         // the byte that broke it is read again as a possible lead.
         if (whole)
-            AppendCodePoint(out, cp);
+            written += PutCodePoint(out + written, cp);
         else
-            out.push_back(kReplacementCharacter);
+            out[written++] = kReplacementCharacter;
         i = j;
     }
-    return out;
+    return written;
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {

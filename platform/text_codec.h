@@ -5,10 +5,15 @@
 // writes a lone surrogate as U+FFFD. Pure functions: safe for concurrent use.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 constexpr char16_t kReplacementCharacter = 0xFFFD;
 
 std::u16string Utf8ToUtf16(std::string_view text);
+// Decodes text into out, which has room for text.size() units: decoding
+// never gives more UTF-16 units than it reads bytes (a four-byte sequence
+// gives two). Returns the units written.
+size_t DecodeUtf8(std::string_view text, char16_t* out);
 std::string Utf16ToUtf8(std::u16string_view text);

@@ -106,6 +106,10 @@ class CTransliteratorPool {
     }
 
   private:
+    // Guards the members below. Order (docs/locking.md): a leaf, taken by
+    // whatever folds words, with or without the store mutex held; under it
+    // only ICU is called (to build or copy a transliterator), never code
+    // that takes another lock of ours. Transliterating runs unlocked.
     std::mutex m_lock;
     bool m_built = false;
     Transliterator m_original;
@@ -113,6 +117,7 @@ class CTransliteratorPool {
 };
 
 CTransliteratorPool& Pool() {
+    // Process-wide, with a lock of its own (see m_lock).
     static CTransliteratorPool pool;
     return pool;
 }

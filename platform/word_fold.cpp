@@ -95,11 +95,16 @@ class CTransliterationMemo {
             return std::hash<std::u16string_view>{}(run);
         }
     };
+    // Guards m_folds: shared to look up, exclusive to remember or clear.
+    // Order (docs/locking.md): a leaf, taken by whatever folds words, with
+    // or without the store mutex held; nothing is called under it but the
+    // map's own work.
     std::shared_mutex m_lock;
     std::unordered_map<std::u16string, std::string, Hash, std::equal_to<>> m_folds;
 };
 
 CTransliterationMemo& Memo() {
+    // Process-wide, with a lock of its own (see m_lock).
     static CTransliterationMemo memo;
     return memo;
 }

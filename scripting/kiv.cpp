@@ -36,7 +36,8 @@ bool IsPersistenceInterface(REFIID riid) {
 Kiv::Kiv() { ModuleLockAdd(); }
 
 Kiv::~Kiv() {
-    if (m_site) m_site->Release();
+    // The site goes while this object still counts in the module lock.
+    m_site.Reset();
     ModuleLockRelease();
 }
 
@@ -196,9 +197,7 @@ HRESULT Kiv::GetStatus(BSTR* status) {
 // --- IObjectWithSite ---
 
 HRESULT Kiv::SetSite(IUnknown* site) {
-    if (site) site->AddRef();
-    if (m_site) m_site->Release();
-    m_site = site;
+    m_site = CInterfacePtr<IUnknown>::Retain(site);
     return S_OK;
 }
 
@@ -213,10 +212,7 @@ HRESULT Kiv::GetSite(REFIID riid, void** site) {
 
 HRESULT Kiv::GetInterfaceSafetyOptions(REFIID riid, uint32_t* supportedOptions,
                                        uint32_t* enabledOptions) {
-    void* asked = nullptr;
-    const HRESULT hr = QueryInterface(riid, &asked);
-    if (FAILED(hr)) return hr;
-    static_cast<IUnknown*>(asked)->Release();
+    if (!QueryFor<IUnknown>(static_cast<IKiv*>(this), riid)) return E_NOINTERFACE;
     if (!supportedOptions || !enabledOptions) return S_OK;
     if (riid == IID_IDispatch) {
         *supportedOptions = INTERFACESAFE_FOR_UNTRUSTED_CALLER;
@@ -234,10 +230,7 @@ HRESULT Kiv::GetInterfaceSafetyOptions(REFIID riid, uint32_t* supportedOptions,
 HRESULT Kiv::SetInterfaceSafetyOptions(REFIID riid, uint32_t optionSetMask,
                                        uint32_t enabledOptions) {
     if (optionSetMask == 0 || enabledOptions == 0) return E_FAIL;
-    void* asked = nullptr;
-    const HRESULT hr = QueryInterface(riid, &asked);
-    if (FAILED(hr)) return hr;
-    static_cast<IUnknown*>(asked)->Release();
+    if (!QueryFor<IUnknown>(static_cast<IKiv*>(this), riid)) return E_NOINTERFACE;
     m_safetyOptions |= optionSetMask & enabledOptions;
     if (riid == IID_IDispatch && (m_safetyOptions & INTERFACESAFE_FOR_UNTRUSTED_CALLER))
         return S_OK;
@@ -253,8 +246,7 @@ HRESULT CreateKivInstance(REFIID riid, void** object) {
     *object = nullptr;
     Kiv* kiv = new (std::nothrow) Kiv();
     if (!kiv) return E_OUTOFMEMORY;
-    kiv->AddRef();
-    const HRESULT hr = kiv->QueryInterface(riid, object);
-    kiv->Release();
-    return hr;
+    // Hold the object while it is asked; a refused interface destroys it.
+    const CInterfacePtr<IKiv> hold = CInterfacePtr<IKiv>::Retain(kiv);
+    return hold->QueryInterface(riid, object);
 }

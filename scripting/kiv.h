@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/com/dispatch.h"
+#include "platform/com/interface_ptr.h"
 #include "platform/com/object_safety.h"
 #include "platform/com/object_with_site.h"
 #include "search/search_term_cache.h"
@@ -98,7 +99,7 @@ class Kiv final : public IKiv, public IObjectWithSite, public IObjectSafety {
     ~Kiv();
     HRESULT Dispatch(DISPID id, CDispatchArgs& args);
 
-    IUnknown* m_site = nullptr;
+    CInterfacePtr<IUnknown> m_site;
     uint32_t m_safetyOptions = 0;
     std::atomic<ULONG> m_references{0};
     CSearchTermCache m_terms;

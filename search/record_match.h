@@ -1,4 +1,4 @@
-// What the page searches (page_search.cpp, every_page_search.cpp) do with
+// What the page searches (search_state.cpp, every_page_search.cpp) do with
 // one visited entry of the page store: look the search's words up in a
 // words record and turn the pages that hold them all into addresses.
 #pragma once

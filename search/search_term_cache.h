@@ -75,6 +75,11 @@ class CSearchTermCache {
     void ClearLocked();
 
     CBodyStore* m_store = nullptr;
+    // Guards m_terms. Order (docs/locking.md): an outer lock, taken with no
+    // other lock held (never with the store mutex: a search touches its term
+    // before it takes the store). Under it the store mutex is taken for the
+    // term record's I/O, and with it the store's leaves and the error log.
+    // Two caches' locks are never held together.
     mutable std::mutex m_lock;
     CPointerArray m_terms;  // owned CSearchTerm*, in the order they entered
 };

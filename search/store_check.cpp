@@ -1,8 +1,7 @@
 // The store checker (see store_check.h).
 #include "search/store_check.h"
 
-#include <sys/stat.h>
-
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "dictionary/dictionary.h"
+#include "platform/file_seam.h"
 #include "search/search_term_cache.h"
 #include "store/body_store.h"
 #include "store/group_keys.h"
@@ -39,13 +39,18 @@ class CChecker {
     // check) or cannot be loaded (reported).
     std::unique_ptr<CStoreBucket> OpenBucket(CBodyStore& store, uint32_t number) {
         const std::string path = store.BucketPath(number);
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0) return nullptr;
-        if (!S_ISREG(st.st_mode)) {
+        platform::FileInfo info;
+        const int error = platform::FileSystem().DescribePath(path, false, &info);
+        if (error == ENOENT) return nullptr;
+        if (error != 0) {
+            Problem("%s: cannot be read (%s)", path.c_str(), platform::ErrorText(error).c_str());
+            return nullptr;
+        }
+        if (info.kind != platform::FileKind::kRegular) {
             Problem("%s: not a regular file", path.c_str());
             return nullptr;
         }
-        if (st.st_size == 0) return nullptr;
+        if (info.size == 0) return nullptr;
         ++m_counts.bucketFiles;
         auto bucket = std::make_unique<CStoreBucket>(store, number);
         if (!bucket->HoldsLock()) {
@@ -56,6 +61,10 @@ class CChecker {
         if (status == kStatusWrongVersion) {
             Problem("%s: not a bucket file of this version (its keys cannot be read)",
                     path.c_str());
+            return nullptr;
+        }
+        if (status == kStatusReadFailed) {
+            Problem("%s: cannot be read (its keys cannot be read)", path.c_str());
             return nullptr;
         }
         if (!bucket->IsLoaded()) {
@@ -70,6 +79,10 @@ class CChecker {
         data->clear();
         if (!record.extent) return true;
         if (bucket.ReadKeyRecord(record, data)) return true;
+        if (bucket.ReadFailed()) {
+            Problem("%s: entry %s cannot be read", bucket.Path().c_str(), record.key.c_str());
+            return false;
+        }
         Problem("%s: entry %s lies past the end of the file", bucket.Path().c_str(),
                 record.key.c_str());
         return false;

@@ -75,6 +75,11 @@ bool CStoredWords::Read(uint32_t offset, uint8_t* data, size_t size) const {
 }
 
 CWordsCache& SearchWordsCache() {
+    // Process-wide. Its lock (m_lock) guards the kept records, their byte
+    // counts and the read count. Order (docs/locking.md): a leaf, taken with
+    // the store mutex held (a search visiting a bucket) or with nothing held;
+    // nothing else is taken under it, and a record is read from its file with
+    // the lock released.
     static CWordsCache cache;
     return cache;
 }

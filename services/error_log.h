@@ -2,8 +2,9 @@
 // problem met while pages are captured, indexed, searched or reported. Each
 // message is framed as "<br>" message "<br>". The log only grows.
 //
-// Lock order: callers may hold the store mutex while logging; the log's own
-// lock is always taken after it and never held while waiting for the store.
+// Lock order (docs/locking.md): the log's lock is a leaf. Callers may hold
+// any other lock while logging (the store mutex, above all); nothing else is
+// taken, and nothing waited for, while the log's lock is held.
 #pragma once
 
 #include <mutex>
@@ -18,7 +19,7 @@ class CErrorLog {
     bool IsEmpty() const;
 
   private:
-    mutable std::mutex m_lock;
+    mutable std::mutex m_lock;  // guards m_text; a leaf
     std::string m_text;
 };
 

@@ -21,3 +21,9 @@ extern RelaxedAtomic<int32_t> g_storedPages;
 
 // A monotonic clock in milliseconds, for the timing counters.
 double MillisecondsNow();
+
+// The clock MillisecondsNow reads: the steady clock, or a function given
+// here (tests, to know what the timing counters must add up to). Null gives
+// the steady clock back.
+using MillisecondsClock = double (*)();
+void SetMillisecondsClock(MillisecondsClock clock);

@@ -52,7 +52,9 @@ const CoclassDesc kCoclasses[] = {
 constexpr size_t kInterfaceCount = std::size(kInterfaces);
 
 // The type information made so far, one per interface, guarded by
-// g_typeInfoLock (shared by every object of the module).
+// g_typeInfoLock (shared by every object of the module). Order
+// (docs/locking.md): a leaf, taken from any object's IDispatch methods with
+// no lock of ours held; only the allocation of an entry happens under it.
 std::mutex g_typeInfoLock;
 CTableTypeInfo* g_typeInfos[kInterfaceCount] = {};
 

@@ -1,7 +1,9 @@
-// CBodyStore: bucket numbers and paths, and clearing a store. Enumeration
-// (ForEach) is in store_enumeration.cpp, ForgetPage in page_record.cpp.
+// CBodyStore: bucket numbers and paths, the circular walk over the whole
+// store in six passes (ForEach), forgetting a page, and clearing a store.
 #include "store/body_store.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +11,7 @@
 #include "services/error_log.h"
 #include "services/text_hash.h"
 #include "store/kept_files.h"
+#include "store/page_record.h"
 #include "store/process_stores.h"
 #include "store/store_bucket.h"
 
@@ -57,4 +60,48 @@ bool CBodyStore::Clear() {
         }
     }
     return cleared;
+}
+
+namespace {
+
+int32_t AddClamped(int32_t a, int32_t b) {
+    const int64_t sum = int64_t{a} + b;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+// One pass: open the bucket (taking the store mutex), walk its window, close
+// it. True when the callback asked to stop.
+bool RunPass(CBodyStore& store, uint32_t bucketNumber, EntryCallback callback, void* context,
+             int32_t from, int32_t to, int32_t phase) {
+    CStoreBucket bucket(store, bucketNumber);
+    return bucket.Enumerate(callback, context, from, to, phase) == kEnumStop;
+}
+
+}  // namespace
+
+void CBodyStore::ForEach(EntryCallback callback, void* context, const StorePosition& start,
+                         bool includeStart) {
+    const uint32_t count = m_bucketCount;
+    if (count == 0 || !callback) return;
+    const uint32_t s = start.bucketNumber < count ? start.bucketNumber : 0;
+    const int32_t p = start.ordinal;
+    const int32_t next = AddClamped(p, 1);
+
+    if (includeStart && RunPass(*this, s, callback, context, p, next, 1)) return;
+    if (RunPass(*this, s, callback, context, next, kEnumNoLimit, 2)) return;
+    for (uint32_t b = s + 1; b < count; ++b) {
+        if (RunPass(*this, b, callback, context, -1, kEnumNoLimit, 2)) return;
+    }
+    for (uint32_t b = 0; b < s; ++b) {
+        if (RunPass(*this, b, callback, context, -1, kEnumNoLimit, 2)) return;
+    }
+    if (RunPass(*this, s, callback, context, 0, p, 2)) return;
+    RunPass(*this, s, callback, context, p, next, 0);
+}
+
+void CBodyStore::ForgetPage(const char* pageAddress) {
+    CPageRecord record(*this, pageAddress, "w");
+    if (CDictionary* dictionary = record.Dictionary())
+        dictionary->masks.RemovePageKey(record.PageKey(), true);
+    record.Save();
 }

@@ -3,9 +3,9 @@
 #include "store/damaged_records.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "dictionary/dictionary.h"
+#include "platform/file_seam.h"
 #include "platform/le_coding.h"
 #include "store/body_store.h"
 #include "store/group_keys.h"
@@ -62,7 +62,8 @@ std::optional<DamagedRecord> CheckGroup(CStoreBucket& bucket, const std::string&
     p = le::BytesOf(wordsBytes);
     CDictionary words;
     const bool wordsRead = words.ReadWords(&p, p + wordsBytes.size(), PageMask::Full());
-    if (pagesRead && wordsRead) return std::nullopt;
+    // A file that could not be read says nothing about its records.
+    if ((pagesRead && wordsRead) || bucket.ReadFailed()) return std::nullopt;
 
     DamagedRecord damaged;
     damaged.bucketNumber = bucket.Number();
@@ -87,12 +88,11 @@ std::optional<DamagedRecord> CheckBucketFile(CStoreBucket& bucket) {
     DamagedRecord damaged;
     damaged.bucketNumber = bucket.Number();
     const std::string prefix = std::to_string(bucket.Number()) + "_" + kPagesKeyMark;
-    std::error_code error;
-    std::vector<std::string> files;
-    for (const auto& item : std::filesystem::directory_iterator(bucket.Store().Folder(), error)) {
-        const std::string name = item.path().filename().string();
+    std::vector<std::string> names, files;
+    platform::FileSystem().List(bucket.Store().Folder(), &names);  // none: nothing to name
+    for (const std::string& name : names) {
         if (name.rfind(prefix, 0) == 0 && name.size() > 4 && name.ends_with(".ini"))
-            files.push_back(item.path().string());
+            files.push_back(bucket.Store().Folder() + "/" + name);
     }
     std::sort(files.begin(), files.end());
     for (const std::string& file : files) AppendAllNames(file, &damaged.pages);

@@ -31,6 +31,9 @@ uint64_t CKeptDirectories::Hits() const {
 }
 
 CKeptDirectories& KeptDirectories() {
+    // Process-wide. Its lock (m_lock) guards the kept directories and the hit
+    // count. Order (docs/locking.md): a leaf, taken with the store mutex held
+    // (a bucket being loaded); nothing else is taken under it.
     static CKeptDirectories kept;
     return kept;
 }

@@ -3,10 +3,10 @@
 // handed out only while its path still names that very file (not removed,
 // replaced or turned into a link) as a regular file of the owner with no
 // permission bits for others, that is, as a fresh open would find and leave
-// it; otherwise it is closed and the bucket opens the path afresh. Its
-// buffered input is dropped before it is handed out, and every read of a
-// bucket seeks first, so nothing read before is taken for the file's bytes.
-// Only files that their bucket read and never wrote are kept.
+// it; otherwise it is closed and the bucket opens the path afresh. Files
+// are read and written at a place with no buffer of their own, so nothing
+// read before is taken for the file's bytes. Only files that their bucket
+// read and never wrote are kept.
 //
 // Used under the store mutex (by the bucket being opened or closed); its own
 // lock makes it safe from any thread as well. Past kMaxFiles files the least
@@ -15,22 +15,23 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
+#include "platform/file.h"
 #include "platform/file_system.h"
 
 class CKeptFiles {
   public:
     static constexpr size_t kMaxFiles = 64;
 
-    // The kept file of path, when it may be used as a freshly opened one,
-    // with its stamp in *stamp; else null (the kept file, if any, is closed).
-    std::FILE* Take(const std::string& path, platform::FileStamp* stamp);
+    // The kept file of path into *file, when it may be used as a freshly
+    // opened one, with its stamp in *stamp; else false (the kept file, if
+    // any, is closed).
+    bool Take(const std::string& path, platform::CFile* file, platform::FileStamp* stamp);
     // Keeps file (open for reading and writing) for the next bucket of path.
-    void Keep(const std::string& path, std::FILE* file);
+    void Keep(const std::string& path, platform::CFile file);
     // Closes the kept file of path, if any (its file is being removed).
     void Forget(const std::string& path);
     // Closes every kept file.
@@ -40,7 +41,7 @@ class CKeptFiles {
 
   private:
     struct Kept {
-        std::FILE* file = nullptr;
+        platform::CFile file;
         uint64_t lastUse = 0;
     };
 

@@ -34,6 +34,11 @@ uint64_t CKeptPageNames::Reads() const {
 }
 
 CKeptPageNames& KeptPageNames() {
+    // Process-wide. Its lock (m_lock) guards the kept tables and the read
+    // count. Order (docs/locking.md): a leaf, taken with the store mutex held
+    // (a page-name lookup) or with nothing held; under it only the file's
+    // stamp is asked of the system, and the file is read with the lock
+    // released.
     static CKeptPageNames kept;
     return kept;
 }

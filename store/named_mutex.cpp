@@ -59,6 +59,10 @@ struct CMclNamedMutex::State {
     std::string folder;  // the lock folder, fixed at construction or by the source
     CMclNamedMutex::FolderSource folderSource = nullptr;
     int processId = 0;  // the process that opened m_handle
+    // Guards the members here and m_handle within this process. Order
+    // (docs/locking.md): a leaf, held only inside Wait and Release, never
+    // while the file lock is waited for; under it the lock file may be
+    // opened or closed, and the folder source is asked, which takes no lock.
     std::mutex guard;
     std::condition_variable released;
     std::thread::id owner;  // default id: no thread of this process owns it

@@ -1,5 +1,5 @@
-// CPageRecord: finding or making a page's dictionary in its bucket, saving
-// both records, and CBodyStore::ForgetPage. See page_record.h.
+// CPageRecord: finding or making a page's dictionary in its bucket and
+// saving both records. See page_record.h.
 #include "store/page_record.h"
 
 #include <atomic>
@@ -41,14 +41,25 @@ CPageRecord::CPageRecord(CBodyStore& store, const char* pageAddress, const char*
     if (!probe.found) m_foundGroup.clear();
     const double t1 = MillisecondsNow();
 
-    if (!m_foundGroup.empty() && LoadFoundGroup()) {
+    if (BucketUnreadable()) {
+        // Nothing is chosen: below, the record gives up.
+    } else if (!m_foundGroup.empty() && LoadFoundGroup()) {
         m_group = m_foundGroup;
         // A page found without its name gets it back, so that no other
         // address of its key can take its entry.
         if (m_nameMissing && m_writeMode && m_pageMask.Any())
             CPageNameFile(PageNameFile()).WriteName(m_pageMask.Lowest(), m_pageAddress.c_str());
-    } else if (!TakeCandidate()) {
+    } else if (!TakeCandidate() && !BucketUnreadable()) {
         StartNewGroup();
+    }
+    if (BucketUnreadable()) {
+        // What was read of the bucket may be incomplete, or nothing could be
+        // (the bucket logged why): the record names no page over what it could
+        // not see, and its bucket refuses the save.
+        m_dictionary = std::make_unique<CDictionary>();
+        m_pageMask = PageMask();
+        if (m_group.empty())
+            m_group = PagesKeyOfGroup(m_highestGroup < INT32_MAX ? m_highestGroup + 1 : 0);
     }
     const double t2 = MillisecondsNow();
     g_findTimeMs += t1 - t0;  // under the store mutex, so page records do not race
@@ -61,6 +72,10 @@ CPageRecord::~CPageRecord() {
     // Freeing a written dictionary (a fifth of indexing a page) needs no
     // lock: the next page's worker goes on meanwhile.
     m_written.reset();
+}
+
+bool CPageRecord::BucketUnreadable() const {
+    return m_bucket->ReadFailed() || m_bucket->LoadStatus() == kStatusNoFile;
 }
 
 uint32_t CPageRecord::BucketNumber() const { return m_bucket->Number(); }
@@ -154,6 +169,7 @@ bool CPageRecord::LoadFoundGroup() {
 }
 
 void CPageRecord::DropGroup(const std::string& pagesKey) {
+    if (BucketUnreadable()) return;  // not known to be unreadable: the device failed
     m_bucket->RemoveKey(pagesKey.c_str());
     m_bucket->RemoveKey(WordsKeyOf(pagesKey).c_str());
     m_bucket->Save();
@@ -168,6 +184,7 @@ bool CPageRecord::TakeCandidate() {
         GroupLoadOptions options;
         options.expire = true;
         const GroupLoad load = LoadGroup(*m_bucket, key, *m_dictionary, options);
+        if (BucketUnreadable()) return false;
         if (!load.pagesRead || !load.wordsRead) {
             DropGroup(key);
             continue;
@@ -209,10 +226,3 @@ bool CPageRecord::Save() {
 int32_t PageRecordsNotSaved() { return g_recordsNotSaved.load(); }
 
 void CountPageRecordNotSaved() { g_recordsNotSaved.fetch_add(1); }
-
-void CBodyStore::ForgetPage(const char* pageAddress) {
-    CPageRecord record(*this, pageAddress, "w");
-    if (CDictionary* dictionary = record.Dictionary())
-        dictionary->masks.RemovePageKey(record.PageKey(), true);
-    record.Save();
-}

@@ -18,6 +18,11 @@
 // goes to another dictionary with room, or to a new one. A pages record that
 // holds no pages is removed.
 //
+// A bucket file that could not be opened or read (store/store_bucket.h) is
+// no sign of damage: nothing is dropped and no page is named; the record
+// holds an empty dictionary with an empty mask, and Save() fails (logged as
+// any failed save) because the bucket refuses to write.
+//
 // When the store mutex cannot be taken the record touches nothing on disk:
 // its dictionary stays empty, its mask empty, and Save() stores nothing.
 //
@@ -83,6 +88,8 @@ class CPageRecord {
     // directory and saves it.
     void DropGroup(const std::string& pagesKey);
     EntryCursor CursorOnBucket() const;
+    // The bucket's file could not be opened, or a read of it failed.
+    bool BucketUnreadable() const;
 
     const std::string m_pageAddress;
     const bool m_writeMode;

@@ -1,14 +1,14 @@
-// CStoreBucket: opening, loading, resetting and writing one bucket file, and
-// first-fit allocation of its free space. Enumeration is in
-// store_enumeration.cpp. See store_bucket.h and docs/formats-store.md.
+// CStoreBucket: opening, loading, resetting and writing one bucket file,
+// first-fit allocation of its free space, and the walk over its keys. See
+// store_bucket.h and docs/formats-store.md.
 #include "store/store_bucket.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/file_system.h"
-#include "platform/file_writes.h"
 #include "services/error_log.h"
 #include "store/body_store.h"
 #include "store/bucket_format.h"
@@ -75,66 +75,85 @@ CStoreBucket::~CStoreBucket() { CloseFile(); }
 
 // Opens the file for reading and updating, creating it (mode 0600) when
 // missing; a link or anything but a regular file is refused, so that a link
-// planted in the data folder never makes the store write elsewhere.
+// planted in the data folder never makes the store write elsewhere. A file
+// this bucket could not open is not tried again: the bucket stays one whose
+// file cannot be opened.
 bool CStoreBucket::OpenFile() {
-    if (m_file) return true;
-    if (!m_lock.Held()) return false;
+    if (m_file.IsOpen()) return true;
+    if (!m_lock.Held() || m_openError != 0) return false;
     platform::FileStamp stamp;
-    m_file = KeptFiles().Take(m_path, &stamp);
-    if (m_file) {
+    if (KeptFiles().Take(m_path, &m_file, &stamp)) {
         m_takenStamp = stamp;
         return true;
     }
-    int error = 0;
-    m_file = platform::OpenPrivateFile(m_path, &error);
-    if (!m_file && m_openError == 0) {
-        m_openError = error;
-        LogError("Unable to open store file %s: %s", m_path.c_str(), std::strerror(error));
+    m_openError = platform::OpenPrivateFile(m_path, &m_file);
+    if (m_openError != 0) {
+        LogError("Unable to open store file %s: %s", m_path.c_str(),
+                 platform::ErrorText(m_openError).c_str());
     }
-    return m_file != nullptr;
+    return m_openError == 0;
 }
 
 // A file this bucket only read is kept open for the next bucket of it.
 void CStoreBucket::CloseFile() {
-    if (!m_file) return;
-    if (!m_wrote && !std::ferror(m_file))
-        KeptFiles().Keep(m_path, m_file);
+    if (!m_file.IsOpen()) return;
+    if (!m_wrote && !m_readFailed)
+        KeptFiles().Keep(m_path, std::move(m_file));
     else
-        std::fclose(m_file);
-    m_file = nullptr;
-}
-
-bool CStoreBucket::SeekTo(int64_t offset) {
-    return m_file && offset >= 0 && std::fseek(m_file, static_cast<long>(offset), SEEK_SET) == 0;
+        m_file.Close();
 }
 
 bool CStoreBucket::WriteAt(int64_t offset, const void* data, size_t size) {
-    if (!SeekTo(offset)) return false;
+    if (!m_file.IsOpen() || offset < 0) return false;
     m_wrote = true;
-    return size == 0 || platform::FileWrites().streamWrite(data, size, m_file) == size;
+    return m_file.WriteAt(offset, data, size) == 0;
+}
+
+void CStoreBucket::NoteReadFailure(const std::string& reason) {
+    if (!m_readFailed) LogError("Unable to read store file %s: %s", m_path.c_str(), reason.c_str());
+    m_readFailed = true;
 }
 
 int64_t CStoreBucket::ReadSize() {
-    return !m_wrote && m_loadedStamp.size >= 0 ? m_loadedStamp.size : FileSize();
+    if (!m_wrote && m_loadedStamp.size >= 0) return m_loadedStamp.size;
+    const int64_t size = FileSize();
+    if (size < 0 && m_file.IsOpen()) NoteReadFailure("its length cannot be had");
+    return size;
+}
+
+size_t CStoreBucket::ReadUpTo(int64_t offset, void* data, size_t size) {
+    size_t got = 0;
+    if (const int error = m_file.ReadAt(offset, data, size, &got); error != 0) {
+        NoteReadFailure(platform::ErrorText(error));
+        return got;
+    }
+    const int64_t held = std::max<int64_t>(0, ReadSize() - offset);
+    if (static_cast<int64_t>(got) < std::min<int64_t>(held, static_cast<int64_t>(size)))
+        NoteReadFailure("it gave fewer bytes than it holds");
+    return got;
 }
 
 bool CStoreBucket::ReadAt(int64_t offset, void* data, size_t size) {
-    if (!m_wrote) return platform::ReadFileAt(m_file, offset, data, size) == size;
-    return SeekTo(offset) && std::fread(data, 1, size, m_file) == size;
+    return ReadUpTo(offset, data, size) == size && !m_readFailed;
 }
 
-int64_t CStoreBucket::FileSize() {
-    if (!m_file || std::fseek(m_file, 0, SEEK_END) != 0) return -1;
-    return std::ftell(m_file);
+int64_t CStoreBucket::FileSize() const {
+    platform::FileInfo info;
+    return m_file.Describe(&info) == 0 ? info.size : -1;
 }
 
 void CStoreBucket::Load() {
     CKeptDirectories::RawHeader raw{};
     // The store mutex is held, so the file is as the kept file's check found
     // it: its stamp need not be asked again.
-    const size_t got = platform::ReadFileAt(m_file, 0, raw.data(), raw.size());
     const platform::FileStamp stamp = m_takenStamp ? *m_takenStamp : platform::StampOf(m_file);
     m_loadedStamp = stamp;
+    if (m_file.IsOpen() && stamp.size < 0) NoteReadFailure("it cannot be described");
+    const size_t got = m_readFailed || !m_file.IsOpen() ? 0 : ReadUpTo(0, raw.data(), raw.size());
+    if (m_readFailed) {
+        m_loadStatus = kStatusReadFailed;
+        return;
+    }
     const bool wholeHeader = got == raw.size();
     if (wholeHeader && TakeKeptDirectory(stamp, raw)) return;
     LoadFile(raw.data(), got);
@@ -167,7 +186,7 @@ bool CStoreBucket::TakeKeptDirectory(const platform::FileStamp& stamp,
 
 // Decodes the header's got bytes in raw, then reads the directory.
 void CStoreBucket::LoadFile(const uint8_t* raw, size_t got) {
-    if (!m_file) {
+    if (!m_file.IsOpen()) {
         m_loadStatus = Reset();
         return;
     }
@@ -205,7 +224,10 @@ void CStoreBucket::LoadFile(const uint8_t* raw, size_t got) {
         extents.push_back({header.reservedOffset, header.reservedSize});
     }
     std::list<StoreKeyRecord> keys;
-    if (directory && directory->offset > 0 && !LoadDirectory(*directory, &keys, &extents)) return;
+    if (directory && directory->offset > 0 && !LoadDirectory(*directory, &keys, &extents)) {
+        if (m_readFailed) m_loadStatus = kStatusReadFailed;
+        return;
+    }
     if (AnyOverlap(extents)) return;
 
     m_keys = std::move(keys);
@@ -251,7 +273,8 @@ bool CStoreBucket::LoadDirectory(const StoreExtent& directory, std::list<StoreKe
 // Initialises the bucket: header extent only, fresh reserved pair and save
 // counter, then the directory (of the keys in memory) and the header.
 uint32_t CStoreBucket::Reset() {
-    if (!m_file) return kStatusNoFile;
+    if (!m_file.IsOpen()) return kStatusNoFile;
+    if (m_readFailed) return kStatusReadFailed;
     m_extents = std::vector<StoreExtent>{{0, static_cast<int32_t>(BucketHeader::kHeaderSize)}};
     m_committed.clear();  // the file's old contents are given up
     m_directoryExtent.reset();
@@ -268,13 +291,14 @@ uint32_t CStoreBucket::Reset() {
 
 uint32_t CStoreBucket::StartAfresh() {
     if (!OpenFile()) return kStatusNoFile;
+    if (m_readFailed) return kStatusReadFailed;
     m_keys.clear();
     m_loadStatus = Reset();
     return m_loadStatus;
 }
 
 bool CStoreBucket::Save() {
-    if (!IsLoaded() || !OpenFile()) return false;
+    if (!IsLoaded() || m_readFailed || !OpenFile()) return false;
     return WriteDirectory() && WriteHeader();
 }
 
@@ -320,8 +344,7 @@ bool CStoreBucket::WriteHeader() {
     header.reservedSize = m_reservedSize;
     uint8_t raw[BucketHeader::kEncodedLength];
     header.EncodeTo(raw);
-    if (!WriteAt(0, raw, sizeof raw) || platform::FileWrites().streamFlush(m_file) != 0)
-        return false;
+    if (!WriteAt(0, raw, sizeof raw)) return false;
     m_committed = *m_extents;
     GiveBackFreeTail();
     return true;
@@ -338,7 +361,7 @@ void CStoreBucket::GiveBackFreeTail() {
     for (const StoreExtent& extent : *m_extents)
         end = std::max(end, int64_t{extent.offset} + extent.size);
     const int64_t size = FileSize();
-    if (size > end) platform::FileWrites().truncate(fileno(m_file), static_cast<off_t>(end));
+    if (size > end) m_file.Truncate(end);
 }
 
 int32_t CStoreBucket::Allocate(const void* data, int32_t size) {
@@ -394,6 +417,7 @@ uint32_t CStoreBucket::WriteEntry(const char* key, const void* data, uint32_t si
         return kStatusWriteFailed;
     OpenFile();
     StoreKeyRecord& record = FindOrAddKey(key);
+    if (m_readFailed) return kStatusReadFailed;
     if (!IsLoaded()) {
         LogError("Corrupt/unreadable store %s", m_path.c_str());
         const uint32_t status = Reset();
@@ -442,4 +466,31 @@ bool CStoreBucket::ReadKeyRecord(const StoreKeyRecord& record, std::string* data
         return false;
     }
     return true;
+}
+
+int32_t CStoreBucket::Enumerate(EntryCallback callback, void* context, int32_t from, int32_t to,
+                                int32_t phase) {
+    int32_t result = 0;
+    std::vector<std::string> removed;
+    // Only the records present now are walked: keys a callback adds (by reading
+    // an absent sibling) are not visited in this pass.
+    const size_t present = m_keys.size();
+    auto it = m_keys.begin();
+    for (size_t ordinal = 0; ordinal < present && it != m_keys.end(); ++ordinal, ++it) {
+        const int64_t place = static_cast<int64_t>(ordinal);
+        if (place < from || place >= to || it->key.empty()) continue;
+        EntryCursor cursor;
+        cursor.bucketNumber = m_bucketNumber;
+        cursor.ordinal = static_cast<int32_t>(ordinal);
+        cursor.maskNumber = -1;
+        cursor.phase = phase;
+        cursor.bucket = this;
+        cursor.keyRecord = &*it;
+        result = callback(context, cursor, it->key.c_str());
+        if (result == kEnumStop) break;
+        if (result == kEnumDelete) removed.push_back(it->key);
+    }
+    for (const std::string& key : removed) RemoveKey(key.c_str());
+    if (!removed.empty()) Save();
+    return result;
 }

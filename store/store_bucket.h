@@ -17,21 +17,32 @@
 // as a wrong version does; an entry whose range lies past the end of the file
 // reads as no data.
 //
+// A file that cannot be read (a failed read, or fewer bytes than the file
+// holds) is not damage: the bucket logs "Unable to read store file <path>:
+// <reason>" once and from then on writes nothing to it (status
+// kStatusReadFailed), so that a failing device never makes it start the
+// file afresh over sound data. A file that cannot be opened is not opened
+// again by the same bucket.
+//
+// Reads and writes are positioned (platform/file.h) on the one open file:
+// nothing is buffered, so a read sees every byte written before it.
+//
 // Status words: low 16 bits 1 for success, 0 for failure; high 16 bits a code
 // (kStatusEntryWritten, kStatusWrongVersion, kStatusNoFile, and this
-// implementation's kStatusDamaged, kStatusKeyTooLong, kStatusWriteFailed).
+// implementation's kStatusDamaged, kStatusKeyTooLong, kStatusWriteFailed,
+// kStatusReadFailed).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/file_system.h"
 #include "store/bucket_format.h"
 #include "store/named_mutex.h"
@@ -62,6 +73,8 @@ constexpr uint32_t kStatusDamaged = 1006u << 16;
 constexpr uint32_t kStatusKeyTooLong = 2005u << 16;
 // WriteEntry/reset: the file refused a write (for example a full disk).
 constexpr uint32_t kStatusWriteFailed = 2006u << 16;
+// Load/WriteEntry: the file could not be read; nothing is written to it.
+constexpr uint32_t kStatusReadFailed = 1007u << 16;
 constexpr size_t kMaxStoreKeyLength = 255;
 inline bool StatusSucceeded(uint32_t status) { return (status & 0xFFFFu) == 1; }
 
@@ -80,6 +93,9 @@ class CStoreBucket {
     uint32_t LoadStatus() const { return m_loadStatus; }
     // False when the store mutex could not be taken (the file is not touched).
     bool HoldsLock() const { return m_lock.Held(); }
+    // True once a read of the file failed (see above): what was read may be
+    // incomplete, and nothing is written.
+    bool ReadFailed() const { return m_readFailed; }
     // The file as it was when the bucket was opened and loaded, and the save
     // counter its header held then. Every write of the store changes both,
     // so what was read from a file in this state may be kept and used again
@@ -106,7 +122,8 @@ class CStoreBucket {
     // loaded; false when the file refused a write.
     bool Save();
     // Drops every key and initialises the file as a new one (the repair of a
-    // file that cannot be loaded). A status word, as for a load.
+    // file that cannot be loaded; refused with kStatusReadFailed when the
+    // file could not be read). A status word, as for a load.
     uint32_t StartAfresh();
     // Gives up the file handle (kept open for a later bucket when this one
     // only read it); the next read or write reopens it.
@@ -141,20 +158,23 @@ class CStoreBucket {
     // bytes there. The offset, or -1 when nothing could be written.
     int32_t Allocate(const void* data, int32_t size);
     void ReleaseExtent(const StoreExtent& extent);
-    bool SeekTo(int64_t offset);
     bool WriteAt(int64_t offset, const void* data, size_t size);
     void GiveBackFreeTail();
-    int64_t FileSize();
+    // The file's length now; -1 when it cannot be had.
+    int64_t FileSize() const;
     // The file's length for reading: as loaded while nothing was written.
     int64_t ReadSize();
-    // Reads size bytes at offset: straight from the file while this bucket
-    // wrote nothing (its buffer holds nothing unwritten), else through it.
+    // Reads up to size bytes at offset; how many. Fewer than the file holds
+    // there, or a failure, marks the file unreadable.
+    size_t ReadUpTo(int64_t offset, void* data, size_t size);
+    // Reads exactly size bytes at offset.
     bool ReadAt(int64_t offset, void* data, size_t size);
+    void NoteReadFailure(const std::string& reason);
 
     CBodyStore& m_store;
     std::string m_path;
     std::list<StoreKeyRecord> m_keys;
-    std::FILE* m_file = nullptr;
+    platform::CFile m_file;
     CMclAutoLock m_lock;
     uint32_t m_bucketNumber;
     std::optional<std::vector<StoreExtent>> m_extents;
@@ -170,6 +190,7 @@ class CStoreBucket {
     std::optional<platform::FileStamp> m_takenStamp;
     uint16_t m_loadedSaveCounter = 0;
     uint32_t m_loadStatus = 0;
-    bool m_wrote = false;  // some write reached the file (or was tried)
-    int m_openError = 0;   // errno of the first failed open (logged once)
+    bool m_wrote = false;       // some write reached the file (or was tried)
+    bool m_readFailed = false;  // some read failed (logged once)
+    int m_openError = 0;        // errno of the first failed open (logged once)
 };

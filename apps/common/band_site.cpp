@@ -1,18 +1,14 @@
 // The band site the command line plays (see band_site.h).
 #include "apps/common/band_site.h"
 
-CComPtr<CBandSite> CBandSite::Create(HWND hostWindow, IWebBrowser2* browser) {
-    return CComPtr<CBandSite>::Adopt(new CBandSite(hostWindow, browser));
+CInterfacePtr<CBandSite> CBandSite::Create(HWND hostWindow, IWebBrowser2* browser) {
+    return CInterfacePtr<CBandSite>(new CBandSite(hostWindow, browser));
 }
 
 CBandSite::CBandSite(HWND hostWindow, IWebBrowser2* browser)
-    : m_hostWindow(hostWindow), m_browser(browser) {
-    if (m_browser) m_browser->AddRef();
-}
+    : m_hostWindow(hostWindow), m_browser(CInterfacePtr<IWebBrowser2>::Retain(browser)) {}
 
-CBandSite::~CBandSite() {
-    if (m_browser) m_browser->Release();
-}
+CBandSite::~CBandSite() = default;
 
 HRESULT CBandSite::QueryInterface(REFIID riid, void** object) {
     if (!object) return E_POINTER;

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "apps/common/com_object.h"
-#include "apps/common/com_ptr.h"
 #include "browser/browser_interfaces.h"
+#include "platform/com/interface_ptr.h"
 
 class CBandSite : private CRefCounted,
                   public IOleWindow,
@@ -17,7 +17,7 @@ class CBandSite : private CRefCounted,
   public:
     // A site whose host window is hostWindow and whose browser is browser
     // (one reference kept). One reference for the caller.
-    static CComPtr<CBandSite> Create(HWND hostWindow, IWebBrowser2* browser);
+    static CInterfacePtr<CBandSite> Create(HWND hostWindow, IWebBrowser2* browser);
 
     HRESULT QueryInterface(REFIID riid, void** object) override;
     ULONG AddRef() override { return AddReference(); }
@@ -39,6 +39,6 @@ class CBandSite : private CRefCounted,
     ~CBandSite() override;
 
     HWND m_hostWindow;
-    IWebBrowser2* m_browser;  // one reference
+    CInterfacePtr<IWebBrowser2> m_browser;
     bool m_bandHasFocus = false;
 };

@@ -8,10 +8,10 @@
 
 namespace {
 
-// The body element: its outer HTML.
+// The body element: its outer HTML, given away to the one reader it has.
 class CHostElement : private CRefCounted, public IHTMLElement {
   public:
-    explicit CHostElement(std::u16string html) : m_html(std::move(html)) {}
+    explicit CHostElement(CBstr html) : m_html(std::move(html)) {}
 
     HRESULT QueryInterface(REFIID riid, void** object) override {
         if (!object) return E_POINTER;
@@ -23,22 +23,25 @@ class CHostElement : private CRefCounted, public IHTMLElement {
     ULONG AddRef() override { return AddReference(); }
     ULONG Release() override { return ReleaseReference(); }
 
+    // The module reads a document's body once, on DocumentComplete; it gets
+    // the text itself. A second read finds it gone (E_FAIL).
     HRESULT get_outerHTML(BSTR* html) override {
         if (!html) return E_POINTER;
-        *html = BstrFromUtf16(m_html);
-        return *html ? S_OK : E_OUTOFMEMORY;
+        *html = m_html.Detach();
+        return *html ? S_OK : E_FAIL;
     }
 
   private:
-    std::u16string m_html;
+    CBstr m_html;
 };
 
 // The top-level document: address, title and body.
 class CHostDocument : private CRefCounted, public IHTMLDocument2 {
   public:
-    explicit CHostDocument(const LoadedPage& page)
-        : m_address(page.address), m_title(page.title), m_body(new CHostElement(page.bodyHtml)) {}
-    ~CHostDocument() override { m_body->Release(); }
+    explicit CHostDocument(LoadedPage page)
+        : m_address(std::move(page.address)),
+          m_title(std::move(page.title)),
+          m_body(new CHostElement(std::move(page.bodyHtml))) {}
 
     HRESULT QueryInterface(REFIID riid, void** object) override {
         if (!object) return E_POINTER;
@@ -62,19 +65,20 @@ class CHostDocument : private CRefCounted, public IHTMLDocument2 {
     }
     HRESULT get_body(IHTMLElement** body) override {
         if (!body) return E_POINTER;
-        return GiveInterface(static_cast<IHTMLElement*>(m_body), reinterpret_cast<void**>(body));
+        return GiveInterface(static_cast<IHTMLElement*>(m_body.Get()),
+                             reinterpret_cast<void**>(body));
     }
 
   private:
     std::u16string m_address;
     std::u16string m_title;
-    CHostElement* m_body;  // one reference, held for the document's life
+    CInterfacePtr<CHostElement> m_body;
 };
 
 }  // namespace
 
-CComPtr<CHostBrowser> CHostBrowser::Create() {
-    return CComPtr<CHostBrowser>::Adopt(new CHostBrowser());
+CInterfacePtr<CHostBrowser> CHostBrowser::Create() {
+    return CInterfacePtr<CHostBrowser>(new CHostBrowser());
 }
 
 HRESULT CHostBrowser::QueryInterface(REFIID riid, void** object) {
@@ -90,7 +94,7 @@ HRESULT CHostBrowser::QueryInterface(REFIID riid, void** object) {
 HRESULT CHostBrowser::get_Document(IUnknown** document) {
     if (!document) return E_POINTER;
     *document = nullptr;
-    if (!m_document) return E_FAIL;  // nothing loaded yet
+    if (!m_document) return E_FAIL;  // a document is shown only during DocumentComplete
     return GiveInterface(m_document.Get(), reinterpret_cast<void**>(document));
 }
 
@@ -115,10 +119,9 @@ HRESULT CHostBrowser::Navigate(BSTR url, int32_t, BSTR, BSTR, BSTR) {
 HRESULT CHostBrowser::Advise(IUnknown* sink, uint32_t* cookie) {
     if (!sink || !cookie) return E_POINTER;
     *cookie = 0;
-    CComPtr<IDispatch> dispatch;
-    HRESULT hr = sink->QueryInterface(IID_IDispatch, dispatch.Receive());
-    if (FAILED(hr)) return hr;
-    if (!dispatch) return E_NOINTERFACE;
+    CInterfacePtr<IDispatch> dispatch;
+    HRESULT hr = sink->QueryInterface(IID_IDispatch, dispatch.ReceiveVoid());
+    if (!dispatch.Obtained(hr)) return FAILED(hr) ? hr : E_NOINTERFACE;
     *cookie = m_nextCookie++;
     m_sinks.push_back(Sink{*cookie, std::move(dispatch)});
     return S_OK;
@@ -130,27 +133,27 @@ HRESULT CHostBrowser::Unadvise(uint32_t cookie) {
     if (it == m_sinks.end()) return E_INVALIDARG;
     // Release the sink after it has left the list: its Release may end the
     // object that is calling us.
-    CComPtr<IDispatch> leaving = std::move(it->dispatch);
+    CInterfacePtr<IDispatch> leaving = std::move(it->dispatch);
     m_sinks.erase(it);
     return S_OK;
 }
 
-int CHostBrowser::FireEvent(DISPID id, const LoadedPage* page) {
+int CHostBrowser::FireEvent(DISPID id, const std::u16string* address) {
     // A sink may disconnect while it handles the event (OnQuit does), so the
     // event goes to a copy of the list.
-    std::vector<CComPtr<IDispatch>> sinks;
+    std::vector<CInterfacePtr<IDispatch>> sinks;
     for (const Sink& s : m_sinks) sinks.push_back(s.dispatch);
     int taken = 0;
-    for (const CComPtr<IDispatch>& sink : sinks) {
+    for (const CInterfacePtr<IDispatch>& sink : sinks) {
         // The event's arguments, in reverse order: the address, then the
         // browser that loaded it. The module does not read them.
         VARIANT args[2];
         VariantInit(&args[0]);
         VariantInit(&args[1]);
         uint32_t count = 0;
-        if (page) {
+        if (address) {
             args[0].vt = VT_BSTR;
-            args[0].bstrVal = BstrFromUtf16(page->address);
+            args[0].bstrVal = BstrFromUtf16(*address);
             args[1].vt = VT_UNKNOWN;
             args[1].punkVal = static_cast<IWebBrowser2*>(this);
             AddRef();
@@ -167,10 +170,14 @@ int CHostBrowser::FireEvent(DISPID id, const LoadedPage* page) {
     return taken;
 }
 
-int CHostBrowser::CompleteDocument(const LoadedPage& page) {
-    m_document = CComPtr<IUnknown>::Adopt(static_cast<IHTMLDocument2*>(new CHostDocument(page)));
+int CHostBrowser::CompleteDocument(LoadedPage page) {
     m_location = page.address;
-    return FireEvent(DISPID_DOCUMENTCOMPLETE, &page);
+    const std::u16string address = page.address;  // a sink may navigate meanwhile
+    m_document =
+        CInterfacePtr<IUnknown>(static_cast<IHTMLDocument2*>(new CHostDocument(std::move(page))));
+    const int taken = FireEvent(DISPID_DOCUMENTCOMPLETE, &address);
+    m_document.Reset();
+    return taken;
 }
 
 void CHostBrowser::Quit() { FireEvent(DISPID_ONQUIT, nullptr); }

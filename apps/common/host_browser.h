@@ -14,22 +14,25 @@
 #include <vector>
 
 #include "apps/common/com_object.h"
-#include "apps/common/com_ptr.h"
 #include "browser/browser_interfaces.h"
+#include "platform/bstr_text.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/interface_ptr.h"
 
-// One loaded page: what the document gives when it is read. Texts are UTF-16
-// as the browser hands them over.
+// One loaded page: what the document gives when it is read. The address and
+// title are UTF-16 as the browser hands them over. The body, a page's
+// largest part by far, is made once in the form the module reads (a BSTR)
+// and then only moved: into the document, and from there to the module.
 struct LoadedPage {
     std::u16string address;
     std::u16string title;
-    std::u16string bodyHtml;  // the body element's outer HTML
+    CBstr bodyHtml;  // the body element's outer HTML
 };
 
 class CHostBrowser : private CRefCounted, public IWebBrowser2, public IBrowserEventConnection {
   public:
     // A new browser with one reference for the caller.
-    static CComPtr<CHostBrowser> Create();
+    static CInterfacePtr<CHostBrowser> Create();
 
     // IUnknown (answers IWebBrowser2 and IBrowserEventConnection).
     HRESULT QueryInterface(REFIID riid, void** object) override;
@@ -47,9 +50,12 @@ class CHostBrowser : private CRefCounted, public IWebBrowser2, public IBrowserEv
     HRESULT Advise(IUnknown* sink, uint32_t* cookie) override;
     HRESULT Unadvise(uint32_t cookie) override;
 
-    // Shows page as the top-level document and fires DocumentComplete at
-    // every connected sink. Returns the number of sinks that took the event.
-    int CompleteDocument(const LoadedPage& page);
+    // Shows page as the top-level document while DocumentComplete fires at
+    // every connected sink, then lets the document go. The document hands
+    // its body to the first reader (get_outerHTML) instead of copying it, so
+    // nothing of the page stays with the browser after the event. Returns
+    // the number of sinks that took the event.
+    int CompleteDocument(LoadedPage page);
     // Fires OnQuit at every connected sink.
     void Quit();
     int ConnectedSinks() const { return static_cast<int>(m_sinks.size()); }
@@ -69,15 +75,16 @@ class CHostBrowser : private CRefCounted, public IWebBrowser2, public IBrowserEv
 
   private:
     CHostBrowser() = default;
-    int FireEvent(DISPID id, const LoadedPage* page);
+    // address: DocumentComplete's argument (null for other events).
+    int FireEvent(DISPID id, const std::u16string* address);
 
     struct Sink {
         uint32_t cookie;
-        CComPtr<IDispatch> dispatch;
+        CInterfacePtr<IDispatch> dispatch;
     };
     std::vector<Sink> m_sinks;
     uint32_t m_nextCookie = 1;
-    CComPtr<IUnknown> m_document;
+    CInterfacePtr<IUnknown> m_document;
     std::u16string m_location;
     std::vector<std::u16string> m_navigations;
     std::function<void()> m_onStop;

@@ -15,8 +15,8 @@ constexpr LCID kEnglishLocale = 1033;
 }  // namespace
 
 bool CKivClient::Create(CModule& module, std::string* error) {
-    HRESULT hr = module.CreateObject(CLSID_Kiv, IID_IDispatch, m_kiv.Receive());
-    if (FAILED(hr) || !m_kiv) {
+    HRESULT hr = module.CreateObject(CLSID_Kiv, IID_IDispatch, m_kiv.ReceiveVoid());
+    if (!m_kiv.Obtained(hr)) {
         *error = "the module gave no scripting object (Kiv): " + ResultCodeText(hr);
         return false;
     }

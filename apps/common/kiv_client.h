@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "apps/common/com_ptr.h"
 #include "apps/common/module.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/interface_ptr.h"
 
 class CKivClient {
   public:
@@ -31,5 +31,5 @@ class CKivClient {
                 std::string* error);
 
   private:
-    CComPtr<IDispatch> m_kiv;
+    CInterfacePtr<IDispatch> m_kiv;
 };

@@ -6,6 +6,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/com/class_factory.h"
+#include "platform/com/interface_ptr.h"
 #include "platform/module_path.h"
 
 namespace {
@@ -112,14 +113,10 @@ std::string CModule::DataFolder() const {
 
 HRESULT CModule::CreateObject(REFCLSID clsid, REFIID iid, void** object) {
     *object = nullptr;
-    IClassFactory* factory = nullptr;
-    HRESULT hr =
-        m_exports.getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-    if (FAILED(hr)) return hr;
-    if (!factory) return E_POINTER;
-    hr = factory->CreateInstance(nullptr, iid, object);
-    factory->Release();
-    return hr;
+    CInterfacePtr<IClassFactory> factory;
+    HRESULT hr = m_exports.getClassObject(clsid, IID_IClassFactory, factory.ReceiveVoid());
+    if (!factory.Obtained(hr)) return FAILED(hr) ? hr : E_POINTER;
+    return factory->CreateInstance(nullptr, iid, object);
 }
 
 std::string CModule::GetWindowText(HWND window) {

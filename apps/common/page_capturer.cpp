@@ -9,8 +9,8 @@ CPageCapturer::~CPageCapturer() { Finish(); }
 
 bool CPageCapturer::Start(std::string* error) {
     m_browser = CHostBrowser::Create();
-    HRESULT hr = m_module.CreateObject(CLSID_Trove, IID_IObjectWithSite, m_trove.Receive());
-    if (FAILED(hr) || !m_trove) {
+    HRESULT hr = m_module.CreateObject(CLSID_Trove, IID_IObjectWithSite, m_trove.ReceiveVoid());
+    if (!m_trove.Obtained(hr)) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
         *error = std::string("the module gave no browser helper object (Trove): ") + code;
@@ -30,8 +30,8 @@ bool CPageCapturer::Start(std::string* error) {
     return true;
 }
 
-bool CPageCapturer::Capture(const LoadedPage& page) {
-    return m_browser && m_browser->CompleteDocument(page) > 0;
+bool CPageCapturer::Capture(LoadedPage page) {
+    return m_browser && m_browser->CompleteDocument(std::move(page)) > 0;
 }
 
 void CPageCapturer::Finish() {

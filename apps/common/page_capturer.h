@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "apps/common/com_ptr.h"
 #include "apps/common/host_browser.h"
 #include "apps/common/module.h"
+#include "platform/com/interface_ptr.h"
 #include "platform/com/object_with_site.h"
 
 class CPageCapturer {
@@ -25,9 +25,10 @@ class CPageCapturer {
     // False with a one-line reason when the module gives no Trove or the
     // Trove does not connect to the browser's events.
     bool Start(std::string* error);
-    // Completes the document of page in the browser. False when no helper
-    // took the event.
-    bool Capture(const LoadedPage& page);
+    // Completes the document of page in the browser, which takes the page
+    // (see CHostBrowser::CompleteDocument). False when no helper took the
+    // event.
+    bool Capture(LoadedPage page);
     // Waits until the pages captured so far are written.
     void WaitForIndexing() { m_module.WaitForIndexing(); }
     // Quits the browser, waits for indexing and releases the Trove.
@@ -35,6 +36,6 @@ class CPageCapturer {
 
   private:
     CModule& m_module;
-    CComPtr<CHostBrowser> m_browser;
-    CComPtr<IObjectWithSite> m_trove;
+    CInterfacePtr<CHostBrowser> m_browser;
+    CInterfacePtr<IObjectWithSite> m_trove;
 };

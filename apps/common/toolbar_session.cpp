@@ -27,12 +27,12 @@ CToolbarSession::~CToolbarSession() {
 }
 
 bool CToolbarSession::Open(const std::u16string& location, std::string* error) {
-    CComPtr<CHostBrowser> browser = CHostBrowser::Create();
+    CInterfacePtr<CHostBrowser> browser = CHostBrowser::Create();
     browser->SetLocation(location);
     return Open(std::move(browser), error);
 }
 
-bool CToolbarSession::Open(CComPtr<CHostBrowser> browser, std::string* error) {
+bool CToolbarSession::Open(CInterfacePtr<CHostBrowser> browser, std::string* error) {
     m_browser = std::move(browser);
     m_hostWindow = m_module.CreateHostWindow(kHostWidth, kHostHeight);
     if (!m_hostWindow) {
@@ -40,8 +40,8 @@ bool CToolbarSession::Open(CComPtr<CHostBrowser> browser, std::string* error) {
         return false;
     }
     m_site = CBandSite::Create(m_hostWindow, m_browser.Get());
-    HRESULT hr = m_module.CreateObject(CLSID_Trove, IID_IObjectWithSite, m_trove.Receive());
-    if (FAILED(hr) || !m_trove) {
+    HRESULT hr = m_module.CreateObject(CLSID_Trove, IID_IObjectWithSite, m_trove.ReceiveVoid());
+    if (!m_trove.Obtained(hr)) {
         *error = "the module gave no toolbar band (Trove): " + ResultCodeText(hr);
         return false;
     }
@@ -50,9 +50,8 @@ bool CToolbarSession::Open(CComPtr<CHostBrowser> browser, std::string* error) {
         *error = "the toolbar band refused its site: " + ResultCodeText(hr);
         return false;
     }
-    CComPtr<IOleWindow> window;
-    if (FAILED(m_trove.As(IID_IOleWindow, window)) || !window ||
-        FAILED(window->GetWindow(&m_toolbar)) || !m_toolbar) {
+    CInterfacePtr<IOleWindow> window = QueryFor<IOleWindow>(m_trove.Get(), IID_IOleWindow);
+    if (!window || FAILED(window->GetWindow(&m_toolbar)) || !m_toolbar) {
         *error = "the toolbar band has no toolbar window";
         return false;
     }
@@ -69,8 +68,8 @@ bool CToolbarSession::SetSearchText(const std::string& text, std::string* error)
     // terms. A user who wants exactly the text typed presses Delete first,
     // which the band's key handling takes as "do not complete"; so does the
     // command line.
-    CComPtr<IInputObject> input;
-    if (FAILED(m_trove.As(IID_IInputObject, input)) || !input) {
+    CInterfacePtr<IInputObject> input = QueryFor<IInputObject>(m_trove.Get(), IID_IInputObject);
+    if (!input) {
         *error = "the toolbar band takes no keys";
         return false;
     }
@@ -107,8 +106,8 @@ CToolbarSession::Box CToolbarSession::GetBox() {
 }
 
 void CToolbarSession::Key(int keyCode) {
-    CComPtr<IInputObject> input;
-    if (SUCCEEDED(m_trove.As(IID_IInputObject, input)) && input) {
+    if (CInterfacePtr<IInputObject> input =
+            QueryFor<IInputObject>(m_trove.Get(), IID_IInputObject)) {
         MSG key{m_edit, WM_KEYDOWN, static_cast<WPARAM>(keyCode), 0, 0, {0, 0}};
         input->TranslateAcceleratorIO(&key);
     }

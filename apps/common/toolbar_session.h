@@ -14,10 +14,10 @@
 #include <string>
 
 #include "apps/common/band_site.h"
-#include "apps/common/com_ptr.h"
 #include "apps/common/host_browser.h"
 #include "apps/common/module.h"
 #include "browser/band_interfaces.h"
+#include "platform/com/interface_ptr.h"
 #include "platform/com/object_with_site.h"
 
 class CToolbarSession {
@@ -32,7 +32,7 @@ class CToolbarSession {
     // one-line reason when the toolbar cannot be made.
     bool Open(const std::u16string& location, std::string* error);
     // The same with a browser of the caller's (one reference kept).
-    bool Open(CComPtr<CHostBrowser> browser, std::string* error);
+    bool Open(CInterfacePtr<CHostBrowser> browser, std::string* error);
 
     // The edit box's text (8-bit, the module's code page) and selection.
     struct Box {
@@ -71,7 +71,7 @@ class CToolbarSession {
     HWND m_hostWindow = nullptr;
     HWND m_toolbar = nullptr;
     HWND m_edit = nullptr;
-    CComPtr<CHostBrowser> m_browser;
-    CComPtr<CBandSite> m_site;
-    CComPtr<IObjectWithSite> m_trove;
+    CInterfacePtr<CHostBrowser> m_browser;
+    CInterfacePtr<CBandSite> m_site;
+    CInterfacePtr<IObjectWithSite> m_trove;
 };

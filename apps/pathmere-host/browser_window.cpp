@@ -61,7 +61,7 @@ CBrowserWindow::~CBrowserWindow() {
     m_activeTab->OnNavigate(nullptr);
 }
 
-void CBrowserWindow::CompletePage(const HostRequest& request) {
+void CBrowserWindow::CompletePage(HostRequest& request) {
     auto found = m_tabs.find(request.tab);
     if (found == m_tabs.end()) {
         auto capturer = std::make_unique<CPageCapturer>(m_module);
@@ -72,9 +72,16 @@ void CBrowserWindow::CompletePage(const HostRequest& request) {
         }
         found = m_tabs.emplace(request.tab, std::move(capturer)).first;
     }
+    // The body's one conversion, from the message's UTF-8 into the BSTR the
+    // module reads; the UTF-8 goes at once.
     LoadedPage page{Utf8ToUtf16(request.url), Utf8ToUtf16(request.title),
-                    Utf8ToUtf16(request.html)};
-    if (!found->second->Capture(page))
+                    CBstr(BstrFromUtf8(request.html))};
+    std::string().swap(request.html);
+    if (!page.bodyHtml.Get()) {
+        m_output.Error(request.id, "out of memory for the page's body");
+        return;
+    }
+    if (!found->second->Capture(std::move(page)))
         m_output.Error(request.id, "the tab's browser helper object did not take the page");
 }
 

@@ -32,7 +32,8 @@ class CBrowserWindow {
     CBrowserWindow(const CBrowserWindow&) = delete;
     CBrowserWindow& operator=(const CBrowserWindow&) = delete;
 
-    void CompletePage(const HostRequest& request);
+    // Takes the page's body out of request.
+    void CompletePage(HostRequest& request);
     void CloseTab(const HostRequest& request);
     void Toolbar(const HostRequest& request);
     void Kiv(const HostRequest& request);
@@ -47,7 +48,7 @@ class CBrowserWindow {
     int32_t m_window;
     std::string m_statusPageUrl;  // the status page beside the module
     std::map<int32_t, std::unique_ptr<CPageCapturer>> m_tabs;
-    CComPtr<CHostBrowser> m_activeTab;  // the browser the toolbar navigates
+    CInterfacePtr<CHostBrowser> m_activeTab;  // the browser the toolbar navigates
     int32_t m_activeTabId = -1;
     std::unique_ptr<CToolbarSession> m_toolbar;
     // Kiv objects by the status page's session number, the oldest first.

@@ -3,6 +3,7 @@
 
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace {
 
@@ -11,10 +12,11 @@ using Json = nlohmann::json;
 constexpr int64_t kLargestId = int64_t{1} << 53;
 
 // Reads the fields of one message; the first problem ends the reading and
-// is kept as the error.
+// is kept as the error. Texts are moved out of the message, not copied (a
+// page's body is most of its message), so each field is read once.
 class CFieldReader {
   public:
-    explicit CFieldReader(const Json& object) : m_object(object) {}
+    explicit CFieldReader(Json& object) : m_object(object) {}
 
     bool Integer(const char* name, int64_t low, int64_t high, int64_t* out) {
         const Json* value = Find(name);
@@ -35,15 +37,15 @@ class CFieldReader {
         return true;
     }
     bool Text(const char* name, size_t maxBytes, std::string* out) {
-        const Json* value = Find(name);
+        Json* value = Find(name);
         if (!value) return false;
         if (!value->is_string()) return Fail(name, "is not a text");
-        const std::string& text = value->get_ref<const std::string&>();
+        std::string& text = value->get_ref<std::string&>();
         if (text.size() > maxBytes) return Fail(name, "is too long");
-        *out = text;
+        *out = std::move(text);
         return true;
     }
-    const Json* Find(const char* name) {
+    Json* Find(const char* name) {
         auto it = m_object.find(name);
         if (it == m_object.end()) {
             Fail(name, "is missing");
@@ -59,7 +61,7 @@ class CFieldReader {
     const std::string& Error() const { return m_error; }
 
   private:
-    const Json& m_object;
+    Json& m_object;
     std::string m_error;
 };
 

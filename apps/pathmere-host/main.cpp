@@ -38,7 +38,9 @@ void Serve(CModule& module, CHostOutput& output) {
         }
         try {
             DecodedRequest decoded = DecodeRequest(frame);
-            frame.clear();
+            // A page's frame is as large as its body; its memory goes before
+            // the body is converted, not when the next frame comes.
+            std::string().swap(frame);
             if (!decoded.request) {
                 output.Error(decoded.id, decoded.error);
                 continue;

@@ -45,6 +45,8 @@ class CFrameWriter {
     bool Write(std::string_view message);
 
   private:
+    // Keeps each frame whole when several threads answer. Order
+    // (docs/locking.md): a leaf, held only while one frame is written.
     std::mutex m_lock;
     std::FILE* m_out;
 };

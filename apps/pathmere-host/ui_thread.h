@@ -28,6 +28,9 @@ class CUiThread {
     void Run();
 
     CModule& m_module;
+    // Order (docs/locking.md): an outer lock of the program, taken with no
+    // other lock held. Under it the thread asks the module when its next
+    // timer is due, which takes the window layer's lock; tasks run unlocked.
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_tasks;  // guarded by m_lock

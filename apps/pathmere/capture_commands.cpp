@@ -2,6 +2,7 @@
 // the browser's DocumentComplete hands it over (address, title, body HTML),
 // through the module's browser helper object and indexing worker.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "apps/pathmere/progress_bar.h"
 #include "apps/pathmere/saved_page.h"
 #include "apps/pathmere/shown_text.h"
+#include "platform/file_seam.h"
 #include "platform/terminal.h"
 #include "platform/text_codec.h"
 
@@ -111,22 +113,22 @@ int RunCapture(CCommandContext& context) {
     int status = kExitOk;
     if (!StartCapturer(context, *module, capturer, &status)) return status;
     const int32_t notSavedBefore = module->WaitForIndexing();
-    bool taken = capturer.Capture(page);
+    const std::string title = Utf16ToUtf8(page.title);
+    bool taken = capturer.Capture(std::move(page));
     capturer.Finish();
     if (module->WaitForIndexing() != notSavedBefore)
         return context.FailedWork(address + " was not stored");
     context.ReportModuleLog();
     if (!taken)
         return context.Fail(kExitFailure, "the browser helper object did not take the page");
-    std::printf("Captured %s \"%s\"\n", ShownText(address).c_str(),
-                ShownText(Utf16ToUtf8(page.title)).c_str());
+    std::printf("Captured %s \"%s\"\n", ShownText(address).c_str(), ShownText(title).c_str());
     return kExitOk;
 }
 
 // ---- import ------------------------------------------------------------
 
-bool HasPageName(const fs::path& path) {
-    std::string ext = path.extension().string();
+bool HasPageName(const std::string& name) {
+    std::string ext = fs::path(name).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext == ".html" || ext == ".htm" || ext == ".xhtml" || ext == ".shtml";
@@ -141,39 +143,67 @@ struct ImportPlan {
     size_t problems = 0;  // paths reported as not found or unreadable
 };
 
+// Why an entry of a folder that bears a page's name is no page to read, or
+// "" when it is one: the entry (a link itself), and when it is a link, what
+// describing its target answered.
+std::string WhyNoPage(const platform::FileInfo& entry, int targetError,
+                      const platform::FileInfo& target) {
+    if (entry.kind == platform::FileKind::kLink) {
+        if (targetError == ELOOP) return "a link loop";
+        if (targetError == ENOENT) return "a dangling link";
+        if (targetError != 0) return platform::ErrorText(targetError);
+        if (target.kind == platform::FileKind::kRegular) return "";
+        return target.kind == platform::FileKind::kFolder ? "a link to a folder (not followed)"
+                                                          : "a link to no regular file";
+    }
+    return entry.kind == platform::FileKind::kRegular ? "" : "not a regular file";
+}
+
 // Walks folder and the folders inside it (links to folders are not followed,
-// so a link cycle cannot trap the walk). An unreadable folder is told and
-// left out; the walk goes on.
-void CollectFolder(CCommandContext& context, const fs::path& folder, ImportPlan& plan) {
-    std::vector<fs::path> folders{folder};
+// so a link cycle cannot trap the walk). Every path left out is counted: an
+// unreadable folder, and an entry with a page's name that is no regular file
+// (a FIFO, a link loop, a dangling link), are told; files and links with
+// other names are ignored. The walk goes on.
+void CollectFolder(CCommandContext& context, const std::string& folder, ImportPlan& plan) {
+    platform::IFileSystem& files = platform::FileSystem();
+    auto shown = [](const std::string& path) { return fs::path(path).lexically_normal().string(); };
+    auto skip = [&](const std::string& path, const std::string& reason) {
+        context.Warn("skipped " + shown(path) + ": " + reason);
+        ++plan.problems;
+    };
+    std::vector<std::string> folders{folder};
     while (!folders.empty()) {
-        fs::path current = folders.back();
+        const std::string current = folders.back();
         folders.pop_back();
-        std::error_code ec;
-        fs::directory_iterator it(current, ec);
-        if (ec) {
-            context.Warn("skipped " + current.lexically_normal().string() + ": " + ec.message());
-            ++plan.problems;
+        std::vector<std::string> names;
+        if (const int error = files.List(current, &names); error != 0) {
+            skip(current, platform::ErrorText(error));
             continue;
         }
-        std::vector<fs::path> inside;
-        for (fs::directory_iterator end; it != end; it.increment(ec)) {
-            if (ec) break;
-            std::error_code typeError;
-            auto linkStatus = it->symlink_status(typeError);
-            if (fs::is_directory(linkStatus)) {
-                inside.push_back(it->path());
-            } else if (it->is_regular_file(typeError)) {
-                if (HasPageName(it->path()))
-                    plan.files.push_back(it->path().native());
-                else
-                    ++plan.ignored;
+        std::vector<std::string> inside;
+        for (const std::string& name : names) {
+            const std::string path = current + "/" + name;
+            platform::FileInfo entry, target;
+            if (const int error = files.DescribePath(path, false, &entry); error != 0) {
+                skip(path, platform::ErrorText(error));  // gone since the list, or unreadable
+                continue;
             }
-        }
-        if (ec) {
-            context.Warn("skipped the rest of " + current.lexically_normal().string() + ": " +
-                         ec.message());
-            ++plan.problems;
+            if (entry.kind == platform::FileKind::kFolder) {
+                inside.push_back(path);
+                continue;
+            }
+            if (!HasPageName(name)) {
+                ++plan.ignored;
+                continue;
+            }
+            const int targetError = entry.kind == platform::FileKind::kLink
+                                        ? files.DescribePath(path, true, &target)
+                                        : 0;
+            const std::string why = WhyNoPage(entry, targetError, target);
+            if (why.empty())
+                plan.files.push_back(path);
+            else
+                skip(path, why);
         }
         // Visit the inner folders in name order.
         std::sort(inside.begin(), inside.end(), std::greater<>());
@@ -198,15 +228,15 @@ ImportPlan PlanImport(CCommandContext& context, const std::vector<std::string>& 
     for (const std::string& operand : operands) {
         std::error_code ec;
         fs::path path = fs::absolute(operand, ec);
-        auto status = fs::status(path, ec);
-        if (ec || !fs::exists(status)) {
+        platform::FileInfo info;
+        if (ec || platform::FileSystem().DescribePath(path.native(), true, &info) != 0) {
             context.Warn("skipped " + (ec ? fs::path(operand) : path).lexically_normal().string() +
                          ": no such file or folder");
             ++plan.problems;
-        } else if (fs::is_directory(status)) {
+        } else if (info.kind == platform::FileKind::kFolder) {
             std::vector<std::string> before;
             before.swap(plan.files);
-            CollectFolder(context, path, plan);
+            CollectFolder(context, path.native(), plan);
             std::sort(plan.files.begin(), plan.files.end(), PathElementsLess);
             before.insert(before.end(), std::make_move_iterator(plan.files.begin()),
                           std::make_move_iterator(plan.files.end()));
@@ -272,7 +302,7 @@ int RunImport(CCommandContext& context) {
         while (pages.Next(&read)) {
             if (!read.ok) {
                 skip(read.file, read.reason);
-            } else if (!capturer.Capture(read.page)) {
+            } else if (!capturer.Capture(std::move(read.page))) {
                 skip(read.file, "the browser helper object did not take the page");
             } else {
                 ++imported;

@@ -29,13 +29,12 @@ bool DataFolderWritable(const std::string& folder, std::string* reason) {
     // opens its files (no link followed, nothing truncated, mode 0600).
     std::string probe =
         folder + "/.pathmere-write-check-" + std::to_string(platform::CurrentProcessId());
-    int error = 0;
-    std::FILE* file = platform::OpenPrivateFile(probe, &error);
-    if (!file) {
-        *reason = "the data folder " + folder + " is not writable: " + std::strerror(error);
+    platform::CFile file;
+    if (const int error = platform::OpenPrivateFile(probe, &file); error != 0) {
+        *reason = "the data folder " + folder + " is not writable: " + platform::ErrorText(error);
         return false;
     }
-    std::fclose(file);
-    std::remove(probe.c_str());
+    file.Close();
+    platform::FileSystem().Remove(probe);
     return true;
 }

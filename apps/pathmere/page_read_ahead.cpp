@@ -1,7 +1,10 @@
+// Reading an import's pages ahead on a thread of its own (see
+// page_read_ahead.h).
 #include "apps/pathmere/page_read_ahead.h"
 
-#include <filesystem>
 #include <utility>
+
+#include "platform/file_seam.h"
 
 CPageReadAhead::CPageReadAhead(std::vector<std::string> files, Reader read, size_t ahead,
                                uint64_t aloneFrom)
@@ -23,9 +26,10 @@ CPageReadAhead::~CPageReadAhead() {
 
 bool CPageReadAhead::IsLarge(const std::string& file) const {
     if (m_aloneFrom == UINT64_MAX) return false;
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(file, ec);
-    return !ec && size >= m_aloneFrom;  // an unreadable file is told by the read
+    platform::FileInfo info;
+    // An unreadable file is told by the read.
+    return platform::FileSystem().DescribePath(file, true, &info) == 0 && info.size >= 0 &&
+           static_cast<uint64_t>(info.size) >= m_aloneFrom;
 }
 
 void CPageReadAhead::Run() {

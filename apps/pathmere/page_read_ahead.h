@@ -53,6 +53,8 @@ class CPageReadAhead {
     const Reader m_read;
     const size_t m_ahead;
     const uint64_t m_aloneFrom;
+    // Guards the members below. Order (docs/locking.md): a leaf of the
+    // command line, taken with no other lock held; files are read unlocked.
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<ReadPage> m_ready;

@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <utility>
 
 #include "apps/pathmere/html_document.h"
 #include "platform/code_page.h"
+#include "platform/file.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -131,59 +130,74 @@ bool ReadDocument(std::string_view utf8, std::u16string address, LoadedPage* pag
     if (!ReadHtmlDocument(utf8, &parts, reason)) return false;
     page->address = std::move(address);
     page->title = Utf8ToUtf16(parts.title);
-    page->bodyHtml = Utf8ToUtf16(parts.bodyOuter);
+    page->bodyHtml.Reset(BstrFromUtf8(parts.bodyOuter));
+    if (!page->bodyHtml.Get()) {
+        *reason = "out of memory";
+        return false;
+    }
     return true;
 }
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// Appends to bytes.
-bool ReadStream(std::FILE* file, std::string* bytes, std::string* reason) {
-    char buffer[65536];
-    for (;;) {
-        size_t n = std::fread(buffer, 1, sizeof buffer, file);
-        if (n > 0) {
-            if (bytes->size() + n > kMaxPageBytes) {
-                *reason = "larger than " + std::to_string(kMaxPageBytes >> 20) + " MB, not a page";
-                return false;
-            }
-            bytes->append(buffer, n);
-        }
-        if (n < sizeof buffer) {
-            if (std::ferror(file)) {
-                *reason = std::strerror(errno);
-                return false;
-            }
-            return true;
-        }
+// Appends n bytes to bytes; false, with a reason, past kMaxPageBytes.
+bool AppendPageBytes(const char* data, size_t n, std::string* bytes, std::string* reason) {
+    if (bytes->size() + n > kMaxPageBytes) {
+        *reason = "larger than " + std::to_string(kMaxPageBytes >> 20) + " MB, not a page";
+        return false;
     }
+    bytes->append(data, n);
+    return true;
 }
 
 }  // namespace
 
 bool ReadPageFile(const std::string& path, std::string* bytes, std::string* reason) {
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        *reason = std::strerror(errno);
+    bytes->clear();
+    // Opening never waits (a FIFO opens at once) and only a regular file is
+    // read: a FIFO, device or socket named as a page would never end.
+    platform::CFile file;
+    platform::FileInfo info;
+    int error = file.Open(path, platform::OpenMode::kReadThroughLinks);
+    if (error == 0) error = file.Describe(&info);
+    if (error == 0 && info.kind == platform::FileKind::kFolder) error = EISDIR;
+    if (error != 0) {
+        *reason = platform::ErrorText(error);
+        return false;
+    }
+    if (info.kind != platform::FileKind::kRegular) {
+        *reason = "not a regular file";
         return false;
     }
     // Room for the whole file at once: the largest pages are megabytes, and
     // growing by doubling would hold up to twice that while the page is read.
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    bytes->clear();
-    if (!ec && size < kMaxPageBytes) bytes->reserve(static_cast<size_t>(size) + 1);
-    return ReadStream(file.get(), bytes, reason);
+    if (info.size >= 0 && static_cast<uint64_t>(info.size) < kMaxPageBytes)
+        bytes->reserve(static_cast<size_t>(info.size) + 1);
+    char buffer[65536];
+    for (;;) {
+        size_t got = 0;
+        if ((error =
+                 file.ReadAt(static_cast<int64_t>(bytes->size()), buffer, sizeof buffer, &got))) {
+            *reason = platform::ErrorText(error);
+            return false;
+        }
+        if (got == 0) return true;
+        if (!AppendPageBytes(buffer, got, bytes, reason)) return false;
+    }
 }
 
 bool ReadStandardInput(std::string* bytes, std::string* reason) {
     bytes->clear();
-    return ReadStream(stdin, bytes, reason);
+    char buffer[65536];
+    for (;;) {
+        const size_t n = std::fread(buffer, 1, sizeof buffer, stdin);
+        if (n > 0 && !AppendPageBytes(buffer, n, bytes, reason)) return false;
+        if (n < sizeof buffer) {
+            if (!std::ferror(stdin)) return true;
+            *reason = platform::ErrorText(errno);
+            return false;
+        }
+    }
 }
 
 std::string FileAddress(const std::string& absolutePath) {

@@ -2,8 +2,8 @@
 // are decoded (byte-order mark, then the page's declared charset, then UTF-8
 // when the bytes are valid UTF-8, else Windows-1252, as browsers do), parsed
 // as an HTML5 document (html_document.h), and read for the document's title
-// and its body element's outer HTML. Pure functions over the bytes given;
-// safe on any thread.
+// and its body element's outer HTML. Pure functions over the bytes given,
+// and the reading of a file or the standard input; safe on any thread.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +29,10 @@ std::string_view DecodePageText(std::string_view bytes, std::string* decoded);
 bool ReadDocument(std::string_view utf8, std::u16string address, LoadedPage* page,
                   std::string* reason);
 
-// Reads a file's bytes (at most kMaxPageBytes). False with a one-line reason
-// ("No such file or directory", "Permission denied", "Is a directory", ...).
+// Reads a regular file's bytes (at most kMaxPageBytes), following links,
+// through the current file system (platform/file_seam.h); opening never
+// waits. False with a one-line reason ("No such file or directory",
+// "Permission denied", "Is a directory", "not a regular file", ...).
 bool ReadPageFile(const std::string& path, std::string* bytes, std::string* reason);
 
 // Reads the whole standard input. False with a reason on a read error or

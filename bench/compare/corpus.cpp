@@ -67,7 +67,7 @@ bool ReadPageText(const std::string& path, PageText* page, std::string* reason) 
         !ReadDocument(DecodePageText(bytes, &decoded), Utf8ToUtf16(page->address), &loaded, reason))
         return false;
     page->title = Utf16ToUtf8(loaded.title);
-    page->body = PlainText(Utf16ToUtf8(loaded.bodyHtml));
+    page->body = PlainText(Utf16ToUtf8(loaded.bodyHtml.View()));
     return true;
 }
 

@@ -1,3 +1,5 @@
+// BSTR allocation: the byte length, the characters and a closing zero in
+// one malloc block (see com_base.h).
 #include <cstdlib>
 
 #include "platform/com/com_base.h"
@@ -22,6 +24,17 @@ BSTR SysAllocString(const OLECHAR* text) {
     uint32_t n = 0;
     while (text[n]) ++n;
     return SysAllocStringLen(text, n);
+}
+
+BSTR SysTruncateString(BSTR text, uint32_t length) {
+    if (!text || length >= SysStringLen(text)) return text;
+    text[length] = 0;
+    const uint32_t bytes = length * static_cast<uint32_t>(sizeof(OLECHAR));
+    auto* block = reinterpret_cast<uint8_t*>(text) - 4;
+    std::memcpy(block, &bytes, 4);
+    // Should the system refuse to shrink the block, the larger one stays valid.
+    auto* smaller = static_cast<uint8_t*>(std::realloc(block, 4 + (length + 1) * sizeof(OLECHAR)));
+    return reinterpret_cast<OLECHAR*>((smaller ? smaller : block) + 4);
 }
 
 void SysFreeString(BSTR text) {

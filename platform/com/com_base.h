@@ -68,4 +68,8 @@ class IUnknown {
 BSTR SysAllocString(const OLECHAR* text);
 BSTR SysAllocStringLen(const OLECHAR* text, uint32_t length);
 void SysFreeString(BSTR text);
+// Cuts text to its first length characters (no more than it has) and gives
+// back the memory past them. Returns the BSTR, which may have moved, or
+// null for a null text.
+BSTR SysTruncateString(BSTR text, uint32_t length);
 uint32_t SysStringLen(BSTR text);

@@ -89,6 +89,9 @@ class CWindowSystem {
     // outlives every thread and static object that still uses windows.
     static CWindowSystem& Instance();
 
+    // The lock rule above; in the process's order (docs/locking.md) a leaf,
+    // taken with or without an outer lock held (the window-class
+    // registration locks, pathmere-host's task queue).
     std::mutex m_lock;
 
     // Guarded by m_lock.

@@ -7,6 +7,7 @@
 #include "browser/band_test_support.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/interface_ptr.h"
+#include "platform/com/object_safety.h"
 #include "services/identifiers.h"
 #include "services/module_lock.h"
 #include "services/statistics.h"
@@ -67,9 +68,20 @@ TEST_F(TroveTest, OffersItsInterfacesWithOneIdentity) {
           static_cast<IUnknown*>(withSite.Get()), static_cast<IUnknown*>(input.Get())}) {
         EXPECT_EQ(As<IUnknown>(from, IID_IUnknown).Get(), trove.Get()) << "identity";
     }
-    void* none = reinterpret_cast<void*>(1);
-    EXPECT_EQ(trove->QueryInterface(IID_IClassFactory, &none), E_NOINTERFACE);
-    EXPECT_EQ(none, nullptr);
+    // Nothing else: not the interfaces of the browser, its documents and the
+    // band site (each with an identifier of its own, so a Trove is never
+    // taken for its own site), nor Kiv's.
+    const IID* refused[] = {&IID_IClassFactory,       &IID_IWebBrowser2,
+                            &IID_IHTMLDocument2,      &IID_IHTMLElement,
+                            &IID_IInputObjectSite,    &IID_IOleCommandTarget,
+                            &IID_IServiceProvider,    &IID_IBrowserEventConnection,
+                            &DIID_DWebBrowserEvents2, &IID_IKiv,
+                            &IID_IObjectSafety,       &IID_ISearchResult};
+    for (const IID* iid : refused) {
+        void* none = reinterpret_cast<void*>(1);
+        EXPECT_EQ(trove->QueryInterface(*iid, &none), E_NOINTERFACE);
+        EXPECT_EQ(none, nullptr);
+    }
     EXPECT_EQ(trove->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
 
     band.Reset();

@@ -6,6 +6,10 @@
 // Firefox ESR (over WebDriver BiDi), chosen by PATHMERE_BROWSER. Each browser
 // gets a fresh profile and the extension loaded unpacked.
 //
+// The installed extension is made the tests' build first: its background
+// runs test_worker.js, which runs the shipped worker.js and adds what the
+// tests reach inside it.
+//
 // The tests reach the browser through the World, which hides how each
 // browser is driven: the extension's background (Chromium's service worker,
 // or Firefox's background page reached from an extension page), windows made
@@ -123,10 +127,31 @@ export class World {
   // The host program that the browsers start.
   get hostProgram() { return path.join(this.lib, 'pathmere-host'); }
 
+  // Makes a copy of the installed extension the tests' build: the shipped
+  // files, with test_worker.js run as the background before worker.js.
+  addTestWorker() {
+    const build = path.join(this.root, 'extension');
+    fs.cpSync(this.extensionDir, build, {
+      recursive: true,
+      // The extension's files only, not the programs or pages beside them.
+      filter: (source) => fs.statSync(source).isDirectory()
+        ? !/\/(data_256_17|locks)$/.test(source) : /\.(js|json|html?|css|png)$/.test(source),
+    });
+    fs.copyFileSync(path.join(here, 'test_worker.js'), path.join(build, 'test_worker.js'));
+    const manifestPath = path.join(build, 'manifest.json');
+    const manifest = JSON.parse(fs.readFileSync(manifestPath, 'utf8'));
+    manifest.background.service_worker = 'test_worker.js';
+    const scripts = manifest.background.scripts;
+    scripts.splice(scripts.indexOf('worker.js'), 0, 'test_worker.js');
+    fs.writeFileSync(manifestPath, JSON.stringify(manifest, null, 2));
+    this.extensionDir = build;
+  }
+
   // Starts the browser with the extension. options.privateBrowsing (Firefox)
   // makes every window a private one.
   async start(options = {}) {
     await this.install();
+    this.addTestWorker();
     this.server = new PageServer();
     await this.server.start();
     if (isFirefox) await this.startFirefox(options);
@@ -250,22 +275,26 @@ export class World {
   }
 
   // Opens address in a new tab (or page) and resolves once its words are on
-  // disk.
+  // disk, with times.loadedAt (the page's load event) and times.onDiskAt.
   async visit(address, page) {
     page = page || await this.newPage();
     await this.inBackground('expectPage', address);
     await page.goto(address, { timeout: 120000 });
-    const onDisk = this.inBackground('pageOnDisk', address);
-    let timer;
-    const late = new Promise((_, reject) => {
-      timer = setTimeout(() => reject(new Error(`${address} was not on disk after 120 s`)), 120000);
-    });
-    try {
-      return { page, times: await Promise.race([onDisk, late]) };
-    } finally {
-      clearTimeout(timer);
-    }
+    const loadedAt = await page.evaluate(() =>
+      performance.timeOrigin + performance.getEntriesByType('navigation')[0].loadEventStart);
+    const onDisk = await this.pageOnDisk(address, 120000);
+    return { page, times: { loadedAt, ...onDisk } };
   }
+
+  // Resolves ({onDiskAt}) once the capture of address that expectPage(address)
+  // waits for is written; fails after timeoutMs.
+  pageOnDisk(address, timeoutMs = 60000) {
+    return withTimeout(this.inBackground('pageOnDisk', address), timeoutMs,
+                       `${address} was not on disk`);
+  }
+
+  // Runs fn(arg) inside Chromium's service worker.
+  inWorker(fn, arg) { return this.worker.evaluate(fn, arg); }
 
   // Calls the background's top-level function name with args; resolves with
   // its result.
@@ -363,6 +392,19 @@ export function hostProcesses(world) {
       return false;
     }
   }).map(Number);
+}
+
+// Settles as promise does, or fails naming what once timeoutMs have passed.
+export async function withTimeout(promise, timeoutMs, what) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} after ${timeoutMs / 1000} s`)), timeoutMs);
+  });
+  try {
+    return await Promise.race([promise, late]);
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
 // Retries check (an async function that throws while not yet true) until it

@@ -95,6 +95,26 @@ test('a message over 64 MiB is read past and refused; the next one is served', a
   assert.deepEqual(await nextMessage(), { id: 101, type: 'kiv', result: '1.00' });
 });
 
+// The body is the one part of a page that only its words in the module show:
+// each page's body words find it, the second page of a tab as the first.
+test('a page body reaches the module, for every page of a tab', async () => {
+  const pages = [['http://body.example/one', 'quetzal'], ['http://body.example/two', 'axolotl']];
+  for (const [url, word] of pages) {
+    send({ id: 110, type: 'page', window: 2, tab: 7, url, title: 'Body',
+           html: `<body><p>${word} is only in the body</p></body>` });
+  }
+  send({ id: 111, type: 'flush', window: 2 });
+  assert.deepEqual(await nextMessage(), { id: 111, type: 'flushed', window: 2 });
+  for (const [url, word] of pages) {
+    send({ id: 112, type: 'toolbar', window: 2, tab: 8, url: 'http://elsewhere.example/',
+           action: 'search', text: word });
+    const told = [];
+    for (let m = await nextMessage(); m.type !== 'toolbar'; m = await nextMessage()) told.push(m);
+    assert.ok(told.some((m) => m.type === 'navigate' && m.url === url),
+              `${word}: ${JSON.stringify(told)}`);
+  }
+});
+
 test('the end of input ends the host cleanly', async () => {
   const ended = new Promise((resolve) => host.on('exit', (code) => resolve(code)));
   host.stdin.end();

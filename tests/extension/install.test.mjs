@@ -30,6 +30,21 @@ test('install puts everything in one folder and registers the host for both brow
   }
 });
 
+test('the installed extension is the shipped one: no test worker and no test hooks', () => {
+  const manifest = JSON.parse(fs.readFileSync(path.join(world.lib, 'manifest.json'), 'utf8'));
+  assert.equal(manifest.background.service_worker, 'worker.js');
+  assert.ok(!fs.existsSync(path.join(world.lib, 'test_worker.js')));
+  // What the tests' build adds to the worker, and the load time the
+  // content script used to send for the benchmark.
+  const hooks = /\b(expectPage|pageOnDisk|sentToHost|messageListeners|loadedAt)\b/;
+  const installed = fs.readdirSync(world.lib).filter((file) => /\.(js|html?|json|css)$/.test(file));
+  assert.ok(installed.includes('worker.js') && installed.includes('content.js'), installed.join());
+  for (const file of installed) {
+    const text = fs.readFileSync(path.join(world.lib, file), 'utf8');
+    assert.ok(!hooks.test(text), `${file}: ${text.match(hooks)?.[0]}`);
+  }
+});
+
 test('uninstall removes the files and manifests and keeps the stored pages; --purge removes them',
   () => {
     const page = path.join(world.root, 'page.html');

@@ -52,12 +52,72 @@ test('the third button opens the status page with the count, the terms and the r
     assert.equal(await textOf(tab, '#data-folder'), world.dataFolder);
     assert.deepEqual((await terms()).sort(), ['egret', 'heron']);
     assert.equal(await valueOf(tab, '#days'), '180');
-    // The report's table, one row per dictionary, rebuilt from allowed
-    // elements only.
+    // The report's table, one row per dictionary, shown with every word of
+    // the host's report.
     assert.ok(await tab.$('#report table tr th'));
-    assert.equal(await tab.$$eval('#report [style], #report [onclick], #report script',
-                                  (found) => found.length), 0);
+    const shown = await textOf(tab, '#report');
+    const sent = await tab.evaluate(async () =>
+      new DOMParser().parseFromString(await kiv('GetStatus'), 'text/html').body.textContent);
+    assert.ok(shown.includes('Pages'), shown);
+    assert.equal(shown, sent);
     await screenshot(tab, 'status-page.png', { fullPage: true });
+  });
+
+// Markup the status report must not carry onto the page, and what the page
+// shows of it: only the report's own elements, without attributes, and the
+// text.
+const hostileReports = [
+  ['a script', '<p>before<script>alert(1)</script>after</p>', '<p>beforeafter</p>'],
+  ['event and style attributes', '<b onclick="alert(1)" style="color:red" class="x" id="y">bold</b>' +
+   '<td onmouseover="alert(2)">cell</td>', '<b>bold</b>cell'],
+  ['a javascript: link', '<a href="javascript:alert(1)">click</a><br>', 'click<br>'],
+  ['SVG with its script, handlers and links',
+   '<svg onload="alert(1)"><script>alert(2)</script><style>p{}</style>' +
+   '<a href="javascript:alert(3)"><text>drawn</text></a><foreignObject><p>inside</p>' +
+   '</foreignObject></svg>', 'drawn<p>inside</p>'],
+  ['MathML with a link', '<math><mi xlink:href="javascript:alert(1)">m</mi></math>', 'm'],
+  ['nested tables with attributes',
+   '<table border="9"><tr><td><table style="position:fixed"><tr><th onclick="alert(1)">in</th>' +
+   '</tr></table></td></tr></table>',
+   '<table><tbody><tr><td><table><tbody><tr><th>in</th></tr></tbody></table></td></tr></tbody>' +
+   '</table>'],
+  ['an error-log line with a page address holding markup',
+   '<h3>Errors Logged</h3><br>https://example.org/<img src=x onerror=alert(1)>?q=' +
+   '<script>alert(2)</script>&lt;b&gt; was not stored: Store lock unavailable<br>',
+   '<h3>Errors Logged</h3><br>https://example.org/?q=&lt;b&gt; was not stored: ' +
+   'Store lock unavailable<br>'],
+  ['frames, forms and templates',
+   '<iframe srcdoc="<script>alert(1)</script>"></iframe><form action="javascript:alert(2)">' +
+   '<button formaction="javascript:alert(3)">go</button></form><template><p>t</p></template>',
+   'go'],
+  ['markup hidden in an attribute of a noscript',
+   '<noscript><p title="</noscript><img src=x onerror=alert(1)>">n</p></noscript>', '<p>n</p>'],
+  ['styles and links in the head', '<link rel="stylesheet" href="https://evil.test/x.css">' +
+   '<meta http-equiv="refresh" content="0;url=https://evil.test/"><i>kept</i>', '<i>kept</i>'],
+];
+
+test('the status report sanitizer keeps the report\'s elements and text, and nothing else',
+  async () => {
+    await openStatusPage();
+    for (const [what, report, expected] of hostileReports) {
+      const shown = await tab.evaluate((html) => {
+        const box = document.createElement('div');
+        box.append(sanitizedReport(html));
+        return box.innerHTML;
+      }, report);
+      assert.equal(shown, expected, what);
+    }
+    // Shown in the page's report box, nothing of it runs or loads.
+    const loads = [];
+    tab.on('request', (request) => loads.push(request.url()));
+    await tab.evaluate((reports) => {
+      document.getElementById('report').replaceChildren(
+        ...reports.map((html) => sanitizedReport(html)));
+    }, hostileReports.map(([, report]) => report));
+    await sleep(300);
+    assert.deepEqual(loads, []);
+    assert.equal(await tab.$$eval('#report *', (all) => all.filter((e) => e.attributes.length ||
+      !['TABLE', 'TBODY', 'TR', 'TH', 'TD', 'BR', 'H3', 'B', 'I', 'P'].includes(e.tagName)).length), 0);
   });
 
 test('a term is deleted with its button', async () => {

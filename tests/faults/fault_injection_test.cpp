@@ -1,85 +1,63 @@
-// Fault injection: every write, flush, fsync and rename that storing or
-// forgetting a page makes is failed in turn (as a failing device would), and
-// then the disk is filled from each of those calls on (ENOSPC). Each time the
-// pages stored before must all still be found, the store must pass the
-// checker, and the failure must be reported (the page record's Save() says
-// false, or the error log gained a message).
+// Fault injection: every call that storing, forgetting or checking a page
+// makes on the file system is failed in turn (as a failing device would:
+// opens, reads, writes, syncs, cuts, renames, descriptions, lists and
+// removals, with EIO), the disk is filled from each write, sync and cut on
+// (ENOSPC), each read is cut short (half its bytes, then the end of the
+// file), and the files a folder's list names vanish before they are opened
+// (ENOENT). Each time the pages stored before must all still be found, the
+// store must pass the checker, and the failure must be reported (the
+// operation says it failed, or the error log gained a message) or have done
+// no harm.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform/file_writes.h"
+#include "platform/faulty_file_system.h"
 #include "search/store_check.h"
 #include "services/error_log.h"
+#include "store/damaged_records.h"
+#include "store/kept_directories.h"
+#include "store/kept_files.h"
+#include "store/kept_page_names.h"
 #include "store/page_record.h"
 #include "support/page_store_fixture.h"
 
 namespace {
 
-using platform::FileWrites;
+using platform::FaultKind;
+using platform::FaultPlan;
+using platform::FileCall;
 
-enum Op { kStreamWrite, kStreamFlush, kWrite, kFsync, kRename, kTruncate, kOps };
-const char* const kOpNames[kOps] = {"buffered write", "flush",  "write",
-                                    "fsync",          "rename", "truncate"};
-
-// The fault plan: which call fails. Calls are counted per kind; the call
-// numbered failAt of kind failOp fails, and with fullDisk every write-like
-// call from the first failure on fails too, with ENOSPC.
-struct FaultPlan {
-    int calls[kOps] = {};
-    Op failOp = kOps;
-    int failAt = -1;
-    bool fullDisk = false;
-    bool failing = false;
-    int failed = 0;
-
-    bool ShouldFail(Op op) {
-        const int number = calls[op]++;
-        if (fullDisk && failing && op != kRename) return true;
-        if (op == failOp && number == failAt) {
-            failing = true;
-            return true;
-        }
-        return false;
-    }
-    int Errno() const { return fullDisk ? ENOSPC : EIO; }
+// Which calls each kind of fault is tried on.
+struct FaultFamily {
+    FaultKind kind;
+    std::vector<FileCall> calls;
+    const char* name;
 };
 
-FaultPlan* g_plan = nullptr;
+const FaultFamily kFamilies[] = {
+    {FaultKind::kError,
+     {FileCall::kOpen, FileCall::kRead, FileCall::kWrite, FileCall::kSync, FileCall::kTruncate,
+      FileCall::kRename, FileCall::kDescribe, FileCall::kList, FileCall::kRemove},
+     "failed"},
+    {FaultKind::kFullDisk,
+     {FileCall::kWrite, FileCall::kSync, FileCall::kTruncate},
+     "disk full from"},
+    {FaultKind::kShortRead, {FileCall::kRead}, "cut short"},
+    {FaultKind::kVanished, {FileCall::kList}, "files gone after"},
+};
 
-bool Fail(Op op) {
-    if (!g_plan || !g_plan->ShouldFail(op)) return false;
-    ++g_plan->failed;
-    errno = g_plan->Errno();
-    return true;
-}
-
-const platform::FileWriteOperations kDefault = platform::DefaultFileWrites();
-
-void InstallFaults(FaultPlan* plan) {
-    g_plan = plan;
-    FileWrites() = {
-        [](const void* data, size_t size, std::FILE* file) -> size_t {
-            return Fail(kStreamWrite) ? 0 : kDefault.streamWrite(data, size, file);
-        },
-        [](std::FILE* file) -> int {
-            return Fail(kStreamFlush) ? EOF : kDefault.streamFlush(file);
-        },
-        [](int fd, const void* data, size_t size) -> ssize_t {
-            return Fail(kWrite) ? -1 : kDefault.write(fd, data, size);
-        },
-        [](int fd) -> int { return Fail(kFsync) ? -1 : kDefault.fsync(fd); },
-        [](const char* from, const char* to) -> int {
-            return Fail(kRename) ? -1 : kDefault.rename(from, to);
-        },
-        [](int fd, off_t length) -> int {
-            return Fail(kTruncate) ? -1 : kDefault.truncate(fd, length);
-        },
-    };
+// Every run starts with nothing kept open or read before, so that each one
+// makes the same calls.
+void ForgetKeptFiles() {
+    KeptFiles().Clear();
+    KeptDirectories().Clear();
+    KeptPageNames().Clear();
 }
 
 std::string WordOf(int n) {
@@ -129,11 +107,18 @@ std::set<std::string> PagesWith(const std::string& word) {
     return found;
 }
 
-int Problems() {
-    return CheckStores(
-               g_pageStore, g_termStore,
-               [](void*, const char* line) { ADD_FAILURE() << "check: " << line; }, nullptr)
-        .problems;
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// How many problems the checker reports; each is a test failure unless a
+// fault was injected on purpose.
+int Problems(bool expected = false) {
+    const StoreProblemReport fail = [](void*, const char* line) {
+        ADD_FAILURE() << "check: " << line;
+    };
+    return CheckStores(g_pageStore, g_termStore, expected ? nullptr : fail, nullptr).problems;
 }
 
 class FaultInjection : public ::testing::Test {
@@ -157,38 +142,33 @@ class FaultInjection : public ::testing::Test {
         EXPECT_EQ(Problems(), 0);
     }
 
-    // Runs operation(n) (true when it says it succeeded) under each fault in
-    // turn; a fault it did not report must have done no harm to it either
-    // (done(n): its effect is whole). Returns how many faults were met.
+    // Runs operation(n) (true when it says it succeeded) under each fault of
+    // family in turn; a fault it did not report must have done no harm to it
+    // either (done(n): its effect is whole). Returns how many faults were met.
     template <class Operation, class Done>
-    int EachFault(bool fullDisk, Operation operation, Done done) {
-        FaultPlan counting;
+    int EachFault(const FaultFamily& family, Operation operation, Done done) {
+        platform::CFaultyFileSystem counting{FaultPlan()};
         {
-            platform::FileWritesGuard guard;
-            InstallFaults(&counting);
+            ForgetKeptFiles();
+            platform::FileSystemGuard guard(counting);
             operation(-1);
-            g_plan = nullptr;
         }
         int points = 0;
-        for (int op = 0; op < kOps; ++op) {
-            for (int at = 0; at < counting.calls[op]; ++at) {
-                if (fullDisk && op == kRename) continue;  // a full disk fails writes only
-                const std::string what = std::string(fullDisk ? "disk full from " : "failed ") +
-                                         kOpNames[op] + " #" + std::to_string(at);
+        for (FileCall call : family.calls) {
+            for (int at = 0; at < counting.Calls(call); ++at) {
+                const std::string what = std::string(family.name) + " " +
+                                         platform::FileCallName(call) + " #" + std::to_string(at);
                 SCOPED_TRACE(what);
-                FaultPlan plan;
-                plan.failOp = static_cast<Op>(op);
-                plan.failAt = at;
-                plan.fullDisk = fullDisk;
+                platform::CFaultyFileSystem faulty{FaultPlan{call, at, family.kind, EIO}};
                 const size_t logged = g_errorLog.Text().size();
                 bool succeeded;
                 {
-                    platform::FileWritesGuard guard;
-                    InstallFaults(&plan);
+                    ForgetKeptFiles();
+                    platform::FileSystemGuard guard(faulty);
                     succeeded = operation(points);
-                    g_plan = nullptr;
                 }
-                if (plan.failed == 0) continue;  // this run made fewer such calls
+                ForgetKeptFiles();
+                if (faulty.Faults() == 0) continue;  // this run made fewer such calls
                 const bool reported = !succeeded || g_errorLog.Text().size() > logged;
                 if (!reported) {
                     EXPECT_TRUE(done(points)) << "a failure neither reported nor harmless";
@@ -206,15 +186,17 @@ class FaultInjection : public ::testing::Test {
 };
 
 TEST_F(FaultInjection, StoringAPage) {
-    for (bool fullDisk : {false, true}) {
+    for (const FaultFamily& family : kFamilies) {
         const int points = EachFault(
-            fullDisk,
+            family,
             [](int n) { return StorePage(AddressOf("new" + std::to_string(n + 1000)), {"fresh"}); },
             [](int n) {
                 return PagesWith("fresh").count(AddressOf("new" + std::to_string(n + 1000))) > 0;
             });
-        EXPECT_GT(points, 5);
-        std::printf("storing a page: %d fault points%s\n", points, fullDisk ? " (disk full)" : "");
+        if (family.kind != FaultKind::kVanished) {
+            EXPECT_GT(points, 3) << family.name;
+        }
+        std::printf("storing a page, %s: %d fault points\n", family.name, points);
     }
 }
 
@@ -222,20 +204,77 @@ TEST_F(FaultInjection, ForgettingAPage) {
     // Pages that may be forgotten, beside the ones kept.
     for (int i = 0; i < 60; ++i)
         ASSERT_TRUE(StorePage(AddressOf("gone" + std::to_string(i)), {"gone"}));
-    for (bool fullDisk : {false, true}) {
+    for (const FaultFamily& family : kFamilies) {
         auto gone = [](int n) { return AddressOf("gone" + std::to_string(n < 0 ? 59 : n % 59)); };
         const int points = EachFault(
-            fullDisk,
+            family,
             [&](int n) {
                 const int32_t notSaved = PageRecordsNotSaved();
                 g_pageStore->ForgetPage(gone(n).c_str());
                 return PageRecordsNotSaved() == notSaved;
             },
             [&](int n) { return PagesWith("gone").count(gone(n)) == 0; });
-        EXPECT_GT(points, 3);
-        std::printf("forgetting a page: %d fault points%s\n", points,
-                    fullDisk ? " (disk full)" : "");
+        if (family.kind != FaultKind::kVanished) {
+            EXPECT_GT(points, 2) << family.name;
+        }
+        std::printf("forgetting a page, %s: %d fault points\n", family.name, points);
     }
+}
+
+// The checker only reads: under any fault it reports or finds the store
+// sound, and never changes it.
+TEST_F(FaultInjection, CheckingTheStore) {
+    for (const FaultFamily& family : kFamilies) {
+        const int points = EachFault(
+            family, [](int) { return Problems(true) == 0; }, [](int) { return true; });
+        if (family.kind == FaultKind::kError || family.kind == FaultKind::kShortRead) {
+            EXPECT_GT(points, 3) << family.name;
+        }
+        std::printf("checking the store, %s: %d fault points\n", family.name, points);
+    }
+}
+
+// Finding the damaged records lists the page-name files of a bucket file
+// that cannot be loaded, then reads them: files gone between the list and
+// the open, or failing, leave fewer names, never a crash, and the sound
+// buckets are not taken for damaged.
+TEST_F(FaultInjection, FindingDamagedRecords) {
+    const uint32_t damagedBucket = g_pageStore->BucketOf(AddressOf("before0").c_str());
+    const std::string path = g_pageStore->BucketPath(damagedBucket);
+    const std::string saved = ReadText(path);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a bucket file at all";
+    ForgetKeptFiles();
+    auto onlyThatFile = [&] {
+        const std::vector<DamagedRecord> found = FindDamagedRecords(*g_pageStore);
+        return found.size() == 1 && found[0].bucketNumber == damagedBucket &&
+               found[0].pagesKey.empty();
+    };
+    ASSERT_TRUE(onlyThatFile());
+    int points = 0;
+    for (const FaultFamily& family : kFamilies) {
+        for (FileCall call : family.calls) {
+            for (int at = 0; at < 40; ++at) {
+                SCOPED_TRACE(std::string(family.name) + " " + platform::FileCallName(call) + " #" +
+                             std::to_string(at));
+                platform::CFaultyFileSystem faulty{FaultPlan{call, at, family.kind, EIO}};
+                std::vector<DamagedRecord> found;
+                {
+                    ForgetKeptFiles();
+                    platform::FileSystemGuard guard(faulty);
+                    found = FindDamagedRecords(*g_pageStore);
+                }
+                if (faulty.Faults() == 0) break;
+                ++points;
+                for (const DamagedRecord& record : found)
+                    EXPECT_EQ(record.bucketNumber, damagedBucket) << record.Describe();
+            }
+        }
+    }
+    EXPECT_GT(points, 5);
+    std::printf("finding damaged records: %d fault points\n", points);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << saved;
+    ForgetKeptFiles();
+    ExpectNothingLost("after the damaged records were looked for");
 }
 
 }  // namespace

@@ -39,17 +39,15 @@ class ScopedUmask {
 TEST(PrivateFile, CreatedOwnerOnlyWhateverTheUmask) {
     TempDir dir;
     ScopedUmask open(0);
-    int error = 0;
-    std::FILE* file = platform::OpenPrivateFile(dir / "new", &error);
-    ASSERT_NE(file, nullptr) << error;
-    std::fclose(file);
+    platform::CFile file;
+    ASSERT_EQ(platform::OpenPrivateFile(dir / "new", &file), 0);
+    file.Close();
     EXPECT_EQ(PermissionsOf(dir / "new"), kOwnerReadWrite);
 
     std::ofstream(dir / "loose") << "data";
     fs::permissions(dir / "loose", fs::perms::all);
-    file = platform::OpenPrivateFile(dir / "loose", &error);
-    ASSERT_NE(file, nullptr) << error;
-    std::fclose(file);
+    ASSERT_EQ(platform::OpenPrivateFile(dir / "loose", &file), 0);
+    file.Close();
     EXPECT_EQ(PermissionsOf(dir / "loose"), fs::perms::owner_all);
     EXPECT_EQ(ReadText(dir / "loose"), "data");  // opened, not truncated
 }
@@ -66,9 +64,9 @@ TEST(PrivateFile, LinksAndFoldersAreRefused) {
     } cases[] = {{"link", ELOOP}, {"dangling", ELOOP}, {"folder", EISDIR}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int error = 0;
-        EXPECT_EQ(platform::OpenPrivateFile(dir / c.name, &error), nullptr);
-        EXPECT_EQ(error, c.error);
+        platform::CFile file;
+        EXPECT_EQ(platform::OpenPrivateFile(dir / c.name, &file), c.error);
+        EXPECT_FALSE(file.IsOpen());
     }
     EXPECT_EQ(ReadText(dir / "target"), "elsewhere");
     EXPECT_FALSE(fs::exists(dir / "missing"));  // the dangling link made nothing

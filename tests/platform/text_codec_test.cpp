@@ -15,6 +15,15 @@ namespace {
 
 std::u16string Units(std::initializer_list<char16_t> units) { return std::u16string(units); }
 
+// BstrFromUtf8 decodes into a BSTR as long as the text needs (fewer units than
+// bytes, for all but ASCII), its length and closing zero in their places.
+void ExpectBstrFromUtf8(const std::string& utf8, const std::u16string& expected) {
+    CBstr text(BstrFromUtf8(utf8));
+    ASSERT_NE(text.Get(), nullptr);
+    EXPECT_EQ(text.View(), expected);
+    EXPECT_EQ(text.Get()[expected.size()], u'\0');
+}
+
 }  // namespace
 
 // The characters of bytes 0x80..0x9F, written independently of the table as
@@ -114,6 +123,10 @@ TEST(Utf8, ValidTextRoundTrips) {
     const std::u16string wide = Utf8ToUtf16(text);
     EXPECT_EQ(wide, u"plain \u00E9\u00DF \u20AC\u65E5 \U0001F600\U0010FFFF end");
     EXPECT_EQ(Utf16ToUtf8(wide), text);
+    ExpectBstrFromUtf8(text, wide);
+    ExpectBstrFromUtf8("", u"");
+    ExpectBstrFromUtf8(std::string(100000, 'a') + "\u65E5",
+                       std::u16string(100000, 'a') + u"\u65E5");
 }
 
 TEST(Utf8, IllFormedInputGivesOneReplacementPerMaximalSubpart) {
@@ -140,7 +153,10 @@ TEST(Utf8, IllFormedInputGivesOneReplacementPerMaximalSubpart) {
         {"embedded zero", std::string("a\0b", 3), Units({'a', 0, 'b'})},
         {"largest code point", "\xF4\x8F\xBF\xBF", Units({0xDBFF, 0xDFFF})},
     };
-    for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.name;
+        ExpectBstrFromUtf8(c.in, c.out);
+    }
 }
 
 // Random bytes never crash the decoder, and what it produces is well-formed:

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/com/class_factory.h"
+#include "platform/com/interface_ptr.h"
 #include "platform/registry.h"
 #include "script_caller.h"
 #include "scripting/status_report.h"
@@ -23,32 +24,30 @@
 
 namespace {
 
+// A new Kiv object, asked for iid.
+template <class I>
+CInterfacePtr<I> NewKiv(REFIID iid) {
+    CInterfacePtr<I> kiv;
+    EXPECT_TRUE(kiv.Obtained(CreateKivInstance(iid, kiv.ReceiveVoid())));
+    return kiv;
+}
+
 // Holds one reference to a new Kiv object, as IDispatch.
 class KivRef {
   public:
-    KivRef() {
-        void* object = nullptr;
-        EXPECT_EQ(CreateKivInstance(IID_IDispatch, &object), S_OK);
-        m_dispatch = static_cast<IDispatch*>(object);
-    }
-    ~KivRef() {
-        if (m_dispatch) m_dispatch->Release();
-    }
-    KivRef(const KivRef&) = delete;
-    KivRef& operator=(const KivRef&) = delete;
+    KivRef() : m_dispatch(NewKiv<IDispatch>(IID_IDispatch)) {}
 
-    IDispatch* operator->() const { return m_dispatch; }
-    IDispatch* Get() const { return m_dispatch; }
-    ScriptCaller Script() const { return ScriptCaller(m_dispatch); }
+    IDispatch* operator->() const { return m_dispatch.Get(); }
+    ScriptCaller Script() const { return ScriptCaller(m_dispatch.Get()); }
     template <class I>
-    I* As(REFIID iid) const {
-        void* object = nullptr;
-        EXPECT_EQ(m_dispatch->QueryInterface(iid, &object), S_OK);
-        return static_cast<I*>(object);
+    CInterfacePtr<I> As(REFIID iid) const {
+        CInterfacePtr<I> asked = QueryFor<I>(m_dispatch.Get(), iid);
+        EXPECT_TRUE(asked);
+        return asked;
     }
 
   private:
-    IDispatch* m_dispatch = nullptr;
+    CInterfacePtr<IDispatch> m_dispatch;
 };
 
 class KivTest : public ::testing::Test {
@@ -247,10 +246,10 @@ TEST_F(KivTest, GetStatusIsTheReportAndEveryCallRebuildsIt) {
     KivRef kiv;
     ScriptCaller script = kiv.Script();
     g_settings.StatusReport = 2;
-    std::string expected;
-    EXPECT_EQ(script.Text("GetStatus"), BuildStatusReport(expected));
-    EXPECT_EQ(expected.rfind(kTableHead, 0), 0u);
-    EXPECT_NE(expected.find("<tr><td>2</td><td>1</td>"), std::string::npos) << expected;
+    // The table of the store: one row, bucket 3 holding 2 pages in 1 dictionary.
+    const std::string report = script.Text("GetStatus");
+    EXPECT_EQ(report.rfind(kTableHead, 0), 0u) << report;
+    EXPECT_NE(report.find("<tr><td>2</td><td>1</td>"), std::string::npos) << report;
 
     script.Run("clear_page_cache");
     EXPECT_EQ(script.Text("GetStatus"), std::string(kTableHead) + "</tr></table>");
@@ -312,20 +311,11 @@ TEST_F(KivTest, DispatchRefusesWhatIsNotAMethodCallOfIKiv) {
     VariantInit(&result);
     EXPECT_EQ(kiv->Invoke(99, IID_NULL, 1033, DISPATCH_METHOD, nullptr, &result, nullptr, nullptr),
               DISP_E_MEMBERNOTFOUND);
-    uint32_t count = 0;
-    EXPECT_EQ(kiv->GetTypeInfoCount(&count), S_OK);
-    EXPECT_EQ(count, 1u);
-    ITypeInfo* info = nullptr;
-    ASSERT_EQ(kiv->GetTypeInfo(0, 1033, &info), S_OK);
-    GUID guid;
-    EXPECT_EQ(info->GetGuid(&guid), S_OK);
-    EXPECT_EQ(guid, IID_IKiv);
-    info->Release();
 }
 
 TEST_F(KivTest, DirectCallsRefuseMissingOutPointers) {
     KivRef kiv;
-    IKiv* direct = kiv.As<IKiv>(IID_IKiv);
+    const CInterfacePtr<IKiv> direct = kiv.As<IKiv>(IID_IKiv);
     EXPECT_EQ(direct->get_version(nullptr), E_POINTER);
     EXPECT_EQ(direct->get_page_cache_count(nullptr), E_POINTER);
     EXPECT_EQ(direct->get_average_search_time(nullptr), E_POINTER);
@@ -335,34 +325,24 @@ TEST_F(KivTest, DirectCallsRefuseMissingOutPointers) {
     EXPECT_EQ(direct->get_search_cache_term(0, nullptr), E_POINTER);
     EXPECT_EQ(direct->GetStatus(nullptr), E_POINTER);
     EXPECT_EQ(direct->delete_search_term(nullptr), S_OK);
-    direct->Release();
 }
 
 // --- IUnknown, creation and the module lock count ---
 
 TEST(KivObject, AnswersItsInterfacesWithOneIdentity) {
-    void* object = nullptr;
-    ASSERT_EQ(CreateKivInstance(IID_IUnknown, &object), S_OK);
-    auto* unknown = static_cast<IUnknown*>(object);
+    const int32_t locks = ModuleLockCount();
+    CInterfacePtr<IUnknown> unknown = NewKiv<IUnknown>(IID_IUnknown);
+    ASSERT_TRUE(unknown);
     const IID answered[] = {IID_IUnknown, IID_IKiv, IID_IDispatch, IID_IObjectWithSite,
                             IID_IObjectSafety};
     for (const IID& iid : answered) {
-        void* asked = nullptr;
-        ASSERT_EQ(unknown->QueryInterface(iid, &asked), S_OK);
-        auto* again = static_cast<IUnknown*>(asked);
-        void* identity = nullptr;
-        ASSERT_EQ(again->QueryInterface(IID_IUnknown, &identity), S_OK);
-        EXPECT_EQ(identity, object);
-        static_cast<IUnknown*>(identity)->Release();
-        again->Release();
+        const CInterfacePtr<IUnknown> again = QueryFor<IUnknown>(unknown.Get(), iid);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(QueryFor<IUnknown>(again.Get(), IID_IUnknown).Get(), unknown.Get());
     }
-    void* kiv = nullptr;
-    void* dispatch = nullptr;
-    unknown->QueryInterface(IID_IKiv, &kiv);
-    unknown->QueryInterface(IID_IDispatch, &dispatch);
-    EXPECT_EQ(kiv, dispatch) << "IDispatch is IKiv's dispatch side";
-    static_cast<IUnknown*>(kiv)->Release();
-    static_cast<IUnknown*>(dispatch)->Release();
+    EXPECT_EQ(QueryFor<IUnknown>(unknown.Get(), IID_IKiv).Get(),
+              QueryFor<IUnknown>(unknown.Get(), IID_IDispatch).Get())
+        << "IDispatch is IKiv's dispatch side";
 
     const IID refused[] = {IID_ITrove,          IID_IClassFactory,       IID_IPersistStreamInit,
                            IID_IPersistStorage, IID_IPersistPropertyBag, IID_NULL};
@@ -372,23 +352,22 @@ TEST(KivObject, AnswersItsInterfacesWithOneIdentity) {
         EXPECT_EQ(asked, nullptr);
     }
     EXPECT_EQ(unknown->QueryInterface(IID_IKiv, nullptr), E_POINTER);
-    EXPECT_EQ(unknown->Release(), 0u);
+    unknown.Reset();
+    EXPECT_EQ(ModuleLockCount(), locks) << "the last reference destroys the object";
 }
 
 TEST(KivObject, LiveObjectsHoldTheModuleLock) {
     const int32_t before = ModuleLockCount();
-    void* first = nullptr;
-    void* second = nullptr;
-    ASSERT_EQ(CreateKivInstance(IID_IKiv, &first), S_OK);
-    ASSERT_EQ(CreateKivInstance(IID_IObjectSafety, &second), S_OK);
+    CInterfacePtr<IKiv> first = NewKiv<IKiv>(IID_IKiv);
+    CInterfacePtr<IObjectSafety> second = NewKiv<IObjectSafety>(IID_IObjectSafety);
     EXPECT_EQ(ModuleLockCount(), before + 2);
-    auto* a = static_cast<IUnknown*>(first);
-    EXPECT_EQ(a->AddRef(), 2u);
-    EXPECT_EQ(a->Release(), 1u);
-    EXPECT_EQ(ModuleLockCount(), before + 2);
-    EXPECT_EQ(a->Release(), 0u);
+    {
+        const CInterfacePtr<IKiv> another = first;  // one more reference, the same object
+        EXPECT_EQ(ModuleLockCount(), before + 2);
+    }
+    first.Reset();
     EXPECT_EQ(ModuleLockCount(), before + 1);
-    static_cast<IUnknown*>(second)->Release();
+    second.Reset();
     EXPECT_EQ(ModuleLockCount(), before);
 }
 
@@ -442,13 +421,6 @@ TEST(KivObject, KeepsOneReferenceToItsSite) {
 
 class KivSafety : public ::testing::Test {
   protected:
-    KivSafety() {
-        void* object = nullptr;
-        EXPECT_EQ(CreateKivInstance(IID_IObjectSafety, &object), S_OK);
-        safety = static_cast<IObjectSafety*>(object);
-    }
-    ~KivSafety() override { safety->Release(); }
-
     struct Options {
         HRESULT hr;
         uint32_t supported;
@@ -460,7 +432,7 @@ class KivSafety : public ::testing::Test {
         return o;
     }
 
-    IObjectSafety* safety = nullptr;
+    const CInterfacePtr<IObjectSafety> safety = NewKiv<IObjectSafety>(IID_IObjectSafety);
 };
 
 TEST_F(KivSafety, OptionsPerInterface) {

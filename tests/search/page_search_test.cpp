@@ -10,6 +10,7 @@
 #include "services/error_log.h"
 #include "services/statistics.h"
 #include "support/page_store_fixture.h"
+#include "support/stepping_clock.h"
 
 namespace {
 
@@ -223,7 +224,10 @@ TEST_F(PageSearchTest, UnreadableWordsRecordsAreSkippedAndKeptWhetherOrNotAPageI
 TEST_F(PageSearchTest, CountersCountSearchesAndDictionariesRead) {
     const int32_t searches = g_searchCount;
     const int32_t checked = g_pagesChecked;
-    const double time = g_searchTimeMs;
+    // Each search adds its time to what the counter held: one step of this
+    // clock per search, whatever the store holds.
+    CSteppingClock clock;
+    g_searchTimeMs = 1000;
     Find("anything");
     EXPECT_EQ(g_searchCount, searches + 1);
     EXPECT_EQ(g_pagesChecked, checked) << "a store without words records";
@@ -237,7 +241,7 @@ TEST_F(PageSearchTest, CountersCountSearchesAndDictionariesRead) {
     Find("nothing");
     EXPECT_EQ(g_searchCount, searches + 3);
     EXPECT_EQ(g_pagesChecked, checked + 256 + 2 * 256) << "256 per words record read, not per page";
-    EXPECT_GE(g_searchTimeMs, time);
+    EXPECT_DOUBLE_EQ(g_searchTimeMs, 1000 + 3 * CSteppingClock::kStepMs);
 }
 
 // The counters are signed 32-bit figures shown on the status page: after a

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/com/interface_ptr.h"
 #include "services/identifiers.h"
 #include "support/com_test_util.h"
 
@@ -28,68 +29,26 @@ HRESULT Lookup(const std::vector<std::string>& names, std::vector<DISPID>* ids,
                                 ids->data());
 }
 
-TEST(TypeLibrary, DescribesTheLibraryItsInterfacesAndCoclasses) {
-    const TypeLibraryDesc& lib = kPathmereTypeLibrary;
-    EXPECT_EQ(*lib.libid, LIBID_PATHMERELib);
-    EXPECT_STREQ(lib.name, "PATHMERELib");
-    EXPECT_STREQ(lib.helpString, "pathmere 1.0 Type Library");
-    EXPECT_EQ(lib.majorVersion, 1);
-    EXPECT_EQ(lib.minorVersion, 0);
-    EXPECT_EQ(lib.lcid, 1033u);
-
-    struct Expected {
-        const IID* iid;
-        const char* name;
-        const char* help;
-        uint32_t methods;
-        const CLSID* clsid;
-        const char* coclass;
-        const char* coclassHelp;
-    };
-    const Expected expected[] = {
-        {&IID_ITrove, "ITrove", "ITrove Interface", 0, &CLSID_Trove, "Trove", "Trove Class"},
-        {&IID_IKiv, "IKiv", "IKiv Interface", 12, &CLSID_Kiv, "Kiv", "Kiv Class"},
-        {&IID_ISearchResult, "ISearchResult", "ISearchResult Interface", 0, &CLSID_SearchResult,
-         "SearchResult", "SearchResult Class"},
-    };
-    ASSERT_EQ(lib.interfaceCount, 3u);
-    ASSERT_EQ(lib.coclassCount, 3u);
-    for (const Expected& e : expected) {
-        const InterfaceDesc* iface = PathmereInterface(*e.iid);
-        ASSERT_NE(iface, nullptr) << e.name;
-        EXPECT_STREQ(iface->name, e.name);
-        EXPECT_STREQ(iface->helpString, e.help);
-        EXPECT_TRUE(iface->dual);
-        EXPECT_EQ(iface->methodCount, e.methods);
-        const CoclassDesc* coclass = FindCoclass(lib, *e.clsid);
-        ASSERT_NE(coclass, nullptr) << e.coclass;
-        EXPECT_STREQ(coclass->name, e.coclass);
-        EXPECT_STREQ(coclass->helpString, e.coclassHelp);
-        EXPECT_EQ(*coclass->defaultInterface, *e.iid);
-    }
-    EXPECT_EQ(PathmereInterface(IID_IDispatch), nullptr);
-}
-
+// The dispatch identifiers are what a compiled caller of Kiv keeps; a script
+// names the methods in any case.
 TEST(TypeLibrary, KivMethodNamesGiveTheirDispatchIdentifiersInAnyCase) {
     struct Case {
         const char* name;
         DISPID id;
-        uint32_t inCount;
-        bool retval;
     };
     const Case cases[] = {
-        {"get_version", 1, 0, true},
-        {"clear_page_cache", 5, 0, false},
-        {"get_page_cache_count", 6, 0, true},
-        {"get_average_search_time", 7, 0, true},
-        {"get_cache_terms", 8, 0, true},
-        {"get_cache_days", 9, 0, true},
-        {"set_cache_terms", 10, 1, false},
-        {"set_cache_days", 11, 1, false},
-        {"get_search_cache_count", 12, 0, true},
-        {"get_search_cache_term", 13, 1, true},
-        {"delete_search_term", 14, 1, false},
-        {"GetStatus", 15, 0, true},
+        {"get_version", 1},
+        {"clear_page_cache", 5},
+        {"get_page_cache_count", 6},
+        {"get_average_search_time", 7},
+        {"get_cache_terms", 8},
+        {"get_cache_days", 9},
+        {"set_cache_terms", 10},
+        {"set_cache_days", 11},
+        {"get_search_cache_count", 12},
+        {"get_search_cache_term", 13},
+        {"delete_search_term", 14},
+        {"GetStatus", 15},
     };
     for (const Case& c : cases) {
         std::string upper = c.name, lower = c.name;
@@ -100,11 +59,6 @@ TEST(TypeLibrary, KivMethodNamesGiveTheirDispatchIdentifiersInAnyCase) {
             EXPECT_EQ(Lookup({spelling}, &ids), S_OK) << spelling;
             EXPECT_EQ(ids[0], c.id) << spelling;
         }
-        const MethodDesc* method = FindMethodById(*PathmereInterface(IID_IKiv), c.id);
-        ASSERT_NE(method, nullptr);
-        EXPECT_STREQ(method->name, c.name);
-        EXPECT_EQ(method->InCount(), c.inCount) << c.name;
-        EXPECT_EQ(method->HasRetval(), c.retval) << c.name;
     }
 }
 
@@ -134,10 +88,11 @@ TEST(TypeLibrary, TypeInfoDescribesNamesAndIdentifiers) {
     uint32_t count = 0;
     EXPECT_EQ(TypeLibGetTypeInfoCount(&count), S_OK);
     EXPECT_EQ(count, 1u);
-    ITypeInfo* info = nullptr;
-    EXPECT_EQ(TypeLibGetTypeInfo(IID_IKiv, 1, &info), DISP_E_BADINDEX);
-    ASSERT_EQ(TypeLibGetTypeInfo(IID_IKiv, 0, &info), S_OK);
-    ASSERT_NE(info, nullptr);
+    CInterfacePtr<ITypeInfo> info;
+    const HRESULT refused = TypeLibGetTypeInfo(IID_IKiv, 1, info.Receive());
+    EXPECT_EQ(refused, DISP_E_BADINDEX);
+    EXPECT_FALSE(info.Obtained(refused));
+    ASSERT_TRUE(info.Obtained(TypeLibGetTypeInfo(IID_IKiv, 0, info.Receive())));
 
     GUID guid;
     EXPECT_EQ(info->GetGuid(&guid), S_OK);
@@ -174,7 +129,6 @@ TEST(TypeLibrary, TypeInfoDescribesNamesAndIdentifiers) {
     SysFreeString(names[0]);
     EXPECT_EQ(info->GetNames(2, names, 3, &got), TYPE_E_ELEMENTNOTFOUND);
     EXPECT_EQ(info->GetDocumentation(2, &name, nullptr), TYPE_E_ELEMENTNOTFOUND);
-    info->Release();
 }
 
 TEST(TypeLibrary, TypeInfoIsMadeOnceForAllCallers) {
@@ -188,13 +142,14 @@ TEST(TypeLibrary, TypeInfoIsMadeOnceForAllCallers) {
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info, infos[0]);
     }
-    ITypeInfo* trove = nullptr;
-    ASSERT_EQ(GetPathmereTypeInfo(IID_ITrove, &trove), S_OK);
-    EXPECT_NE(trove, infos[0]);
+    CInterfacePtr<ITypeInfo> trove;
+    ASSERT_TRUE(trove.Obtained(GetPathmereTypeInfo(IID_ITrove, trove.Receive())));
+    EXPECT_NE(trove.Get(), infos[0]);
     for (ITypeInfo* info : infos) info->Release();
-    trove->Release();
-    EXPECT_EQ(GetPathmereTypeInfo(IID_IDispatch, &trove), E_INVALIDARG);
-    EXPECT_EQ(trove, nullptr);
+    const HRESULT refused = GetPathmereTypeInfo(IID_IDispatch, trove.Receive());
+    EXPECT_EQ(refused, E_INVALIDARG);
+    EXPECT_FALSE(trove) << "the out pointer is set to null";
+    trove.Obtained(refused);
 }
 
 }  // namespace

@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "host/runtime_context.h"
-#include "platform/file_writes.h"
+#include "platform/forwarding_file_system.h"
 #include "services/error_log.h"
 #include "store/body_store.h"
 #include "store/named_mutex.h"
@@ -145,6 +146,12 @@ TEST(BucketFile, RewritesGoToNewRangesAndKeepWhatTheHeaderOnDiskNames) {
     EXPECT_EQ(ReadBack(store, "c"), c40);
 }
 
+// A file system on which files keep their tails: cuts succeed and do nothing.
+class NeverCut final : public platform::CForwardingFileSystem {
+  public:
+    int Truncate(int, int64_t) override { return 0; }
+};
+
 // The free bytes at the end of a file are given back once the header on disk
 // no longer names them, and nothing else changes: over a run of writes and
 // removals, each file is the start of the file a store that keeps its tail
@@ -162,8 +169,9 @@ TEST(BucketFile, FreeBytesAtTheEndAreGivenBack) {
                                static_cast<char>('a' + step % 26));
         const size_t before = ReadFileBytes(cutDir / "0.bds").size();
         for (CBodyStore* store : {&cut, &kept}) {
-            platform::FileWritesGuard guard;
-            if (store == &kept) platform::FileWrites().truncate = [](int, off_t) { return 0; };
+            NeverCut neverCut;
+            std::optional<platform::FileSystemGuard> guard;
+            if (store == &kept) guard.emplace(neverCut);
             CStoreBucket bucket(*store, key.c_str());
             if (remove) {
                 bucket.RemoveKey(key.c_str());

@@ -15,6 +15,7 @@
 #include "store/named_mutex.h"
 #include "store/page_name_file.h"
 #include "support/index_test_util.h"
+#include "support/stepping_clock.h"
 #include "support/store_test_util.h"
 
 namespace {
@@ -40,7 +41,6 @@ std::string PagesRecordBytes(const std::vector<std::pair<uint32_t, uint16_t>>& e
 TEST_F(PageRecordTest, FirstPageOfAnEmptyBucketStartsGroupZero) {
     const std::string address = "http://first.example/index.html";
     const uint32_t bucket = BucketHash(address.c_str()) % kPageStoreBuckets;
-    const double findBefore = g_findTimeMs, loadBefore = g_loadTimeMs, saveBefore = g_saveTimeMs;
 
     const IndexedPage page = IndexWords(address, {"alpha", "beta"});
 
@@ -65,14 +65,42 @@ TEST_F(PageRecordTest, FirstPageOfAnEmptyBucketStartsGroupZero) {
     EXPECT_TRUE(Finds(*stored, "alpha", 0));
     EXPECT_TRUE(Finds(*stored, "beta", 0));
     EXPECT_FALSE(Finds(*stored, "gamma", 0));
-    EXPECT_GE(g_findTimeMs, findBefore);
-    EXPECT_GE(g_loadTimeMs, loadBefore);
-    EXPECT_GE(g_saveTimeMs, saveBefore);
     // No other bucket was written.
     for (uint32_t b = 0; b < kPageStoreBuckets; ++b)
         if (b != bucket) {
             EXPECT_TRUE(BucketKeys(b).empty()) << b;
         }
+}
+
+// Each phase of a page record (finding the page's group, loading or making
+// its dictionary, saving it) adds its own time to its own counter, on top of
+// what the counter held: with a clock that moves one step per read, one step
+// per phase and page, for a new page and a revisit alike.
+TEST_F(PageRecordTest, EachPhaseAddsItsTimeToItsOwnCounter) {
+    CSteppingClock clock;
+    g_findTimeMs = 100;
+    g_loadTimeMs = 200;
+    g_saveTimeMs = 300;
+    constexpr double kStep = CSteppingClock::kStepMs;
+
+    ASSERT_TRUE(IndexWords("http://timed.example/", {"alpha"}).saved);
+    EXPECT_DOUBLE_EQ(g_findTimeMs, 100 + kStep);
+    EXPECT_DOUBLE_EQ(g_loadTimeMs, 200 + kStep);
+    EXPECT_DOUBLE_EQ(g_saveTimeMs, 300 + kStep);
+
+    ASSERT_TRUE(IndexWords("http://timed.example/", {"alpha", "beta"}).saved);  // a revisit
+    EXPECT_DOUBLE_EQ(g_findTimeMs, 100 + 2 * kStep);
+    EXPECT_DOUBLE_EQ(g_loadTimeMs, 200 + 2 * kStep);
+    EXPECT_DOUBLE_EQ(g_saveTimeMs, 300 + 2 * kStep);
+
+    // A record that only reads stores nothing and so times no save.
+    {
+        CPageRecord reading(*g_pageStore, "http://timed.example/", "r");
+        EXPECT_FALSE(reading.Save());
+    }
+    EXPECT_DOUBLE_EQ(g_findTimeMs, 100 + 3 * kStep);
+    EXPECT_DOUBLE_EQ(g_loadTimeMs, 200 + 3 * kStep);
+    EXPECT_DOUBLE_EQ(g_saveTimeMs, 300 + 2 * kStep);
 }
 
 // One bucket filled past two dictionaries: every page takes the lowest free

@@ -16,6 +16,7 @@
 #include "fake_unknown.h"
 #include "platform/bstr_text.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/interface_ptr.h"
 #include "platform/text_codec.h"
 
 // Where the fakes note the calls made on them, in order (null: not noted).
@@ -179,11 +180,9 @@ class CFakeBrowser : public CFakeUnknown<IWebBrowser2, IBrowserEventConnection> 
     }
 
     HRESULT Advise(IUnknown* sink, uint32_t* cookie) override {
-        IDispatch* dispatch = nullptr;
-        if (FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)))) {
-            return E_NOINTERFACE;
-        }
-        m_sinks[m_nextCookie] = dispatch;
+        CInterfacePtr<IDispatch> dispatch = QueryFor<IDispatch>(sink, IID_IDispatch);
+        if (!dispatch) return E_NOINTERFACE;
+        m_sinks[m_nextCookie] = std::move(dispatch);
         *cookie = m_nextCookie++;
         ++m_advises;
         return S_OK;
@@ -191,7 +190,6 @@ class CFakeBrowser : public CFakeUnknown<IWebBrowser2, IBrowserEventConnection> 
     HRESULT Unadvise(uint32_t cookie) override {
         auto sink = m_sinks.find(cookie);
         if (sink == m_sinks.end()) return E_INVALIDARG;
-        sink->second->Release();
         m_sinks.erase(sink);
         ++m_unadvises;
         return S_OK;
@@ -199,7 +197,7 @@ class CFakeBrowser : public CFakeUnknown<IWebBrowser2, IBrowserEventConnection> 
 
     // Delivers an event to every connected sink, as the browser does.
     void FireEvent(DISPID id) {
-        std::map<uint32_t, IDispatch*> sinks = m_sinks;  // a sink may disconnect
+        std::map<uint32_t, CInterfacePtr<IDispatch>> sinks = m_sinks;  // a sink may disconnect
         for (auto& [cookie, sink] : sinks) {
             DISPPARAMS params{nullptr, nullptr, 0, 0};
             sink->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
@@ -219,7 +217,7 @@ class CFakeBrowser : public CFakeUnknown<IWebBrowser2, IBrowserEventConnection> 
     std::optional<std::string> m_location = std::string();  // UTF-8; unset: no address
     std::vector<Navigation> m_navigations;
     int m_stops = 0;
-    std::map<uint32_t, IDispatch*> m_sinks;
+    std::map<uint32_t, CInterfacePtr<IDispatch>> m_sinks;
     uint32_t m_nextCookie = 1;
     bool m_offersEvents = true;
     int m_advises = 0;

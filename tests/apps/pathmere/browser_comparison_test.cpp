@@ -1,9 +1,9 @@
 // The command line's reading of saved pages against the browser itself:
 // real documentation pages are read both by the command line's reader and
-// by headless Chromium (document.title, document.body.outerHTML), and the
-// words that the module's own page-capture code takes from each must be the
-// same for every page. How many serializations are byte-for-byte identical
-// is reported. Skipped where Chromium, node with playwright-core, or the
+// by headless Chromium (document.title, document.body.outerHTML). For every
+// page the title and the body must be the browser's byte for byte, and so
+// the words that the module's own page-capture code takes from them the
+// same. Skipped where Chromium, node with playwright-core, or the
 // documentation packages are not installed.
 #include <gtest/gtest.h>
 
@@ -70,7 +70,22 @@ std::string Difference(const std::set<std::string>& a, const std::set<std::strin
     return out;
 }
 
-TEST(BrowserComparison, RealPagesGiveTheBrowsersWords) {
+// Where two texts part: the offset and a little of each from there, or ""
+// when they are the same.
+std::string FirstDifference(const std::u16string& ours, const std::u16string& browsers) {
+    if (ours == browsers) return "";
+    const size_t at =
+        std::mismatch(ours.begin(), ours.end(), browsers.begin(), browsers.end()).first -
+        ours.begin();
+    const auto around = [at](const std::u16string& text) {
+        return Utf16ToUtf8(text.substr(at, 60));
+    };
+    return "they part at " + std::to_string(at) + " of " + std::to_string(ours.size()) + " / " +
+           std::to_string(browsers.size()) + ": ours \"" + around(ours) + "\", the browser's \"" +
+           around(browsers) + "\"";
+}
+
+TEST(BrowserComparison, RealPagesGiveTheBrowsersTitleBodyAndWords) {
     const std::string script =
         std::string(PATHMERE_SOURCE_DIR) + "/tests/apps/pathmere/browser_documents.mjs";
     if (!fs::exists(kChromium)) GTEST_SKIP() << "Chromium is not installed";
@@ -106,6 +121,8 @@ TEST(BrowserComparison, RealPagesGiveTheBrowsersWords) {
         std::u16string body =
             Utf8ToUtf16(CliSandbox::ReadAll(work / (std::to_string(i) + ".body")));
 
+        EXPECT_EQ(FirstDifference(ours.title, title), "") << "the title";
+        EXPECT_EQ(FirstDifference(ours.bodyHtml, body), "") << "the body";
         std::set<std::string> ourWords = ModuleWords(ours.title, ours.bodyHtml);
         std::set<std::string> browserWords = ModuleWords(title, body);
         EXPECT_EQ(ourWords, browserWords)
@@ -119,9 +136,6 @@ TEST(BrowserComparison, RealPagesGiveTheBrowsersWords) {
         "%zu pages: words identical for %zu, titles identical for %zu, body outer HTML "
         "identical byte for byte for %zu\n",
         pages.size(), sameWords, sameTitle, sameBody);
-    RecordProperty("pages", static_cast<int>(pages.size()));
-    RecordProperty("identical_words", static_cast<int>(sameWords));
-    RecordProperty("identical_bodies", static_cast<int>(sameBody));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // file:// address, other files left alone, bad files reported and skipped
 // without stopping, and a summary at the end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -105,6 +106,40 @@ TEST(CliImport, FilesAreTakenInPathOrder) {
     }
     EXPECT_EQ(told, (std::vector<std::string>{"a/b/y.html", "a/x.html", "a-b.html", "a.html",
                                               "a0.html"}));
+}
+
+// Paths that are no regular file are opened without waiting and refused:
+// a FIFO named as a page never hangs the import, whether named on the
+// command line or met in a folder, and FIFOs, link loops and dangling links
+// with a page's name are told and counted; links to folders and other files
+// are counted as ignored.
+TEST(CliImport, NoRegularFileIsToldAndCountedNeverAHang) {
+    CliSandbox box;
+    namespace fs = std::filesystem;
+    box.WritePage("special/good.html", "Good", "regular");
+    const std::string folder = box.Root() + "/pages/special";
+    ASSERT_EQ(::mkfifo((folder + "/fifo.html").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((folder + "/other.fifo").c_str(), 0600), 0);
+    fs::create_symlink(folder + "/loop.html", folder + "/loop.html");
+    fs::create_symlink(folder + "/missing.html", folder + "/dangling.html");
+    fs::create_directory(box.Root() + "/pages/elsewhere");
+    fs::create_symlink(box.Root() + "/pages/elsewhere", folder + "/linked");
+    const std::string direct = box.Root() + "/pages/direct.html";
+    ASSERT_EQ(::mkfifo(direct.c_str(), 0600), 0);
+
+    CliRun run = box.Run({"import", "--no-progress", folder, direct});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.out.find("Imported 1 page "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("4 skipped"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 other files ignored"), std::string::npos) << run.out;
+    for (const char* told :
+         {"special/fifo.html: not a regular file", "special/loop.html: a link loop",
+          "special/dangling.html: a dangling link", "direct.html: cannot read: not a regular file"})
+        EXPECT_NE(run.err.find(told), std::string::npos) << told << "\n" << run.err;
+
+    CliRun capture = box.Run({"capture", "https://fifo.example/", direct});
+    EXPECT_NE(capture.status, 0);
+    EXPECT_NE(capture.err.find("not a regular file"), std::string::npos) << capture.err;
 }
 
 TEST(CliImport, UnreadableFilesAndFolders) {

@@ -1,6 +1,9 @@
-// The page search: the next stored page after the search position that holds
-// every search word. Walks the page store circularly with ForEach while the
-// store mutex is held for the whole search.
+// CSearchState: the page search, the next stored page after the search
+// position that holds every search word (it walks the page store circularly
+// with ForEach while the store mutex is held for the whole search), and the
+// cutting of a search text into words. See search_state.h.
+#include "search/search_state.h"
+
 #include <cstdint>
 #include <string>
 
@@ -8,7 +11,6 @@
 #include "dictionary/page_table.h"
 #include "platform/word_fold.h"
 #include "search/record_match.h"
-#include "search/search_state.h"
 #include "services/statistics.h"
 #include "store/body_store.h"
 #include "store/named_mutex.h"
