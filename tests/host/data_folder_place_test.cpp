@@ -1,13 +1,14 @@
 // Where each user's pages are kept: beside a module in a folder of the
 // user's own, else in $XDG_DATA_HOME/pathmere (default
 // ~/.local/share/pathmere), which is made with mode 0700.
+#include "host/data_folder_place.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "host/data_folder_place.h"
 #include "store_test_util.h"
 #include "temp_dir.h"
 
