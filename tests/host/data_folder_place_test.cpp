@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "store_test_util.h"
-#include "temp_dir.h"
+#include "support/store_test_util.h"
+#include "support/temp_dir.h"
 
 namespace {
 
