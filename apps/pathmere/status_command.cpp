@@ -30,7 +30,6 @@ void PrintField(const char* label, const std::string& text) {
 void PrintSummary(const std::string& dataFolder, int32_t pages, const std::string& timing,
                   const std::string& report) {
     StatusSummary summary = SummarizeStatusReport(report);
-    PrintField("Data folder:", dataFolder);
     PrintField("Pages stored:", std::to_string(pages));
     PrintField("Dictionaries:", std::to_string(summary.dictionaries));
     if (summary.storageShown && pages > 0) {
@@ -60,6 +59,7 @@ void PrintSummary(const std::string& dataFolder, int32_t pages, const std::strin
         PrintField("Errors logged:", list);
     }
     PrintField("Search timing:", StatusHtmlToText(timing));
+    PrintField("Data folder:", dataFolder);
 }
 
 int RunStatus(CCommandContext& context) {
@@ -126,10 +126,10 @@ std::vector<Command> StatusCommands() {
          "show the stored pages, storage, dictionaries and errors",
          "Usage: pathmere status [--dictionaries] [--checks] [--errors] [--raw]\n"
          "\n"
-         "Without options, a summary: the data folder in use, the pages stored, the\n"
-         "number of dictionaries, the storage they take, the errors the module\n"
-         "logged in this run and the search timing (timings count the searches of\n"
-         "this run only, so a status run alone reports none). The options show the\n"
+         "Without options, a summary: the pages stored, the number of dictionaries,\n"
+         "the storage they take, the errors the module logged in this run, the\n"
+         "search timing (timings count the searches of this run only, so a status\n"
+         "run alone reports none) and the data folder in use. The options show the\n"
          "parts of the status report\n"
          "that the status page shows, for this run only (the StatusReport setting is\n"
          "not changed):\n"
