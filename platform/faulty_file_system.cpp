@@ -47,8 +47,7 @@ int CFaultyFileSystem::Close(int handle) {
     return Real().Close(handle);
 }
 
-int CFaultyFileSystem::ReadAt(int handle, int64_t offset, void* data, size_t size,
-                              size_t* got) {
+int CFaultyFileSystem::ReadAt(int handle, int64_t offset, void* data, size_t size, size_t* got) {
     *got = 0;
     const bool chosen = m_plan.call == FileCall::kRead &&
                         m_calls[static_cast<size_t>(FileCall::kRead)] == m_plan.number;

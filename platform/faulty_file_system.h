@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cerrno>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,7 +42,7 @@ struct FaultPlan {
     FileCall call = FileCall::kCount;  // kCount: nothing fails, calls are only counted
     int number = -1;                   // the call of that kind, counted from 0
     FaultKind kind = FaultKind::kError;
-    int error = 5;  // EIO
+    int error = EIO;
 };
 
 class CFaultyFileSystem final : public CForwardingFileSystem {
@@ -76,7 +77,7 @@ class CFaultyFileSystem final : public CForwardingFileSystem {
     std::array<int, kFileCallKinds> m_calls{};
     int m_faults = 0;
     bool m_diskFull = false;
-    std::set<int> m_cutHandles;         // files whose next read finds their end
+    std::set<int> m_cutHandles;        // files whose next read finds their end
     std::set<std::string> m_vanished;  // paths a list named that are gone since
 };
 

@@ -119,9 +119,8 @@ class CRealFileSystem final : public IFileSystem {
     int DescribePath(const std::string& path, bool followLinks, FileInfo* info) override {
         struct stat st {};
         *info = FileInfo();
-        const int error = Retrying([&] {
-            return followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
-        });
+        const int error = Retrying(
+            [&] { return followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st); });
         if (error == 0) *info = InfoOf(st);
         return error;
     }

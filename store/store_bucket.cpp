@@ -127,8 +127,7 @@ size_t CStoreBucket::ReadUpTo(int64_t offset, void* data, size_t size) {
         NoteReadFailure(platform::ErrorText(error));
         return got;
     }
-    const int64_t held = std::max<int64_t>(0, ReadSize() - offset);
-    if (static_cast<int64_t>(got) < std::min<int64_t>(held, static_cast<int64_t>(size)))
+    if (got < size && static_cast<int64_t>(got) < ReadSize() - offset)
         NoteReadFailure("it gave fewer bytes than it holds");
     return got;
 }

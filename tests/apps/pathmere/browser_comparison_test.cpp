@@ -55,7 +55,7 @@ std::vector<std::string> PagesOf(const std::string& folder) {
 }
 
 // The words a page gives the module: its title's and its body's.
-std::set<std::string> ModuleWords(const std::u16string& title, const std::u16string& body) {
+std::set<std::string> ModuleWords(std::u16string_view title, std::u16string_view body) {
     WordCollector sink;
     std::string titleText = Utf16ToAnsi(title);
     SplitWords(titleText.data(), titleText.size(), sink);
@@ -72,14 +72,12 @@ std::string Difference(const std::set<std::string>& a, const std::set<std::strin
 
 // Where two texts part: the offset and a little of each from there, or ""
 // when they are the same.
-std::string FirstDifference(const std::u16string& ours, const std::u16string& browsers) {
+std::string FirstDifference(std::u16string_view ours, std::u16string_view browsers) {
     if (ours == browsers) return "";
     const size_t at =
         std::mismatch(ours.begin(), ours.end(), browsers.begin(), browsers.end()).first -
         ours.begin();
-    const auto around = [at](const std::u16string& text) {
-        return Utf16ToUtf8(text.substr(at, 60));
-    };
+    const auto around = [at](std::u16string_view text) { return Utf16ToUtf8(text.substr(at, 60)); };
     return "they part at " + std::to_string(at) + " of " + std::to_string(ours.size()) + " / " +
            std::to_string(browsers.size()) + ": ours \"" + around(ours) + "\", the browser's \"" +
            around(browsers) + "\"";
@@ -122,15 +120,15 @@ TEST(BrowserComparison, RealPagesGiveTheBrowsersTitleBodyAndWords) {
             Utf8ToUtf16(CliSandbox::ReadAll(work / (std::to_string(i) + ".body")));
 
         EXPECT_EQ(FirstDifference(ours.title, title), "") << "the title";
-        EXPECT_EQ(FirstDifference(ours.bodyHtml, body), "") << "the body";
-        std::set<std::string> ourWords = ModuleWords(ours.title, ours.bodyHtml);
+        EXPECT_EQ(FirstDifference(ours.bodyHtml.View(), body), "") << "the body";
+        std::set<std::string> ourWords = ModuleWords(ours.title, ours.bodyHtml.View());
         std::set<std::string> browserWords = ModuleWords(title, body);
         EXPECT_EQ(ourWords, browserWords)
             << "only ours:" << Difference(ourWords, browserWords)
             << "\nonly the browser's:" << Difference(browserWords, ourWords);
         sameWords += ourWords == browserWords;
         sameTitle += ours.title == title;
-        sameBody += ours.bodyHtml == body;
+        sameBody += ours.bodyHtml.View() == body;
     }
     std::printf(
         "%zu pages: words identical for %zu, titles identical for %zu, body outer HTML "

@@ -111,7 +111,7 @@ TEST(SavedPageDocument, TitleAndBodyAsTheBrowserGivesThem) {
         SCOPED_TRACE(c.what);
         LoadedPage page = Read(c.html);
         EXPECT_EQ(Utf16ToUtf8(page.title), c.title);
-        EXPECT_EQ(Utf16ToUtf8(page.bodyHtml), c.body);
+        EXPECT_EQ(Utf16ToUtf8(page.bodyHtml.View()), c.body);
         EXPECT_EQ(page.address, u"a:b");
     }
 }
@@ -125,7 +125,7 @@ TEST(SavedPageDocument, DecodedBeforeParsing) {
           "\xEF\xBB\xBF<p>caf&#233;&nbsp;&amp; \xE2\x82\xAC"}) {
         SCOPED_TRACE(bytes);
         LoadedPage page = Read(bytes);
-        std::string body = Utf16ToUtf8(page.bodyHtml);
+        std::string body = Utf16ToUtf8(page.bodyHtml.View());
         EXPECT_NE(body.find(expected.substr(6, expected.size() - 13)), std::string::npos) << body;
     }
 }
@@ -137,11 +137,12 @@ TEST(SavedPageDocument, HostileMarkup) {
     std::string deep;
     for (int i = 0; i < 20000; ++i) deep += "<span>";
     deep += "bottom";
-    EXPECT_NE(Utf16ToUtf8(Read(deep).bodyHtml).find("bottom</span>"), std::string::npos);
+    EXPECT_NE(Utf16ToUtf8(Read(deep).bodyHtml.View()).find("bottom</span>"), std::string::npos);
 
     std::string tables;
     for (int i = 0; i < 5000; ++i) tables += "<table><tr><td><b><i>";
-    EXPECT_EQ(Utf16ToUtf8(Read(tables).bodyHtml).rfind("<body><table><tbody><tr><td>", 0), 0u);
+    EXPECT_EQ(Utf16ToUtf8(Read(tables).bodyHtml.View()).rfind("<body><table><tbody><tr><td>", 0),
+              0u);
 
     // Not UTF-8, so the page reads as Windows-1252; given to the parser as it
     // is, each bad sequence reads as U+FFFD.
@@ -200,7 +201,7 @@ TEST(SavedPageDocument, RandomlyBrokenPages) {
         LoadedPage read;
         std::string reason;
         ASSERT_TRUE(ReadDocument(page, u"a:b", &read, &reason)) << page;
-        std::string body = Utf16ToUtf8(read.bodyHtml);
+        std::string body = Utf16ToUtf8(read.bodyHtml.View());
         bool whole = (body.rfind("<body", 0) == 0 && body.size() >= 13 &&
                       body.compare(body.size() - 7, 7, "</body>") == 0) ||
                      (body.rfind("<frameset", 0) == 0 &&
