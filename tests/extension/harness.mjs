@@ -378,11 +378,12 @@ export class World {
   // own page (toolbar.html for the window) is opened as a window and driven
   // the same way.
   async openActionPopup(page) {
+    // The popup acts on its window's active tab: page.
+    await page.bringToFront();
     if (isFirefox) {
       const toolbar = await this.openToolbar(await this.windowOf(page));
       return new PagePopup(toolbar);
     }
-    await page.bringToFront();
     await this.inExtension(() => api.action.openPopup());
     const cdp = await page.createCDPSession();
     const address = `${extensionOrigin}/toolbar.html`;

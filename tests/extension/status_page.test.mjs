@@ -46,10 +46,10 @@ async function openStatusPage() {
 }
 
 // Whether selector finds an element that is drawn (not hidden, not inside a
-// closed disclosure).
+// closed disclosure, whose content keeps its boxes but is not shown).
 async function isVisible(selector) {
   const element = await tab.$(selector);
-  return element ? element.isVisible() : false;
+  return element ? element.evaluate((found) => found.checkVisibility()) : false;
 }
 
 const terms = () => tab.$$eval('#term-list .term', (items) => items.map((i) => i.textContent));
