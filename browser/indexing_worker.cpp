@@ -15,6 +15,8 @@
 #include "browser/page_job.h"
 #include "dictionary/dictionary.h"
 #include "platform/code_page.h"
+#include "services/error_log.h"
+#include "services/public_names.h"
 #include "store/page_record.h"
 #include "store/page_titles.h"
 #include "store/process_stores.h"
@@ -79,6 +81,16 @@ std::vector<uint32_t> KeysByNumber(const CDictionary& dictionary) {
 void IndexPage(const CPageJob* job) {
     if (!job || !g_pageStore) return;
     const std::string address = Utf16ToAnsi(job->m_pageAddress);
+    // A page-name file keeps no more of an address: a longer one would come
+    // back cut, the same as another with its beginning, and could never be
+    // forgotten. Such a page is refused, never stored cut.
+    if (address.size() > kLongestPageAddress) {
+        LogError(
+            "Not stored: the page's address is %zu bytes long, more than the %zu kept (%.80s...)",
+            address.size(), kLongestPageAddress, address.c_str());
+        CountPageRecordNotSaved();
+        return;
+    }
     CPageRecord record(*g_pageStore, address.c_str(), "w");
     CDictionary* dictionary = record.Dictionary();
     const PageMask mask = record.Mask();

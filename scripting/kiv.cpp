@@ -10,6 +10,7 @@
 #include "scripting/status_report.h"
 #include "services/identifiers.h"
 #include "services/module_lock.h"
+#include "services/public_names.h"
 #include "services/settings.h"
 #include "services/type_library.h"
 #include "store/body_store.h"
@@ -79,10 +80,17 @@ HRESULT Kiv::GetIDsOfNames(REFIID riid, OLECHAR** names, uint32_t count, LCID, D
 }
 
 HRESULT Kiv::Invoke(DISPID id, REFIID riid, LCID, uint16_t flags, DISPPARAMS* params,
-                    VARIANT* result, EXCEPINFO*, uint32_t* argError) {
-    return TypeLibInvoke(
+                    VARIANT* result, EXCEPINFO* exception, uint32_t* argError) {
+    m_refusal.clear();
+    const HRESULT hr = TypeLibInvoke(
         IID_IKiv, id, riid, flags, params, result, argError,
         [this](DISPID method, CDispatchArgs& args) { return Dispatch(method, args); });
+    if (hr == DISP_E_EXCEPTION && exception) {
+        *exception = EXCEPINFO{};
+        exception->scode = E_INVALIDARG;
+        exception->bstrDescription = BstrFromAnsi(m_refusal);
+    }
+    return hr;
 }
 
 HRESULT Kiv::Dispatch(DISPID id, CDispatchArgs& args) {
@@ -125,7 +133,8 @@ HRESULT Kiv::get_version(BSTR* version) {
 
 HRESULT Kiv::clear_page_cache() {
     if (!g_pageStore) return S_OK;
-    return g_pageStore->Clear() ? S_OK : E_FAIL;  // why is in the error log
+    // The page-name files go too: they hold every page's address.
+    return g_pageStore->Clear(CBodyStore::ClearedFiles::kBucketsAndPageNames) ? S_OK : E_FAIL;
 }
 
 HRESULT Kiv::get_page_cache_count(int32_t* count) {
@@ -152,9 +161,16 @@ HRESULT Kiv::get_cache_days(int32_t* days) {
     return S_OK;
 }
 
+HRESULT Kiv::Refuse(const CacheSettingRange& range, int32_t number) {
+    m_refusal = CacheSettingRefusal(range, std::to_string(number));
+    return DISP_E_EXCEPTION;
+}
+
 HRESULT Kiv::set_cache_terms(int32_t terms) {
+    // A negative number of terms would empty the term list at its next save.
+    if (!kCacheTermsRange.Holds(terms)) return Refuse(kCacheTermsRange, terms);
     g_settings.SearchTerms = terms;
-    if (!SaveSettings()) return E_FAIL;  // why is in the error log
+    if (!SaveSetting(&Settings::SearchTerms)) return E_FAIL;  // why is in the error log
     // A lower limit takes effect at once: the stored list is trimmed to it
     // (a save trims to the setting), not at the next search.
     g_termCache.Save(true);
@@ -163,11 +179,11 @@ HRESULT Kiv::set_cache_terms(int32_t terms) {
 }
 
 HRESULT Kiv::set_cache_days(int32_t days) {
-    // days x 86400 must fit the signed 32-bit setting: a larger number of
-    // days would wrap to a wrong (even negative) expiry.
-    const int32_t kept = std::clamp(days, -kMaxCacheDays, kMaxCacheDays);
-    g_settings.PageExpirySeconds = kept * kSecondsPerDay;
-    return SaveSettings() ? S_OK : E_FAIL;  // why is in the error log
+    // A negative expiry drops every page older than now at the next capture;
+    // days x 86400 must fit the signed 32-bit setting.
+    if (!kCacheDaysRange.Holds(days)) return Refuse(kCacheDaysRange, days);
+    g_settings.PageExpirySeconds = days * kSecondsPerDay;
+    return SaveSetting(&Settings::PageExpirySeconds) ? S_OK : E_FAIL;  // why is in the error log
 }
 
 HRESULT Kiv::get_search_cache_count(int32_t* count) {

@@ -19,17 +19,19 @@
 #include "platform/com/object_safety.h"
 #include "platform/com/object_with_site.h"
 #include "search/search_term_cache.h"
+#include "services/public_names.h"
 
 class CDispatchArgs;
 
-// Seconds per day for the cache-days setting, and the largest number of days
-// whose seconds fit in the signed 32-bit setting (24855).
+// Seconds per day for the cache-days setting.
 constexpr int32_t kSecondsPerDay = 86400;
-constexpr int32_t kMaxCacheDays = INT32_MAX / kSecondsPerDay;
 
 // The scripting interface, in slot order; dispatch identifiers in
 // services/type_library.h. Every method returns S_OK (E_POINTER for a missing
-// out pointer, which a dispatch call never passes).
+// out pointer, which a dispatch call never passes), except the two setters,
+// which refuse a number outside the setting's range (kCacheDaysRange,
+// kCacheTermsRange) with DISP_E_EXCEPTION: a dispatch call gets the command
+// line's message for it as the exception's description, and nothing is saved.
 class IKiv : public IDispatch {
   public:
     virtual HRESULT get_version(BSTR* version) = 0;
@@ -76,9 +78,9 @@ class Kiv final : public IKiv, public IObjectWithSite, public IObjectSafety {
     HRESULT get_average_search_time(BSTR* search_time) override;
     HRESULT get_cache_terms(int32_t* terms) override;
     HRESULT get_cache_days(int32_t* days) override;
+    // Each writes only its own value, so that a change another process made
+    // to the other one is kept.
     HRESULT set_cache_terms(int32_t terms) override;
-    // Days beyond +/-24855 (whose seconds would not fit) are stored as
-    // +/-24855 days.
     HRESULT set_cache_days(int32_t days) override;
     HRESULT get_search_cache_count(int32_t* count) override;
     HRESULT get_search_cache_term(int32_t term, BSTR* pTerm) override;
@@ -98,12 +100,15 @@ class Kiv final : public IKiv, public IObjectWithSite, public IObjectSafety {
   private:
     ~Kiv();
     HRESULT Dispatch(DISPID id, CDispatchArgs& args);
+    // Keeps the message for a number outside range; gives DISP_E_EXCEPTION.
+    HRESULT Refuse(const CacheSettingRange& range, int32_t number);
 
     CInterfacePtr<IUnknown> m_site;
     uint32_t m_safetyOptions = 0;
     std::atomic<ULONG> m_references{0};
     CSearchTermCache m_terms;
     std::string m_statusText;
+    std::string m_refusal;  // why the last setter refused its number, for Invoke
 };
 
 // Creates a Kiv object and asks it for riid (the class factory's work after

@@ -6,7 +6,9 @@
 // takes as word characters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/window/window_types.h"
 #include "services/identifiers.h"
@@ -26,4 +28,26 @@ constexpr char kSearchEditClassName[] = "EDITTROVE";
 constexpr bool IsSearchWordByte(uint8_t b) {
     return b == '.' || b == ',' || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '\'' ||
            (b >= 0x80 && b <= 0xA2) || b == '_';
+}
+
+// The longest page address the store keeps whole, in bytes of the module's
+// 8-bit code page (a page-name file gives back no more). A page with a longer
+// address is refused, never stored cut.
+constexpr size_t kLongestPageAddress = 3999;
+
+// The numbers the two cache settings take, and the one message that refuses
+// any other, whether it comes from the command line or the status page.
+struct CacheSettingRange {
+    const char* name;
+    int64_t low;
+    int64_t high;
+    constexpr bool Holds(int64_t number) const { return number >= low && number <= high; }
+};
+constexpr CacheSettingRange kCacheDaysRange{"cache days", 0, INT32_MAX / 86400};
+constexpr CacheSettingRange kCacheTermsRange{"cache terms", 0, INT32_MAX};
+
+// "cache days must be a whole number from 0 to 24855 (got -1)".
+inline std::string CacheSettingRefusal(const CacheSettingRange& range, const std::string& given) {
+    return std::string(range.name) + " must be a whole number from " + std::to_string(range.low) +
+           " to " + std::to_string(range.high) + " (got " + given + ")";
 }

@@ -56,14 +56,19 @@ void LoadSettings() {
 }
 
 bool SaveSettings() {
+    return SaveSetting(&Settings::PageExpirySeconds) && SaveSetting(&Settings::SearchTerms);
+}
+
+bool SaveSetting(RelaxedAtomic<int32_t> Settings::*field) {
+    // StatusReport is changed only by editing the registry, never written here.
+    const char* name = nullptr;
+    for (const SettingsField& entry : kFields)
+        if (entry.field == field && field != &Settings::StatusReport) name = entry.name;
+    if (name == nullptr) return false;
     RegKey key;
     RegStatus status = RegCreateKey(HKEY_CURRENT_USER, kSettingsKeyPath, &key);
-    // StatusReport is changed only by editing the registry, never written here.
     if (status == kRegSuccess)
-        status = RegSetDword(key, "PageExpirySeconds",
-                             static_cast<uint32_t>(g_settings.PageExpirySeconds));
-    if (status == kRegSuccess)
-        status = RegSetDword(key, "SearchTerms", static_cast<uint32_t>(g_settings.SearchTerms));
+        status = RegSetDword(key, name, static_cast<uint32_t>(int32_t{g_settings.*field}));
     if (status == kRegSuccess) return true;
     LogError("Unable to save the settings: %s (registry status %d)", RegistryProblem(status),
              static_cast<int>(status));

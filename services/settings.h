@@ -25,3 +25,7 @@ void LoadSettings();
 // Writes PageExpirySeconds and SearchTerms (never StatusReport). False when
 // they could not be saved; the reason is logged.
 bool SaveSettings();
+// Writes only the one field named (PageExpirySeconds or SearchTerms), so a
+// change another process made to the other one is kept. False when it could
+// not be saved; the reason is logged.
+bool SaveSetting(RelaxedAtomic<int32_t> Settings::*field);

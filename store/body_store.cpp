@@ -11,6 +11,7 @@
 #include "services/error_log.h"
 #include "services/text_hash.h"
 #include "store/kept_files.h"
+#include "store/page_name_file.h"
 #include "store/page_record.h"
 #include "store/page_titles.h"
 #include "store/process_stores.h"
@@ -43,7 +44,26 @@ std::string CBodyStore::BucketPath(uint32_t bucketNumber) const {
     return path + name;
 }
 
-bool CBodyStore::Clear() {
+namespace {
+
+bool RemoveStoreFile(const std::string& path) {
+    int error = 0;
+    if (platform::RemoveFile(path, &error)) return true;
+    LogError("Unable to remove store file %s: %s", path.c_str(), std::strerror(error));
+    return false;
+}
+
+// Removes the page-name files of one bucket (the store mutex is held).
+bool RemovePageNameFiles(const std::string& folder, uint32_t bucketNumber) {
+    bool removed = true;
+    for (const std::string& path : PageNameFilesOfBucket(folder, bucketNumber))
+        removed = RemoveStoreFile(path) && removed;
+    return removed;
+}
+
+}  // namespace
+
+bool CBodyStore::Clear(ClearedFiles files) {
     bool cleared = true;
     for (uint32_t n = 0; n < m_bucketCount; ++n) {
         CStoreBucket bucket(*this, n);
@@ -53,13 +73,10 @@ bool CBodyStore::Clear() {
             cleared = false;  // the bucket logged it
             continue;
         }
-        int error = 0;
-        if (!platform::RemoveFile(bucket.Path(), &error)) {
-            LogError("Unable to remove store file %s: %s", bucket.Path().c_str(),
-                     std::strerror(error));
-            cleared = false;
-        }
-        if (!RemoveBucketTitleFiles(Folder(), n)) cleared = false;
+        cleared = RemoveStoreFile(bucket.Path()) && cleared;
+        if (files == ClearedFiles::kBucketsAndPageNames)
+            cleared = RemovePageNameFiles(m_folder, n) && cleared;
+        cleared = RemoveBucketTitleFiles(m_folder, n) && cleared;
     }
     return cleared;
 }

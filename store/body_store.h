@@ -28,11 +28,15 @@ class CBodyStore {
     // folder + "/" + "<n><extension>".
     std::string BucketPath(uint32_t bucketNumber) const;
 
-    // Removes every bucket file of the store (page-name files stay). Each
-    // bucket is opened (taking the store mutex) and its file deleted under it.
-    // False when a file is left (no lock, or it could not be removed; the
-    // reason is logged).
-    bool Clear();
+    // What Clear removes besides the bucket files: a page store's page-name
+    // files hold every page's address, and clearing the pages removes them.
+    enum class ClearedFiles { kBuckets, kBucketsAndPageNames };
+
+    // Removes every bucket file of the store, and with kBucketsAndPageNames
+    // each bucket's page-name files too. Each bucket is opened (taking the
+    // store mutex) and its files deleted under it. False when a file is left
+    // (no lock, or it could not be removed; the reason is logged).
+    bool Clear(ClearedFiles files = ClearedFiles::kBuckets);
 
     // Visits every entry once, in circular order after start (six passes; each
     // pass takes the store mutex for its bucket only). A start bucket number

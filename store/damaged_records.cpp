@@ -88,15 +88,8 @@ std::optional<DamagedRecord> CheckBucketFile(CStoreBucket& bucket) {
         return std::nullopt;
     DamagedRecord damaged;
     damaged.bucketNumber = bucket.Number();
-    const std::string prefix = std::to_string(bucket.Number()) + "_" + kPagesKeyMark;
-    std::vector<std::string> names, files;
-    platform::FileSystem().List(bucket.Store().Folder(), &names);  // none: nothing to name
-    for (const std::string& name : names) {
-        if (name.rfind(prefix, 0) == 0 && name.size() > 4 && name.ends_with(".ini"))
-            files.push_back(bucket.Store().Folder() + "/" + name);
-    }
-    std::sort(files.begin(), files.end());
-    for (const std::string& file : files) AppendAllNames(file, &damaged.pages);
+    for (const std::string& file : PageNameFilesOfBucket(bucket.Store().Folder(), bucket.Number()))
+        AppendAllNames(file, &damaged.pages);
     return damaged;
 }
 

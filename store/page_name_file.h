@@ -4,16 +4,24 @@
 // store mutex is held; every write replaces the whole file.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dictionary/page_table.h"
 #include "platform/ini_file.h"
+#include "services/public_names.h"
 
-// The longest name a page-name file gives back; longer addresses are cut.
-inline constexpr size_t kPageNameMaxLength = 3999;
+// The longest name a page-name file gives back; a page with a longer address
+// is refused before it reaches the store (kLongestPageAddress).
+inline constexpr size_t kPageNameMaxLength = kLongestPageAddress;
 // The section that holds the names.
 inline constexpr const char* kPageNameSection = "main";
+
+// The paths of the page-name files of one bucket that lie in a store's
+// folder ("<bucket>_u<group>.ini"), in name order.
+std::vector<std::string> PageNameFilesOfBucket(const std::string& folder, uint32_t bucketNumber);
 
 class CPageNameFile final : public IPageNameFile {
   public:

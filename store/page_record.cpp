@@ -48,7 +48,8 @@ CPageRecord::CPageRecord(CBodyStore& store, const char* pageAddress, const char*
         // A page found without its name gets it back, so that no other
         // address of its key can take its entry.
         if (m_nameMissing && m_writeMode && m_pageMask.Any())
-            CPageNameFile(PageNameFile()).WriteName(m_pageMask.Lowest(), m_pageAddress.c_str());
+            m_nameNotWritten = !CPageNameFile(PageNameFile())
+                                    .WriteName(m_pageMask.Lowest(), m_pageAddress.c_str());
     } else if (!TakeCandidate() && !BucketUnreadable()) {
         StartNewGroup();
     }
@@ -219,7 +220,12 @@ bool CPageRecord::Save() {
         g_saveTimeMs += MillisecondsNow() - start;
     }
     m_written = std::move(m_dictionary);  // freed once the store mutex is released
-    if (!stored && m_writeMode) CountPageRecordNotSaved();
+    // A page without a mask has no name in the store (its name could not be
+    // written): not stored, whatever the dictionary's own write did.
+    if (m_writeMode && (!stored || !m_pageMask.Any() || m_nameNotWritten)) {
+        CountPageRecordNotSaved();
+        return false;
+    }
     return stored;
 }
 

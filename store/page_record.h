@@ -70,9 +70,13 @@ class CPageRecord {
     std::string PageNameFile() const;
 
     // Writes the words record, then the pages record (mode "w" only), and
-    // releases the dictionary in every case. True when both were stored.
+    // releases the dictionary in every case. True when both were stored
+    // (in mode "w": with the page and its name).
     // Failures are logged as "Unable to save dictionary <group> 2718" (words
-    // record) or "... 2710" (pages record). Call once.
+    // record) or "... 2710" (pages record). A record in mode "w" whose page
+    // did not reach the store whole (not saved, or its name not written) is
+    // counted once in PageRecordsNotSaved, however many writes failed. Call
+    // once.
     bool Save();
 
   private:
@@ -100,7 +104,8 @@ class CPageRecord {
     std::unique_ptr<CDictionary> m_dictionary;
     std::unique_ptr<CDictionary> m_written;  // after Save(), until the mutex is released
     std::string m_foundGroup;
-    bool m_nameMissing = false;  // the found entry had no name in its page-name file
+    bool m_nameMissing = false;     // the found entry had no name in its page-name file
+    bool m_nameNotWritten = false;  // the page's name could not be written back
     // Pages records with room, in directory order; the last one is the
     // candidate, the earlier ones stand in when it cannot be read whole.
     std::vector<std::string> m_candidateGroups;

@@ -39,8 +39,19 @@ bool CKivClient::Invoke(const char* method, VARIANT* arguments, uint32_t count, 
     for (uint32_t i = 0; i < count; ++i) reversed[i] = arguments[count - 1 - i];
     DISPPARAMS params{count ? reversed.data() : nullptr, nullptr, count, 0};
     uint32_t argError = 0;
-    hr = m_kiv->Invoke(id, IID_NULL, kEnglishLocale, DISPATCH_METHOD, &params, result, nullptr,
+    EXCEPINFO exception{};
+    hr = m_kiv->Invoke(id, IID_NULL, kEnglishLocale, DISPATCH_METHOD, &params, result, &exception,
                        &argError);
+    // A refused argument: the object's own message says what it takes.
+    const std::string refusal =
+        exception.bstrDescription ? BstrToUtf8(exception.bstrDescription) : "";
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrHelpFile);
+    if (hr == DISP_E_EXCEPTION && !refusal.empty()) {
+        *error = refusal;
+        return false;
+    }
     if (FAILED(hr)) {
         *error = std::string("the scripting object's ") + method + " failed: " + ResultCodeText(hr);
         return false;

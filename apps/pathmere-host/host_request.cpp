@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "services/public_names.h"
+
 namespace {
 
 using Json = nlohmann::json;
@@ -76,6 +78,15 @@ bool ReadWindowAndTab(CFieldReader& fields, HostRequest* request, bool tabMayBeN
            fields.Int32("tab", tabMayBeNone ? -1 : 0, kLargestIdentity, &request->tab);
 }
 
+// The module keeps an address in its 8-bit code page, one byte for each
+// character: the characters of the UTF-8 text, whose bytes other than the
+// continuation bytes each start one.
+size_t StoredAddressLength(const std::string& url) {
+    size_t characters = 0;
+    for (char c : url) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return characters;
+}
+
 bool ReadPage(CFieldReader& fields, HostRequest* request) {
     if (!ReadWindowAndTab(fields, request, false) ||
         !fields.Text("url", kMaxAddressBytes, &request->url) ||
@@ -83,6 +94,9 @@ bool ReadPage(CFieldReader& fields, HostRequest* request) {
         !fields.Text("html", std::numeric_limits<size_t>::max(), &request->html))
         return false;
     if (request->url.empty()) return fields.Fail("url", "is empty");
+    if (StoredAddressLength(request->url) > kLongestPageAddress)
+        return fields.Fail("url", "is longer than the " + std::to_string(kLongestPageAddress) +
+                                      " characters Pathmere keeps of an address");
     return true;
 }
 

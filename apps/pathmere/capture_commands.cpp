@@ -11,13 +11,17 @@
 #include "apps/common/page_capturer.h"
 #include "apps/pathmere/command.h"
 #include "apps/pathmere/data_folder_check.h"
+#include "apps/pathmere/html_sniff.h"
 #include "apps/pathmere/page_read_ahead.h"
 #include "apps/pathmere/progress_bar.h"
 #include "apps/pathmere/saved_page.h"
 #include "apps/pathmere/shown_text.h"
+#include "platform/code_page.h"
 #include "platform/file_seam.h"
+#include "platform/interrupt.h"
 #include "platform/terminal.h"
 #include "platform/text_codec.h"
+#include "services/public_names.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +41,9 @@ constexpr size_t kPagesReadAhead = 2;
 // (the caller waits for each page's indexing before taking the next): its
 // parser tree takes about ten times its size, the peak of an import's memory.
 constexpr uint64_t kReadAloneFrom = 1 << 20;
-static_assert(kPagesInFlight == 1, "a page read alone counts on the indexing before it being done");
+static_assert(kPagesInFlight == 1,
+              "a page read alone, and the count of pages not stored, count on the indexing "
+              "before the next page being done");
 
 bool LooksLikeAddress(const std::string& address) {
     size_t colon = address.find(':');
@@ -53,11 +59,30 @@ bool LooksLikeAddress(const std::string& address) {
     return colon + 1 < address.size();
 }
 
+// The module's 8-bit form of an address given in UTF-8: what it stores.
+std::string AddressAsKept(const std::string& address) { return Utf16ToAnsi(Utf8ToUtf16(address)); }
+
+// The address as the store gives it back (what "all" prints for the page).
+std::string StoredAddress(const std::string& address) {
+    return Utf16ToUtf8(AnsiToUtf16(AddressAsKept(address)));
+}
+
+// A page whose address the store could not keep whole is refused, so that
+// two long addresses never come back as one.
+bool AddressFits(const std::string& address, std::string* reason) {
+    const size_t length = AddressAsKept(address).size();
+    if (length <= kLongestPageAddress) return true;
+    *reason = "the address is " + std::to_string(length) +
+              " bytes long; Pathmere keeps addresses of at most " +
+              std::to_string(kLongestPageAddress) + " bytes";
+    return false;
+}
+
 // Reads a page's bytes and makes the document the browser would show.
 bool LoadPage(const std::string& bytes, const std::string& address, LoadedPage* page,
               std::string* reason) {
     std::string decoded;
-    return LooksLikeText(bytes, reason) &&
+    return AddressFits(address, reason) && LooksLikeText(bytes, reason) &&
            ReadDocument(DecodePageText(bytes, &decoded), Utf8ToUtf16(address), page, reason);
 }
 
@@ -86,6 +111,8 @@ int RunCapture(CCommandContext& context) {
     if (!LooksLikeAddress(address))
         return context.Fail(
             kExitUsage, "'" + address + "' is not an address (such as https://example.com/page)");
+    std::string reason;
+    if (!AddressFits(address, &reason)) return context.Fail(kExitUsage, reason);
     std::string source = args.operands.size() == 2 ? args.operands[1] : "-";
     // A page typed at a terminal is no saved page: without FILE, say how to
     // give one; with "-", say where the page is read from.
@@ -98,7 +125,7 @@ int RunCapture(CCommandContext& context) {
                      "pathmere: capture: reading the page from standard input (end it "
                      "with Ctrl-D)\n");
     }
-    std::string bytes, reason;
+    std::string bytes;
     bool read =
         source == "-" ? ReadStandardInput(&bytes, &reason) : ReadPageFile(source, &bytes, &reason);
     std::string shown = source == "-" ? "standard input" : source;
@@ -117,11 +144,12 @@ int RunCapture(CCommandContext& context) {
     bool taken = capturer.Capture(std::move(page));
     capturer.Finish();
     if (module->WaitForIndexing() != notSavedBefore)
-        return context.FailedWork(address + " was not stored");
+        return context.FailedWork(StoredAddress(address) + " was not stored");
     context.ReportModuleLog();
     if (!taken)
         return context.Fail(kExitFailure, "the browser helper object did not take the page");
-    std::printf("Captured %s \"%s\"\n", ShownText(address).c_str(), ShownText(title).c_str());
+    std::printf("Captured %s \"%s\"\n", ShownText(StoredAddress(address)).c_str(),
+                ShownText(title).c_str());
     return kExitOk;
 }
 
@@ -223,13 +251,27 @@ bool PathElementsLess(const std::string& a, const std::string& b) {
                                         [&](char x, char y) { return key(x) < key(y); });
 }
 
+// An address such as https://example.com/ given where a file goes.
+bool IsWebAddress(const std::string& operand) {
+    const size_t separator = operand.find("://");
+    return separator != std::string::npos && LooksLikeAddress(operand) &&
+           operand.find(':') == separator;
+}
+
 ImportPlan PlanImport(CCommandContext& context, const std::vector<std::string>& operands) {
     ImportPlan plan;
     for (const std::string& operand : operands) {
         std::error_code ec;
         fs::path path = fs::absolute(operand, ec);
         platform::FileInfo info;
-        if (ec || platform::FileSystem().DescribePath(path.native(), true, &info) != 0) {
+        const bool missing =
+            ec || platform::FileSystem().DescribePath(path.native(), true, &info) != 0;
+        if (missing && IsWebAddress(operand)) {
+            context.Warn("skipped " + operand +
+                         ": import reads saved pages from files and folders; pages on the web "
+                         "are captured by the browser as you visit them");
+            ++plan.problems;
+        } else if (missing) {
             context.Warn("skipped " + (ec ? fs::path(operand) : path).lexically_normal().string() +
                          ": no such file or folder");
             ++plan.problems;
@@ -269,22 +311,30 @@ int RunImport(CCommandContext& context) {
     int status = kExitOk;
     if (!StartCapturer(context, *module, capturer, &status)) return status;
 
-    const int32_t notSavedBefore = module->WaitForIndexing();
     auto start = std::chrono::steady_clock::now();
-    size_t imported = 0, skipped = 0, done = 0;
+    // Each page is indexed before the next is taken, so a rise of the
+    // module's count of pages not saved belongs to that one page, however
+    // many of its writes failed.
+    int32_t notSaved = module->WaitForIndexing();
+    size_t imported = 0, notStored = 0, skipped = 0, done = 0;
     uint64_t bytesImported = 0;
+    bool interrupted = false;
     {
+        platform::CInterruptCatcher interrupt;
         CProgressBar progress(plan.files.size());
         bool quiet = args.Has("no-progress");
-        auto skip = [&](const std::string& file, const std::string& reason) {
-            ++skipped;
-            std::string line = "pathmere: import: skipped " +
-                               fs::path(file).lexically_normal().string() + ": " + reason;
+        auto tell = [&](const std::string& line) {
             if (progress.Enabled() && !quiet)
                 progress.Message(ShownText(line));
             else
                 std::fprintf(stderr, "%s\n", ShownText(line).c_str());
         };
+        auto skip = [&](const std::string& file, const std::string& reason) {
+            ++skipped;
+            tell("pathmere: import: skipped " + fs::path(file).lexically_normal().string() + ": " +
+                 reason);
+        };
+        const size_t total = plan.files.size();
         // The next pages are read while the ones before them are indexed.
         CPageReadAhead pages(
             std::move(plan.files),
@@ -295,32 +345,57 @@ int RunImport(CCommandContext& context) {
                     return;
                 }
                 read->bytes = bytes.size();
+                // A file named without a page's name is taken when its first
+                // bytes are HTML's; anything else is no page.
+                if (!HasPageName(file) && !SniffsAsHtml(bytes)) {
+                    read->notPage = true;
+                    return;
+                }
                 read->ok = LoadPage(bytes, AbsoluteAddress(file), &read->page, &read->reason);
             },
             kPagesReadAhead, kReadAloneFrom);
         ReadPage read;
-        while (pages.Next(&read)) {
-            if (!read.ok) {
+        while (!interrupted && pages.Next(&read)) {
+            if (read.notPage) {
+                ++plan.ignored;
+                tell("pathmere: import: ignored " +
+                     fs::path(read.file).lexically_normal().string() + ": not an HTML page");
+            } else if (!read.ok) {
                 skip(read.file, read.reason);
             } else if (!capturer.Capture(std::move(read.page))) {
                 skip(read.file, "the browser helper object did not take the page");
             } else {
-                ++imported;
-                bytesImported += read.bytes;
-                if (imported % kPagesInFlight == 0) capturer.WaitForIndexing();
+                const int32_t notSavedNow = module->WaitForIndexing();
+                if (notSavedNow != notSaved) {
+                    ++notStored;
+                } else {
+                    ++imported;
+                    bytesImported += read.bytes;
+                }
+                notSaved = notSavedNow;
             }
             ++done;
             if (!quiet) progress.Update(done);
+            // Ctrl-C stops the import here, between pages.
+            interrupted = interrupt.Interrupted();
         }
         capturer.Finish();
-        if (!quiet) progress.Update(done);
+        if (!quiet && !interrupted) progress.Update(done);
+        if (interrupted) {
+            progress.Clear();
+            std::fprintf(stderr,
+                         "pathmere: import: interrupted: %zu of %zu pages stored; run the same "
+                         "import again to finish\n",
+                         imported, total);
+            std::fflush(stderr);
+        }
+    }
+    if (interrupted) {
+        context.ReportModuleLog();
+        return kExitInterrupted;
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // Pages the module took but could not store are not imported.
-    const size_t notStored =
-        static_cast<size_t>(std::max(0, module->WaitForIndexing() - notSavedBefore));
-    imported -= std::min(imported, notStored);
     int logged = context.ReportModuleLog();
 
     std::printf("Imported %zu page%s (%.1f MB) in %s", imported, imported == 1 ? "" : "s",
@@ -330,7 +405,8 @@ int RunImport(CCommandContext& context) {
         std::printf(", %.1f pages/s", static_cast<double>(imported) / seconds);
     if (notStored) std::printf("; %zu not stored", notStored);
     std::printf("; %zu skipped", skipped + plan.problems);
-    if (plan.ignored) std::printf("; %zu other files ignored", plan.ignored);
+    if (plan.ignored)
+        std::printf("; %zu other file%s ignored", plan.ignored, plan.ignored == 1 ? "" : "s");
     if (logged) std::printf("; the module logged %d problem%s", logged, logged == 1 ? "" : "s");
     std::printf(".\n");
     std::fflush(stdout);
@@ -356,7 +432,9 @@ std::vector<Command> CaptureCommands() {
          "\n"
          "The page's text is decoded from its byte-order mark, its declared charset,\n"
          "or else UTF-8 (Windows-1252 when the bytes are not UTF-8). Binary files are\n"
-         "refused.\n",
+         "refused, and so is an address longer than the 3999 bytes Pathmere keeps.\n"
+         "The address printed is the one stored, in the module's 8-bit characters\n"
+         "(a character they lack is stored as ?).\n",
          {},
          RunCapture},
         {"import",
@@ -365,15 +443,23 @@ std::vector<Command> CaptureCommands() {
          "\n"
          "Captures every saved HTML page in the files and folders given (folders are\n"
          "walked recursively for .html, .htm, .xhtml and .shtml files), each under its\n"
-         "file:// address. On a terminal a progress bar shows the pages done, pages per\n"
-         "second and the time left; a summary follows at the end. Unreadable and\n"
-         "binary files are reported and skipped; the import goes on.\n"
+         "file:// address. A file named here with another name is taken when its\n"
+         "first bytes are HTML's, as a browser decides; other files are counted as\n"
+         "ignored. Import reads saved files only: pages on the web are captured by\n"
+         "the browser as you visit them. On a terminal a progress bar shows the pages\n"
+         "done, pages per second and the time left; a summary follows at the end.\n"
+         "Unreadable and binary files, and pages whose address is longer than the\n"
+         "3999 bytes Pathmere keeps, are reported and skipped; the import goes on.\n"
+         "\n"
+         "Ctrl-C stops the import once the page being stored is written, and says\n"
+         "how many pages were stored; running the same import again finishes it (a\n"
+         "page imported again replaces itself, never doubles).\n"
          "\n"
          "Options:\n"
          "  --no-progress  no progress bar, even on a terminal\n"
          "\n"
          "Exit status: 0 when every page was imported, 3 when some were skipped or\n"
-         "the module could not store them.\n",
+         "the module could not store them, 130 when stopped by Ctrl-C.\n",
          {{"no-progress", false}},
          RunImport},
     };

@@ -12,10 +12,11 @@
 
 // Exit statuses.
 constexpr int kExitOk = 0;
-constexpr int kExitNotFound = 1;  // no page found, or a question answered no
-constexpr int kExitUsage = 2;     // wrong use of the command line
-constexpr int kExitFailure = 3;   // the work could not be done (see the message)
-constexpr int kExitDamaged = 4;   // check: the store has damaged files
+constexpr int kExitNotFound = 1;       // no page found, or a question answered no
+constexpr int kExitUsage = 2;          // wrong use of the command line
+constexpr int kExitFailure = 3;        // the work could not be done (see the message)
+constexpr int kExitDamaged = 4;        // check: the store has damaged files
+constexpr int kExitInterrupted = 130;  // stopped by Ctrl-C at a clean point (128 + SIGINT)
 
 // What a command runs with: its arguments and the module, loaded on first
 // use from the path the global options chose.

@@ -8,10 +8,13 @@
 
 #include "apps/common/toolbar_session.h"
 #include "apps/pathmere/command.h"
+#include "apps/pathmere/confirmation.h"
 #include "apps/pathmere/search_operands.h"
 #include "apps/pathmere/search_state_file.h"
 #include "apps/pathmere/shown_text.h"
 #include "platform/code_page.h"
+#include "platform/code_page_fold.h"
+#include "platform/terminal.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -64,6 +67,12 @@ int RunStep(CCommandContext& context, bool forget) {
     }
     // Another text starts a new search, from a browser that shows no page.
     bool goOn = haveSaved && saved.searchText == text;
+
+    // On a terminal, the page forget would remove is shown and confirmed first.
+    if (forget && goOn && !saved.foundAddress.empty() && !args.Has("yes") &&
+        platform::IsTerminal(platform::StandardStream::kInput) &&
+        !UserConfirms("Forget " + ShownText(Utf16ToUtf8(AnsiToUtf16(saved.foundAddress))) + "?"))
+        return context.Fail(kExitNotFound, "not confirmed; nothing was forgotten");
 
     CToolbarSession toolbar(*module);
     std::string error;
@@ -175,16 +184,21 @@ std::vector<Command> FindCommands() {
          RunNext},
         {"forget",
          "forget the page found last and go to the next one",
-         "Usage: pathmere forget [WORDS...]\n"
+         "Usage: pathmere forget [--yes] [WORDS...]\n"
          "\n"
          "Gives the toolbar's \"Forget Page and goto Next Page with these words\": when\n"
          "the words are those of the last search, the page it found is removed from\n"
          "the store first; then the next page that holds the words is found and\n"
          "printed, as with 'pathmere next'. Without WORDS the last search text is\n"
-         "used.\n"
+         "used. On a terminal the page is shown first and removed only when you\n"
+         "answer y.\n"
          "\n"
-         "Exit status: 0 a page was found, 1 no (other) page holds the words.\n",
-         {},
+         "Options:\n"
+         "  --yes   do not ask\n"
+         "\n"
+         "Exit status: 0 a page was found, 1 no (other) page holds the words, or the\n"
+         "removal was not confirmed.\n",
+         {{"yes", false}},
          RunForget},
         {"all",
          "print every page that holds some words",

@@ -22,8 +22,9 @@
 struct ReadPage {
     std::string file;  // the path as the import plan holds it
     bool ok = false;
-    size_t bytes = 0;    // the file's size, when read
-    std::string reason;  // why not, when !ok
+    size_t bytes = 0;      // the file's size, when read
+    std::string reason;    // why not, when !ok
+    bool notPage = false;  // no HTML page (neither by name nor by its first bytes)
     LoadedPage page;
 };
 

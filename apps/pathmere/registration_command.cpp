@@ -1,5 +1,6 @@
-// "register" and "unregister": the module's own registration entry points,
-// as an installer calls them.
+// "register" and "unregister": the module's own registration entry points
+// (the browser host manifests and the module's classes), as an installer
+// calls them.
 #include <cstdio>
 
 #include "apps/pathmere/command.h"
@@ -36,16 +37,28 @@ std::vector<Command> RegistrationCommands() {
          "register the module's classes for the browser",
          "Usage: pathmere register\n"
          "\n"
-         "Runs the module's DllRegisterServer: writes the registration of the browser\n"
-         "helper object, the toolbar and the scripting object into the user's\n"
-         "registry (under $XDG_CONFIG_HOME/pathmere), naming this module file.\n",
+         "Makes Pathmere known to the browsers of this user, as the installer does\n"
+         "(tools/install runs it): writes the browser host manifest\n"
+         "com.pathmere.host.json, which names pathmere-host beside this module and\n"
+         "lets only Pathmere's extension start it, for each browser:\n"
+         "\n"
+         "  Chromium  $XDG_CONFIG_HOME/chromium/NativeMessagingHosts/\n"
+         "  Chrome    $XDG_CONFIG_HOME/google-chrome/NativeMessagingHosts/\n"
+         "  Firefox   ~/.mozilla/native-messaging-hosts/\n"
+         "\n"
+         "($XDG_CONFIG_HOME is ~/.config unless set.) It also records the module's\n"
+         "classes in Pathmere's own registry files under $XDG_CONFIG_HOME/pathmere.\n"
+         "A browser started with --user-data-dir reads its manifests from that\n"
+         "profile's NativeMessagingHosts folder instead: copy the file there.\n",
          {},
          RunRegister},
         {"unregister",
          "remove the module's registration",
          "Usage: pathmere unregister\n"
          "\n"
-         "Runs the module's DllUnregisterServer: removes what 'register' wrote.\n",
+         "Removes what 'register' wrote: the browser host manifests of Chromium,\n"
+         "Chrome and Firefox, and the module's classes in Pathmere's registry files.\n"
+         "The stored pages and settings stay.\n",
          {},
          RunUnregister},
     };

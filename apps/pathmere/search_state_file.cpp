@@ -1,8 +1,11 @@
 // The saved search state (see search_state_file.h).
 #include "apps/pathmere/search_state_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/file_system.h"
 
 namespace {
 
@@ -141,4 +144,19 @@ bool SaveSearchState(const SavedSearch& state, std::string* error) {
         return false;
     }
     return true;
+}
+
+bool RemoveSearchState(const std::string& dataFolder, std::string* error) {
+    const std::string path = SearchStateFolder() + "/" + kFileName;
+    std::string text;
+    if (ReadWholeFile(path, &text, kMaxFileBytes) != 0) return true;  // none kept
+    // Another data folder's state stays; this folder's goes, even damaged.
+    SavedSearch saved;
+    if (!LoadSearchState(dataFolder, &saved) &&
+        text.find("\ndata-folder " + EscapeStateValue(dataFolder) + "\n") == std::string::npos)
+        return true;
+    int result = 0;
+    if (platform::RemoveFile(path, &result) || result == ENOENT) return true;
+    *error = "cannot remove the saved search position " + path + ": " + std::strerror(result);
+    return false;
 }

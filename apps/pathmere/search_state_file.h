@@ -42,6 +42,10 @@ class CSearchStateLock {
 bool LoadSearchState(const std::string& dataFolder, SavedSearch* state);
 // Replaces the file. False with a one-line reason.
 bool SaveSearchState(const SavedSearch& state, std::string* error);
+// Removes the saved state (its search text, position and the addresses)
+// unless it belongs to another data folder. True when none is left for
+// dataFolder; false with a one-line reason.
+bool RemoveSearchState(const std::string& dataFolder, std::string* error);
 
 // The file's escaping of a value: printable ASCII as is, "\\" for a
 // backslash, "\xHH" for every other byte. Public for its round trip.

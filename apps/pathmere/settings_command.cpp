@@ -6,12 +6,19 @@
 #include "apps/common/kiv_client.h"
 #include "apps/pathmere/command.h"
 #include "apps/pathmere/shown_text.h"
+#include "services/public_names.h"
 
 namespace {
 
-// The largest number of days whose seconds fit the setting's 32 bits.
-constexpr int64_t kMaxCacheDays = 0x7FFFFFFF / 86400;
-constexpr int64_t kMaxCacheTerms = 0x7FFFFFFF;
+// Reads a setting's number; outside its range, fails with the message the
+// status page's scripting object gives for it.
+bool ParseSetting(const Arguments& args, const char* option, const CacheSettingRange& range,
+                  int64_t* value, std::string* error) {
+    const std::string& text = *args.Value(option);
+    if (ParseNumber(text, range.low, range.high, option, value, error)) return true;
+    *error = CacheSettingRefusal(range, text);
+    return false;
+}
 
 int Show(CCommandContext& context, CModule& module, CKivClient& kiv) {
     std::string error, version;
@@ -42,11 +49,9 @@ int RunSettings(CCommandContext& context) {
         return context.Fail(kExitUsage, "give --cache-days N, --cache-terms N or both");
     int64_t days = 0, terms = 0;
     std::string error;
-    if (setDays &&
-        !ParseNumber(*args.Value("cache-days"), 0, kMaxCacheDays, "--cache-days", &days, &error))
+    if (setDays && !ParseSetting(args, "cache-days", kCacheDaysRange, &days, &error))
         return context.Fail(kExitUsage, error);
-    if (setTerms && !ParseNumber(*args.Value("cache-terms"), 0, kMaxCacheTerms, "--cache-terms",
-                                 &terms, &error))
+    if (setTerms && !ParseSetting(args, "cache-terms", kCacheTermsRange, &terms, &error))
         return context.Fail(kExitUsage, error);
 
     CModule* module = context.Module();
@@ -54,11 +59,8 @@ int RunSettings(CCommandContext& context) {
     CKivClient kiv;
     if (!kiv.Create(*module, &error)) return context.Fail(kExitFailure, error);
     if (action == "set") {
-        // Each setter saves both values from the module's settings, so read
-        // them fresh first: a change another process made is kept.
-        int32_t ignored = 0;
-        if (!kiv.CallLong("get_cache_days", &ignored, &error))
-            return context.Fail(kExitFailure, error);
+        // Each setter writes only its own value: a change another process
+        // made to the other one is kept.
         if ((setDays && !kiv.CallWithLong("set_cache_days", static_cast<int32_t>(days), &error)) ||
             (setTerms && !kiv.CallWithLong("set_cache_terms", static_cast<int32_t>(terms), &error)))
             return context.FailedWork("the settings were not saved");

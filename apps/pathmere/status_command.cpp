@@ -32,12 +32,10 @@ void PrintSummary(const std::string& dataFolder, int32_t pages, const std::strin
     StatusSummary summary = SummarizeStatusReport(report);
     PrintField("Pages stored:", std::to_string(pages));
     PrintField("Dictionaries:", std::to_string(summary.dictionaries));
-    if (summary.storageShown && pages > 0) {
-        char perPage[48];
-        std::snprintf(perPage, sizeof perPage, " (%.2f KB a page)", summary.kilobytesPerPage);
-        // The report gives the storage per page, rounded.
-        PrintField("Storage:",
-                   "about " + FormatSize(summary.kilobytesPerPage * 1024.0 * pages) + perPage);
+    // The sizes as the report gives them (--dictionaries shows its line), so
+    // that the summary and the report never disagree.
+    if (!summary.storage.empty() && pages > 0) {
+        PrintField("Storage:", summary.storage);
     } else {
         PrintField("Storage:", "nothing stored");
     }

@@ -2,7 +2,6 @@
 #include "apps/pathmere/status_summary.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "apps/pathmere/status_text.h"
 
@@ -49,11 +48,12 @@ StatusSummary SummarizeStatusReport(const std::string& html) {
         std::string table = html.substr(0, tableEnd);
         summary.dictionaries = static_cast<int>(Count(table, "<tr><td>"));
     }
-    const std::string storage = "per page ";
-    size_t at = html.find("Total storage ");
-    if (at != std::string::npos && (at = html.find(storage, at)) != std::string::npos) {
-        summary.storageShown = true;
-        summary.kilobytesPerPage = std::strtod(html.c_str() + at + storage.size(), nullptr);
+    const std::string storage = "Total storage ";
+    size_t at = html.find(storage);
+    if (at != std::string::npos) {
+        at += storage.size();
+        const size_t end = html.find("<br>", at);
+        summary.storage = html.substr(at, end == std::string::npos ? end : end - at);
     }
     for (const std::string& line : SectionLines(html, "<h3>Damaged Records</h3>")) {
         if (line.rfind("&nbsp;", 0) == 0)
@@ -85,15 +85,4 @@ std::string ReadableCheckColumns(const std::string& html) {
         out.replace(at, end + 5 - at, split);
     }
     return out;
-}
-
-std::string FormatSize(double bytes) {
-    char text[32];
-    if (bytes < 1024)
-        std::snprintf(text, sizeof text, "%.0f bytes", bytes);
-    else if (bytes < 1024.0 * 1024)
-        std::snprintf(text, sizeof text, "%.1f KB", bytes / 1024);
-    else
-        std::snprintf(text, sizeof text, "%.1f MB", bytes / (1024.0 * 1024));
-    return text;
 }

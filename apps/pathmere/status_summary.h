@@ -8,9 +8,10 @@
 #include <vector>
 
 struct StatusSummary {
-    int dictionaries = 0;       // rows of the dictionary table
-    bool storageShown = false;  // the report's storage line was there
-    double kilobytesPerPage = 0;
+    int dictionaries = 0;  // rows of the dictionary table
+    // The figures of the report's storage line, in its own words and units
+    // ("6Mb, per page 4.17kb"), or "" when it has none.
+    std::string storage;
     std::vector<std::string> errors;  // the messages of the errors section, as text
     // The damaged records section: each record's line, and the number of
     // pages listed under them.
@@ -25,6 +26,3 @@ StatusSummary SummarizeStatusReport(const std::string& html);
 // the page-name file and the number of pages it has no name for ("/2_u0.ini
 // 0"), becomes two columns, and every check column gets a plain header.
 std::string ReadableCheckColumns(const std::string& html);
-
-// A size in bytes for a reader: "812 bytes", "3.4 KB", "12.9 MB".
-std::string FormatSize(double bytes);

@@ -19,6 +19,7 @@
 #include "platform/code_page.h"
 #include "store/named_mutex.h"
 #include "store/page_name_file.h"
+#include "store/page_record.h"
 #include "support/colliding_addresses.h"
 #include "support/fake_browser.h"
 #include "support/index_test_util.h"
@@ -95,6 +96,26 @@ TEST_F(IndexingWorkerTest, PageWithoutWordsIsStillRecorded) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->masks.m_size, 1);
     EXPECT_EQ(PageNameOf(m_context.PageNameFile(BucketOf(address), "u0"), 0), address);
+}
+
+// The page-name file keeps 3999 bytes of an address: a page with a longer
+// address is refused and counted as not saved, never stored cut (two such
+// pages would come back as one address, and neither could be forgotten).
+TEST_F(IndexingWorkerTest, AnAddressLongerThanTheNameFileKeepsIsRefused) {
+    const std::string stem = "http://long.example/";
+    const std::string longest = stem + std::string(kPageNameMaxLength - stem.size(), 'a');
+    const int32_t notSaved = PageRecordsNotSaved();
+    StartIndexing(MakeJob(longest + "b", {"lengthy"}));
+    StartIndexing(MakeJob(longest + "c", {"lengthy"}));
+    WaitForIndexWorkers();
+    EXPECT_EQ(PageRecordsNotSaved(), notSaved + 2);
+    EXPECT_FALSE(HasKey(BucketOf(longest + "b"), "u0"));
+    EXPECT_FALSE(HasKey(BucketOf(longest + "c"), "u0"));
+
+    StartIndexing(MakeJob(longest, {"lengthy"}));
+    WaitForIndexWorkers();
+    EXPECT_EQ(PageRecordsNotSaved(), notSaved + 2);
+    EXPECT_EQ(PageNameOf(m_context.PageNameFile(BucketOf(longest), "u0"), 0), longest);
 }
 
 // A worker started while someone holds the store mutex (a search, another

@@ -277,4 +277,27 @@ TEST_F(FaultInjection, FindingDamagedRecords) {
     ExpectNothingLost("after the damaged records were looked for");
 }
 
+// A page that does not reach the store counts once among the pages not
+// saved, however many of its writes failed: on a full disk its name and its
+// records both fail, and an import said "16 not stored" of 10 files.
+TEST_F(FaultInjection, APageNotStoredCountsOnce) {
+    for (const FaultFamily& family : kFamilies) {
+        int counted = 0;
+        EachFault(
+            family,
+            [&](int n) {
+                const std::string address = AddressOf("once" + std::to_string(n + 1000));
+                const int32_t notSaved = PageRecordsNotSaved();
+                const bool saved = StorePage(address, {"once"});
+                const int32_t added = PageRecordsNotSaved() - notSaved;
+                EXPECT_LE(added, 1) << address << " " << family.name;
+                EXPECT_EQ(added, saved ? 0 : 1) << address << " " << family.name;
+                counted += added;
+                return saved;
+            },
+            [](int) { return true; });
+        std::printf("a page not stored, %s: counted %d times\n", family.name, counted);
+    }
+}
+
 }  // namespace

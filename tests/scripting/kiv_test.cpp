@@ -90,7 +90,7 @@ TEST_F(KivTest, CacheSettingsRoundTripThroughTheRegistry) {
     script.Run("set_cache_days", {LongArg(30)});
     EXPECT_EQ(g_settings.PageExpirySeconds, 2592000);
     EXPECT_EQ(RegistryNumber("PageExpirySeconds"), 2592000);
-    EXPECT_EQ(RegistryNumber("SearchTerms"), 100) << "both values are written at once";
+    EXPECT_EQ(RegistryNumber("SearchTerms"), -1) << "only the value that changed is written";
     EXPECT_EQ(RegistryNumber("StatusReport"), -1) << "never written";
     EXPECT_EQ(script.Long("get_cache_days"), 30);
 
@@ -110,46 +110,59 @@ TEST_F(KivTest, CacheSettingsRoundTripThroughTheRegistry) {
     EXPECT_EQ(RegistryNumber("PageExpirySeconds"), 172800);
 }
 
-// Days whose seconds do not fit in the signed 32-bit setting would wrap to a
-// wrong (even negative) expiry; they are kept at the largest whole number of
-// days that fits, 24855. Other numbers, negative ones included, are stored
-// as given.
-TEST_F(KivTest, CacheDaysBeyondTheSettingsRangeAreClamped) {
+// Numbers the command line refuses are refused here too, with the same
+// message, and nothing is saved: a negative expiry would drop every page at
+// the next capture, and days past 24855 would wrap in the 32-bit seconds.
+TEST_F(KivTest, CacheSettingsOutsideTheirRangeAreRefusedAndNotSaved) {
     KivRef kiv;
     ScriptCaller script = kiv.Script();
+    script.Run("set_cache_days", {LongArg(30)});
+    script.Run("set_cache_terms", {LongArg(7)});
     struct Case {
-        int32_t days;
-        int32_t seconds;
-        int32_t daysBack;
+        const char* method;
+        int32_t number;
+        const char* message;
     };
     const Case cases[] = {
-        {0, 0, 0},
-        {1, 86400, 1},
-        {-5, -432000, -5},
-        {24855, 2147472000, 24855},
-        {24856, 2147472000, 24855},
-        {49711, 2147472000, 24855},  // 49711 x 86400 would wrap to a small positive expiry
-        {INT32_MAX, 2147472000, 24855},
-        {-24855, -2147472000, -24855},
-        {-24856, -2147472000, -24855},
-        {INT32_MIN, -2147472000, -24855},
+        {"set_cache_days", -1, "cache days must be a whole number from 0 to 24855 (got -1)"},
+        {"set_cache_days", 24856, "cache days must be a whole number from 0 to 24855 (got 24856)"},
+        {"set_cache_days", INT32_MIN,
+         "cache days must be a whole number from 0 to 24855 (got -2147483648)"},
+        {"set_cache_terms", -1, "cache terms must be a whole number from 0 to 2147483647 (got -1)"},
     };
     for (const Case& c : cases) {
-        script.Run("set_cache_days", {LongArg(c.days)});
-        EXPECT_EQ(g_settings.PageExpirySeconds, c.seconds) << c.days;
-        EXPECT_EQ(RegistryNumber("PageExpirySeconds"), c.seconds) << c.days;
-        EXPECT_EQ(script.Long("get_cache_days"), c.daysBack) << c.days;
+        EXPECT_EQ(script.Refusal(c.method, {LongArg(c.number)}), c.message);
+        EXPECT_EQ(RegistryNumber("PageExpirySeconds"), 30 * 86400) << c.method << c.number;
+        EXPECT_EQ(RegistryNumber("SearchTerms"), 7) << c.method << c.number;
+        EXPECT_EQ(g_settings.PageExpirySeconds, 30 * 86400);
+        EXPECT_EQ(g_settings.SearchTerms, 7);
+    }
+    // The edges of each range are taken.
+    for (int32_t days : {0, 24855}) {
+        script.Run("set_cache_days", {LongArg(days)});
+        EXPECT_EQ(script.Long("get_cache_days"), days);
+    }
+    for (int32_t terms : {0, INT32_MAX}) {
+        script.Run("set_cache_terms", {LongArg(terms)});
+        EXPECT_EQ(script.Long("get_cache_terms"), terms);
     }
 }
 
-TEST_F(KivTest, CacheTermsAreStoredAsGiven) {
+// Another process (the command line, or a second status page) changed the
+// other setting after this one last read them: a setter keeps that change.
+TEST_F(KivTest, ASetterKeepsTheOtherSettingAnotherProcessChanged) {
     KivRef kiv;
     ScriptCaller script = kiv.Script();
-    for (int32_t terms : {0, -3, 1, INT32_MAX, INT32_MIN}) {
-        script.Run("set_cache_terms", {LongArg(terms)});
-        EXPECT_EQ(RegistryNumber("SearchTerms"), terms);
-        EXPECT_EQ(script.Long("get_cache_terms"), terms);
-    }
+    EXPECT_EQ(script.Long("get_cache_days"), 180);  // this process has read the defaults
+    SetRegistryNumber("SearchTerms", 12);
+    script.Run("set_cache_days", {LongArg(30)});
+    EXPECT_EQ(RegistryNumber("SearchTerms"), 12);
+
+    SetRegistryNumber("PageExpirySeconds", 5 * 86400);
+    script.Run("set_cache_terms", {LongArg(3)});
+    EXPECT_EQ(RegistryNumber("PageExpirySeconds"), 5 * 86400);
+    EXPECT_EQ(script.Long("get_cache_days"), 5);
+    EXPECT_EQ(script.Long("get_cache_terms"), 3);
 }
 
 TEST_F(KivTest, LoweringTheTermLimitTrimsTheStoredListAtOnce) {

@@ -17,7 +17,9 @@ class ScriptCaller {
 
     // Calls name with the arguments in call order (the caller's variants are
     // cleared afterwards). result (may be null) receives the return value.
-    HRESULT Call(const char* name, std::vector<VARIANT> args = {}, VARIANT* result = nullptr) {
+    // exception (may be null) receives what a refusing method says.
+    HRESULT Call(const char* name, std::vector<VARIANT> args = {}, VARIANT* result = nullptr,
+                 EXCEPINFO* exception = nullptr) {
         std::u16string wide(name, name + std::char_traits<char>::length(name));
         OLECHAR* names[] = {wide.data()};
         DISPID id = 0;
@@ -26,7 +28,7 @@ class ScriptCaller {
             std::reverse(args.begin(), args.end());
             DISPPARAMS params{args.data(), nullptr, static_cast<uint32_t>(args.size()), 0};
             uint32_t argError = 0;
-            hr = m_object->Invoke(id, IID_NULL, 1033, DISPATCH_METHOD, &params, result, nullptr,
+            hr = m_object->Invoke(id, IID_NULL, 1033, DISPATCH_METHOD, &params, result, exception,
                                   &argError);
         }
         for (VARIANT& v : args) VariantClear(&v);
@@ -59,6 +61,16 @@ class ScriptCaller {
         VariantInit(&result);
         EXPECT_EQ(Call(name, std::move(args), &result), S_OK) << name;
         EXPECT_EQ(result.vt, VT_EMPTY) << name;
+    }
+
+    // A method that refuses its arguments: DISP_E_EXCEPTION, and the
+    // exception's description as ASCII text.
+    std::string Refusal(const char* name, std::vector<VARIANT> args = {}) {
+        EXCEPINFO exception{};
+        EXPECT_EQ(Call(name, std::move(args), nullptr, &exception), DISP_E_EXCEPTION) << name;
+        std::string text = exception.bstrDescription ? Narrow(exception.bstrDescription) : "";
+        SysFreeString(exception.bstrDescription);
+        return text;
     }
 
   private:

@@ -387,6 +387,29 @@ TEST(BucketFile, ClearRemovesBucketFilesAndKeepsPageNameFiles) {
     EXPECT_EQ(ReadBack(store, "k1"), std::nullopt);
 }
 
+// Clearing a page store's pages removes their names too (every page's
+// address is in them); other files of the folder, and the names of buckets
+// outside the store, stay.
+TEST(BucketFile, ClearWithPageNamesRemovesEveryBucketsNameFiles) {
+    TempDir dir;
+    CBodyStore store(dir.path(), ".dds", 17);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(Write(store, "k" + std::to_string(i), "data"), kStatusEntryWritten);
+    for (const char* name :
+         {"2_u0.ini", "2_u13.ini", "16_u1.ini", "17_u0.ini", "5_1.ini", "2_x.ini"})
+        WriteFileBytes(dir / name, Bytes("[main]\n0=https://e.example/\n"));
+    CBodyStore terms(dir.path(), ".bds", 1);
+    ASSERT_EQ(Write(terms, "__SEARCHTERMS__", "t"), kStatusEntryWritten);
+
+    EXPECT_TRUE(store.Clear(CBodyStore::ClearedFiles::kBucketsAndPageNames));
+
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"0.bds", "17_u0.ini", "2_x.ini", "5_1.ini"}));
+}
+
 // A store whose mutex cannot be taken never touches its files: it behaves as
 // a bucket whose file cannot be opened, and says why in the error log.
 TEST(BucketFile, UnavailableLockLeavesFilesAlone) {

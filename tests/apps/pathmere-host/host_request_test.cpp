@@ -6,7 +6,15 @@
 
 #include <string>
 
+#include "services/public_names.h"
+
 namespace {
+
+std::string Repeated(const std::string& text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
 
 struct BadMessage {
     const char* what;
@@ -56,6 +64,16 @@ const BadMessage kBadMessages[] = {
      R"({"type":"page","window":1,"tab":2,"url":")" + std::string(kMaxAddressBytes + 1, 'a') +
          R"(","title":"","html":""})",
      "\"url\" is too long"},
+    // An address the store could not keep whole: one character past the
+    // 3999 it keeps (each character is one byte there, whatever its UTF-8).
+    {"page url longer than the store keeps",
+     R"({"type":"page","window":1,"tab":2,"url":"https://a.test/)" +
+         std::string(kLongestPageAddress - 14, 'a') + R"(","title":"","html":""})",
+     "\"url\" is longer than the 3999 characters Pathmere keeps of an address"},
+    {"page url of 4000 two-byte characters",
+     R"({"type":"page","window":1,"tab":2,"url":")" + Repeated("\u00e9", 4000) +
+         R"(","title":"","html":""})",
+     "\"url\" is longer than the 3999 characters"},
     {"page title too long",
      Page(R"("title":")" + std::string(kMaxTitleBytes + 1, 't') + R"(","html":"")"),
      "\"title\" is too long"},
@@ -124,6 +142,18 @@ TEST(HostRequestDecoder, RefusesEveryBadMessageWithItsReason) {
         DecodedRequest decoded = DecodeRequest(bad.json);
         EXPECT_FALSE(decoded.request.has_value());
         EXPECT_NE(decoded.error.find(bad.error), std::string::npos) << decoded.error;
+    }
+}
+
+// The longest address the store keeps whole is taken, counted in characters:
+// 3999 two-byte characters are 7998 bytes of UTF-8 but 3999 stored bytes.
+TEST(HostRequestDecoder, TakesAnAddressOfAsManyCharactersAsTheStoreKeeps) {
+    for (const std::string& url :
+         {"https://a.test/" + std::string(kLongestPageAddress - 15, 'a'),
+          "https://a.test/" + Repeated("\u00e9", kLongestPageAddress - 15)}) {
+        DecodedRequest decoded = DecodeRequest(R"({"type":"page","window":1,"tab":2,"url":")" +
+                                               url + R"(","title":"","html":""})");
+        EXPECT_TRUE(decoded.request.has_value()) << decoded.error;
     }
 }
 

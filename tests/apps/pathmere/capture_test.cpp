@@ -171,4 +171,58 @@ TEST(CliCapture, DocumentShapes) {
     EXPECT_EQ(box.Run({"all", "decoy"}).status, 1);
 }
 
+// The page-name file keeps 3999 bytes of an address. Two addresses alike in
+// those bytes were stored cut and came back as one, and forget could never
+// remove them: a longer address is refused, and one of 3999 bytes comes back
+// whole.
+TEST(CliCapture, AnAddressIsStoredWholeOrRefused) {
+    CliSandbox box;
+    const std::string stem = "https://e.example/";
+    const std::string longest = stem + std::string(3999 - stem.size(), 'a');
+    for (const std::string& tail : {std::string("b"), std::string("c")}) {
+        CliRun refused = box.Run({"capture", longest + tail, "-"}, "<body>lengthword</body>");
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.err,
+                  "pathmere: capture: the address is 4000 bytes long; Pathmere keeps addresses of "
+                  "at most 3999 bytes\n");
+        EXPECT_EQ(refused.out, "");
+    }
+    EXPECT_EQ(box.Run({"all", "lengthword"}).status, 1) << "nothing was stored cut";
+
+    ASSERT_EQ(box.Run({"capture", longest, "-"}, "<body>lengthword</body>").status, 0);
+    EXPECT_EQ(box.Run({"all", "lengthword"}).out, longest + "\n");
+    // Forget finds and removes it by its whole address.
+    ASSERT_EQ(box.Run({"next", "lengthword"}).out, longest + "\n");
+    CliRun forget = box.Run({"forget", "--yes"});
+    EXPECT_EQ(forget.ErrLines().at(0), "pathmere: forget: forgot " + longest);
+    EXPECT_EQ(box.Run({"all", "lengthword"}).status, 1);
+}
+
+// What capture says it stored is what the store gives back: bytes that are
+// not UTF-8, and characters the module's 8-bit characters lack, are shown as
+// stored ("?"), the same as "all" shows them.
+TEST(CliCapture, TheAddressPrintedIsTheOneStored) {
+    CliSandbox box;
+    struct Case {
+        std::string given;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"https://e.example/caf\xC3\xA9", "https://e.example/caf\xC3\xA9"},  // é is kept
+        {"https://e.example/bad\xFF\xFE"
+         "bytes",
+         "https://e.example/bad??bytes"},
+        {"https://e.example/\xE6\x97\xA5", "https://e.example/?"},  // 日 is not kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        CliRun run = box.Run({"capture", c.given, "-"}, "<title>T</title><body>storedword</body>");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "Captured " + c.stored + " \"T\"\n");
+        CliRun all = box.Run({"all", "storedword"});
+        EXPECT_NE(all.out.find(c.stored + "\n"), std::string::npos) << all.out;
+        ASSERT_EQ(box.Run({"clear", "--yes"}).status, 0);
+    }
+}
+
 }  // namespace

@@ -84,9 +84,21 @@ class CliSandbox {
     // Runs pathmere with a terminal as its standard streams (through
     // script(1)); what the terminal showed comes back as out. Status -1 when
     // script is not there.
-    CliRun RunOnTerminal(const std::vector<std::string>& args) const {
+    // input is typed at the terminal.
+    CliRun RunOnTerminal(const std::vector<std::string>& args,
+                         const std::string& input = "") const {
         if (std::system("command -v script >/dev/null 2>&1") != 0) return CliRun{};
-        return Execute("script -qec " + Quote(ProgramCommand(Program(), args)) + " /dev/null", "");
+        return Execute("script -qec " + Quote(ProgramCommand(Program(), args)) + " /dev/null",
+                       input);
+    }
+    // The shell command that becomes pathmere itself (the shell execs it), for
+    // a test that signals the running program; its output goes to the files
+    // out and err.
+    std::string ExecCommand(const std::vector<std::string>& args, const std::string& out,
+                            const std::string& err) const {
+        std::string command = ProgramCommand(Program(), args);
+        command.replace(command.find("&& env"), 6, "&& exec env");
+        return command + " </dev/null >" + Quote(out) + " 2>" + Quote(err);
     }
 
     // Whether file permissions stop this user (they do not stop the

@@ -81,6 +81,38 @@ TEST(CliFind, ForgetRemovesThePageFoundLast) {
     EXPECT_EQ(box.Run({"all", "river"}).OutLines().size(), 2u);
 }
 
+// On a terminal, forget shows the page it would remove and removes it only
+// when the user answers y; --yes does not ask.
+TEST(CliFind, ForgetOnATerminalAsksFirst) {
+    CliSandbox box;
+    ASSERT_NO_FATAL_FAILURE(CaptureLondonPages(box));
+    std::vector<std::string> order = box.Run({"all", "london", "bridge"}).OutLines();
+    ASSERT_EQ(order.size(), 3u);
+    ASSERT_EQ(box.Run({"next", "london", "bridge"}).out, order[0] + "\n");
+
+    CliRun declined = box.RunOnTerminal({"forget"}, "n\n");
+    if (declined.status == -1) GTEST_SKIP() << "no script(1) to make a terminal";
+    EXPECT_EQ(declined.status, 1) << declined.out;
+    EXPECT_NE(declined.out.find("Forget " + order[0] + "? [y/N]"), std::string::npos)
+        << declined.out;
+    EXPECT_NE(declined.out.find("not confirmed; nothing was forgotten"), std::string::npos)
+        << declined.out;
+    EXPECT_EQ(box.Run({"all", "london", "bridge"}).OutLines().size(), 3u);
+
+    CliRun confirmed = box.RunOnTerminal({"forget"}, "y\n");
+    EXPECT_EQ(confirmed.status, 0) << confirmed.out;
+    EXPECT_NE(confirmed.out.find("Forget " + order[0] + "? [y/N]"), std::string::npos)
+        << confirmed.out;
+    EXPECT_NE(confirmed.out.find("forgot " + order[0]), std::string::npos) << confirmed.out;
+    EXPECT_EQ(box.Run({"all", "london", "bridge"}).OutLines(),
+              (std::vector<std::string>{order[1], order[2]}));
+
+    CliRun unasked = box.RunOnTerminal({"forget", "--yes"});
+    EXPECT_EQ(unasked.status, 0) << unasked.out;
+    EXPECT_EQ(unasked.out.find("[y/N]"), std::string::npos) << unasked.out;
+    EXPECT_EQ(box.Run({"all", "london", "bridge"}).OutLines(), std::vector<std::string>{order[2]});
+}
+
 // A text without letters or digits names no word: said once, nothing is
 // searched, and no term is remembered.
 TEST(CliFind, TextWithoutWordCharactersIsToldOnce) {

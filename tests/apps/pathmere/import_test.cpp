@@ -2,9 +2,15 @@
 // file:// address, other files left alone, bad files reported and skipped
 // without stopping, and a summary at the end.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "apps/pathmere/cli_sandbox.h"
@@ -75,12 +81,14 @@ TEST(CliImport, BadFilesAreReportedAndSkippedNeverAStop) {
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.out.find("Imported 3 pages"), std::string::npos)
         << run.out;  // the empty page too
-    EXPECT_NE(run.out.find("3 skipped"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 skipped; 1 other file ignored"), std::string::npos) << run.out;
     ASSERT_EQ(run.ErrLines().size(), 3u) << run.err;
     for (const std::string& line : run.ErrLines())
         EXPECT_EQ(line.rfind("pathmere: import: ", 0), 0u) << line;
     EXPECT_NE(run.err.find("image.html: binary"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("named.bin: binary"), std::string::npos) << run.err;
+    // A file named without a page's name is no page unless it starts as one.
+    EXPECT_NE(run.err.find("ignored " + binaryNamed + ": not an HTML page"), std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find(" " + box.Root() + "/pages/missing.html: no such file"),
               std::string::npos)
         << run.err;
@@ -236,6 +244,138 @@ TEST(CliImport, PagesWhoseAddressesShareAKeyAreBothStored) {
     EXPECT_EQ(box.Run({"all", "implicitly"}).status, 1);
     EXPECT_EQ(box.Run({"all", "valarray"}).out, "file://" + a + "\n");
     EXPECT_EQ(box.Run({"status"}).out.rfind("Pages stored:   1\n", 0), 0u);
+}
+
+// A file named directly is read as HTML by its name, or else when its first
+// bytes start as HTML does (as a browser decides); a plain text file such as
+// /etc/hostname is no page and is counted as ignored, not stored.
+TEST(CliImport, AFileNamedDirectlyIsAPageOnlyWhenItIsHtml) {
+    CliSandbox box;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool page;
+    };
+    const Case cases[] = {
+        {"hostname", "buildhost\n", false},
+        {"notes.txt", "sniffword in plain text, <p> later\n", false},
+        {"data.bin", std::string("\x89PNG\r\n\x1a\n\0\0", 10), false},
+        {"saved.txt", "<!DOCTYPE html><title>sniffword one</title>", true},
+        {"fragment", "\xEF\xBB\xBF  \n<p>sniffword two</p>", true},
+        {"commented", "<!-- saved --><html><body>sniffword three</body></html>", true},
+        {"upper.HTM", "sniffword four, named as a page", true},
+    };
+    std::vector<std::string> operands = {"import", "--no-progress"};
+    size_t pages = 0;
+    for (const Case& c : cases) {
+        operands.push_back(box.WriteFile(c.name, c.bytes));
+        pages += c.page;
+    }
+    CliRun run = box.Run(operands);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Imported 4 pages"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("; 0 skipped; 3 other files ignored."), std::string::npos) << run.out;
+    std::set<std::string> found;
+    for (const std::string& line : box.Run({"all", "sniffword"}).OutLines()) found.insert(line);
+    for (const Case& c : cases)
+        EXPECT_EQ(found.count(CliSandbox::AddressOf(box.Root() + "/pages/" + c.name)),
+                  c.page ? 1u : 0u)
+            << c.name;
+    EXPECT_EQ(found.size(), pages);
+}
+
+// A web address given to import is shown as given (not as a mangled path),
+// with what import reads and how pages from the web are captured.
+TEST(CliImport, AWebAddressSaysWhereWebPagesComeFrom) {
+    CliSandbox box;
+    const std::string address = "https://www.postgresql.org/docs/";
+    CliRun run = box.Run({"import", "--no-progress", address});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "pathmere: import: warning: skipped " + address +
+                           ": import reads saved pages from files and folders; pages on the web "
+                           "are captured by the browser as you visit them\n");
+    EXPECT_NE(run.out.find("Imported 0 pages"), std::string::npos) << run.out;
+    // A missing file is still told as one.
+    CliRun missing = box.Run({"import", "--no-progress", "no-such-file.html"});
+    EXPECT_EQ(missing.err, "pathmere: import: warning: skipped " + box.Root() +
+                               "/no-such-file.html: no such file or folder\n");
+}
+
+// The address of a page must fit whole in the page-name file (3999 bytes):
+// a longer one is skipped with the reason, never stored cut.
+TEST(CliImport, APageWhoseAddressIsTooLongIsSkipped) {
+    CliSandbox box;
+    // Folders of up to 200 bytes a name, deep enough for a file whose address
+    // is 4002 bytes, while its path stays within what the system takes.
+    const size_t pathLength = 3995 - std::string("/page.html").size();
+    std::string folder = "deep";
+    while ((box.Root() + "/pages/" + folder).size() < pathLength) {
+        const size_t room = pathLength - (box.Root() + "/pages/" + folder).size() - 1;
+        folder += "/" + std::string(std::min<size_t>(room ? room : 1, 200), 'd');
+    }
+    box.WritePage(folder + "/page.html", "Deep", "deepword");
+    box.WritePage("near/page.html", "Near", "deepword");
+    CliRun run = box.Run({"import", "--no-progress", box.Root() + "/pages"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.out.find("Imported 1 page "), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("/page.html: the address is "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" bytes long; Pathmere keeps addresses of at most 3999 bytes"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(
+        box.Run({"all", "deepword"}).OutLines(),
+        std::vector<std::string>{CliSandbox::AddressOf(box.Root() + "/pages/near/page.html")});
+}
+
+// Ctrl-C (SIGINT) during a real import: the page being stored is finished,
+// the count stored is said, and the status is 130. Every page counted is
+// found, none is counted that is not; the same import again finishes the
+// work without doubling a page.
+TEST(CliImport, CtrlCStopsAtAPageAndSaysHowManyWereStored) {
+    CliSandbox box;
+    constexpr int kPages = 300;
+    for (int i = 0; i < kPages; ++i)
+        box.WritePage("many/p" + std::to_string(i) + ".html", "Many", "stopword");
+    const std::string out = box.Root() + "/import.out", err = box.Root() + "/import.err";
+    const std::string command =
+        box.ExecCommand({"import", "--no-progress", box.Root() + "/pages/many"}, out, err);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Once the first page-name file is there, pages are being stored.
+    bool storing = false;
+    for (int tries = 0; tries < 30000 && !storing; ++tries) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(box.DataFolder(), ec))
+            storing = storing || entry.path().extension() == ".ini";
+        if (!storing) usleep(1000);
+    }
+    ASSERT_TRUE(storing);
+    ASSERT_EQ(kill(child, SIGINT), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+
+    std::ifstream errFile(err);
+    std::string line;
+    std::getline(errFile, line);
+    size_t stored = 0;
+    char rest[128] = {};
+    ASSERT_EQ(std::sscanf(line.c_str(), "pathmere: import: interrupted: %zu of 300 pages %127[^\n]",
+                          &stored, rest),
+              2)
+        << line;
+    EXPECT_STREQ(rest, "stored; run the same import again to finish");
+    EXPECT_LT(stored, static_cast<size_t>(kPages));
+    EXPECT_EQ(box.Run({"all", "stopword"}).OutLines().size(), stored);
+
+    CliRun again = box.Run({"import", "--no-progress", box.Root() + "/pages/many"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(box.Run({"all", "stopword"}).OutLines().size(), static_cast<size_t>(kPages));
 }
 
 }  // namespace

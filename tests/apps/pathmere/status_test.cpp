@@ -42,8 +42,7 @@ TEST(CliStatus, NamedPartsOfTheReportForOneRunOnly) {
     EXPECT_EQ(fields[0], "Pages stored:   3");
     EXPECT_EQ(fields[1].rfind("Dictionaries:   ", 0), 0u);
     EXPECT_NE(fields[1], "Dictionaries:   0");
-    EXPECT_EQ(fields[2].rfind("Storage:        about ", 0), 0u) << fields[2];
-    EXPECT_NE(fields[2].find(" KB a page)"), std::string::npos) << fields[2];
+    EXPECT_EQ(fields[2].rfind("Storage:        0Mb, per page ", 0), 0u) << fields[2];
     EXPECT_EQ(fields[3], "Errors logged:  none");
     EXPECT_EQ(fields[5], "Data folder:    " + box.DataFolder());
 
@@ -57,7 +56,9 @@ TEST(CliStatus, NamedPartsOfTheReportForOneRunOnly) {
     ASSERT_LT(header + 1, lines.end());
     EXPECT_EQ(header[1].find_first_not_of("- "), std::string::npos) << header[1];  // the rule
     EXPECT_EQ(header[0].find("Page-name file"), std::string::npos) << header[0];
-    EXPECT_NE(table.out.find("Total storage 0Mb, per page"), std::string::npos) << table.out;
+    // One way to show sizes: the summary gives the report's own figures.
+    EXPECT_NE(table.out.find("Total storage " + fields[2].substr(16)), std::string::npos)
+        << table.out;
 
     // The check columns say what they hold: the page-name file by its name,
     // the count of pages it has no name for in a column of its own.
