@@ -14,7 +14,7 @@
 // Needs a built tree (PATHMERE_BUILD_DIR, default build/) and node_modules.
 import fs from 'node:fs';
 import path from 'node:path';
-import { World } from '../tests/extension/harness.mjs';
+import { World, eventually, fill } from '../tests/extension/harness.mjs';
 
 const pages = Number(process.argv[2] || 100);
 const total = Math.max(pages, Number(process.argv[3] || 1000));
@@ -63,17 +63,19 @@ try {
 
   const windowId = await world.windowOf(tab);
   const toolbar = await world.openToolbar(windowId);
-  await toolbar.fill('#search', 'everypage');
+  await fill(toolbar, '#search', 'everypage');
   const clickToNav = [];
   for (let i = 0; i < clicks; i += 1) {
-    const before = tab.url();
+    const before = await world.urlOf(tab);
     const clickedAt = await toolbar.evaluate(() => {
       const at = performance.timeOrigin + performance.now();
       document.getElementById('next').click();
       return at;
     });
-    await tab.waitForURL((url) => url.toString() !== before);
-    await tab.waitForLoadState('load');
+    await eventually(async () => {
+      const [url, state] = await tab.evaluate(() => [location.href, document.readyState]);
+      if (url === before || state !== 'complete') throw new Error('not there yet');
+    }, 60000);
     const startedAt = await tab.evaluate(() => performance.timeOrigin);
     clickToNav.push(startedAt - clickedAt);
   }

@@ -45,7 +45,7 @@
     const url = location.href;
     if (!url || url.length > kMaxAddress || isErrorPage()) return;
     const body = document.body ? document.body.outerHTML : '';
-    chrome.runtime.sendMessage({
+    api.runtime.sendMessage({
       kind: 'capture',
       url,
       title: (document.title || '').slice(0, kMaxTitle),

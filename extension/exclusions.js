@@ -1,5 +1,5 @@
 // The list of addresses and sites that Pathmere never captures, kept by the
-// extension (chrome.storage.local, key "excluded") and edited on the status
+// extension (api.storage.local, key "excluded") and edited on the status
 // page. An entry with "://" excludes every address that begins with it; any
 // other entry is a site name that excludes that host and its subdomains.
 'use strict';
@@ -7,7 +7,7 @@
 const kExcludedKey = 'excluded';
 
 async function loadExclusions() {
-  const stored = await chrome.storage.local.get(kExcludedKey);
+  const stored = await api.storage.local.get(kExcludedKey);
   return Array.isArray(stored[kExcludedKey]) ? stored[kExcludedKey] : [];
 }
 
@@ -15,7 +15,7 @@ async function loadExclusions() {
 async function saveExclusions(text) {
   const entries = String(text).split('\n').map((line) => line.trim()).filter(Boolean)
     .map((entry) => (entry.includes('://') ? entry : entry.toLowerCase()));
-  await chrome.storage.local.set({ [kExcludedKey]: entries });
+  await api.storage.local.set({ [kExcludedKey]: entries });
   return entries;
 }
 

@@ -1,5 +1,5 @@
 // Marking the search words on the page a search has sent a tab to. markWords
-// is run inside the page (chrome.scripting), so it uses nothing from outside
+// is run inside the page (api.scripting), so it uses nothing from outside
 // itself. Words are compared without regard to case; every occurrence in the
 // body's visible text is wrapped in <mark data-pathmere>.
 'use strict';

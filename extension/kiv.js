@@ -15,7 +15,7 @@ let session = Date.now() * 1000 + Math.floor(Math.random() * 1000);
 
 // One call on Kiv; resolves with its result (a number, a text or null).
 async function kiv(method, ...args) {
-  const reply = await chrome.runtime.sendMessage({
+  const reply = await api.runtime.sendMessage({
     kind: 'kiv', window: windowId, session, method, arguments: args,
   });
   if (!reply || !reply.ok) throw new Error(reply ? reply.error : 'no answer from Pathmere');
@@ -66,7 +66,7 @@ function dayText(seconds) {
 
 // What the host tells of the store: its folder, bytes and capture span.
 async function storeSummary() {
-  const reply = await chrome.runtime.sendMessage({ kind: 'summary', window: windowId });
+  const reply = await api.runtime.sendMessage({ kind: 'summary', window: windowId });
   if (!reply || !reply.ok) throw new Error(reply ? reply.error : 'no answer from Pathmere');
   return reply.answer;
 }
@@ -217,7 +217,7 @@ $('clear').addEventListener('click', () => {
   });
 });
 
-chrome.windows.getCurrent().then((current) => {
+api.windows.getCurrent().then((current) => {
   windowId = current.id;
   return run(showAll);
 });

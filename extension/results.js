@@ -45,7 +45,7 @@ class ResultList {
     clearTimeout(this.timer);
     const number = ++this.asked;
     if (!/\p{L}/u.test(text)) return this.show([]);
-    const reply = await chrome.runtime.sendMessage(
+    const reply = await api.runtime.sendMessage(
       { kind: 'find', window: this.windowOf(), text: text.slice(0, 300), limit: kListed });
     if (number !== this.asked) return; // a later text was asked for meanwhile
     this.show(reply && reply.ok && reply.answer ? reply.answer.results || [] : []);
@@ -110,12 +110,12 @@ class ResultList {
     if (!page) return;
     const windowId = this.windowOf();
     if (inNewTab) {
-      await chrome.tabs.create({ windowId, url: page.address, active: false });
+      await api.tabs.create({ windowId, url: page.address, active: false });
       return;
     }
-    const [tab] = await chrome.tabs.query({ active: true, windowId });
-    if (tab) await chrome.tabs.update(tab.id, { url: page.address });
-    else await chrome.tabs.create({ windowId, url: page.address });
+    const [tab] = await api.tabs.query({ active: true, windowId });
+    if (tab) await api.tabs.update(tab.id, { url: page.address });
+    else await api.tabs.create({ windowId, url: page.address });
     window.close();
   }
 }

@@ -31,7 +31,7 @@ const matches = new ResultList(document.getElementById('results'), () => windowI
 async function targetWindow() {
   const given = Number(new URLSearchParams(location.search).get('window'));
   if (Number.isInteger(given) && given > 0) return given;
-  return (await chrome.windows.getCurrent()).id;
+  return (await api.windows.getCurrent()).id;
 }
 
 function show(answer) {
@@ -86,7 +86,7 @@ function searches(request) {
 // or showAnswer is false. Resolves with the reply, or null when it failed.
 async function send(request, showAnswer = true) {
   const number = ++sent;
-  const reply = await chrome.runtime.sendMessage(Object.assign(
+  const reply = await api.runtime.sendMessage(Object.assign(
     { kind: 'toolbar', window: windowId }, request));
   if (!reply || !reply.ok) {
     showProblem(reply ? reply.error : 'no answer');
@@ -117,7 +117,7 @@ function search(request, showAnswer) {
 // The page Forget would remove: the page found last, while the box still
 // holds the words that found it.
 async function showForgetTarget() {
-  const reply = await chrome.runtime.sendMessage({ kind: 'foundLast', window: windowId });
+  const reply = await api.runtime.sendMessage({ kind: 'foundLast', window: windowId });
   foundLast = reply && reply.ok ? reply.answer : null;
   updateForgetTarget();
 }
@@ -173,7 +173,7 @@ for (const button of document.querySelectorAll('button[data-button]')) {
 }
 
 // The found page's title arrives as its tab loads.
-chrome.tabs.onUpdated.addListener((tabId, change, tab) => {
+api.tabs.onUpdated.addListener((tabId, change, tab) => {
   if (tab.windowId === windowId && 'title' in change) showForgetTarget();
 });
 

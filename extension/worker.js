@@ -11,11 +11,13 @@
 // are never captured.
 'use strict';
 
-importScripts('exclusions.js', 'highlight.js');
+// Chromium runs this file as a service worker, which loads the others here;
+// Firefox as a background page that the manifest gives all of them in order.
+if (typeof importScripts === 'function') importScripts('api.js', 'exclusions.js', 'highlight.js');
 
 const kHostName = 'com.pathmere.host';
 const kForgetButton = 103; // the toolbar's "Forget Page and goto Next Page with these words"
-const kOwnOrigin = chrome.runtime.getURL('');
+const kOwnOrigin = api.runtime.getURL('');
 
 let port = null;
 let nextId = 1;
@@ -48,7 +50,7 @@ function keepUnconfirmed(message, resend) {
 
 function connect() {
   if (port) return port;
-  port = chrome.runtime.connectNative(kHostName);
+  port = api.runtime.connectNative(kHostName);
   port.onMessage.addListener(fromHost);
   port.onDisconnect.addListener(hostEnded);
   return port;
@@ -56,8 +58,10 @@ function connect() {
 
 // The host ended. Requests that are safe to repeat, and pages not yet
 // confirmed, are sent once to a new host; anything else fails.
-function hostEnded() {
-  const reason = chrome.runtime.lastError ? chrome.runtime.lastError.message : 'host ended';
+// Firefox tells why on the port, Chromium in runtime.lastError.
+function hostEnded(ended) {
+  const error = (ended && ended.error) || api.runtime.lastError;
+  const reason = error ? error.message : 'host ended';
   port = null;
   const again = [];
   for (const [id, waiter] of pending) {
@@ -123,14 +127,14 @@ function navigateTab({ window, tab, url, statusPage }) {
   if (!Number.isInteger(tab) || tab < 0 || typeof url !== 'string') return;
   const count = (navigations.get(window) || { count: 0 }).count + 1;
   navigations.set(window, { count, address: statusPage ? null : url });
-  if (statusPage) url = chrome.runtime.getURL('kiv.htm');
+  if (statusPage) url = api.runtime.getURL('kiv.htm');
   else if (searchText.get(window)) highlightNext.set(tab, searchText.get(window));
-  chrome.tabs.update(tab, { url }).catch(() => {});
+  api.tabs.update(tab, { url }).catch(() => {});
 }
 
 function stopTab({ tab }) {
   if (!Number.isInteger(tab) || tab < 0) return;
-  chrome.scripting.executeScript({ target: { tabId: tab }, func: () => window.stop() })
+  api.scripting.executeScript({ target: { tabId: tab }, func: () => window.stop() })
     .catch(() => {});
 }
 
@@ -146,7 +150,7 @@ async function capture(message, tab, url) {
   const words = highlightNext.get(tab.id);
   if (words) {
     highlightNext.delete(tab.id);
-    chrome.scripting.executeScript({
+    api.scripting.executeScript({
       target: { tabId: tab.id }, func: markWords, args: [words],
     }).catch(() => {});
   }
@@ -154,7 +158,7 @@ async function capture(message, tab, url) {
 
 // The window's active tab, which the toolbar's commands act on.
 async function activeTab(windowId) {
-  const [tab] = await chrome.tabs.query({ active: true, windowId });
+  const [tab] = await api.tabs.query({ active: true, windowId });
   return tab ? { tab: tab.id, url: tab.url || '' } : { tab: -1, url: '' };
 }
 
@@ -174,7 +178,7 @@ async function toolbar(message) {
   answer.found = after && after.count > before ? after.address : null;
   if (answer.found) await keepFoundLast(windowId, answer.found, answer.text);
   else if (message.action === 'click' && message.button === kForgetButton)
-    await chrome.storage.session.remove(foundLastKey(windowId));
+    await api.storage.session.remove(foundLastKey(windowId));
   return answer;
 }
 
@@ -185,14 +189,14 @@ async function toolbar(message) {
 const foundLastKey = (windowId) => `foundLast.${windowId}`;
 
 function keepFoundLast(windowId, address, text) {
-  return chrome.storage.session.set({ [foundLastKey(windowId)]: { address, text: String(text || '') } });
+  return api.storage.session.set({ [foundLastKey(windowId)]: { address, text: String(text || '') } });
 }
 
 async function foundLast(message) {
   const key = foundLastKey(message.window);
-  const page = (await chrome.storage.session.get(key))[key];
+  const page = (await api.storage.session.get(key))[key];
   if (!page) return null;
-  const tabs = await chrome.tabs.query({ windowId: message.window });
+  const tabs = await api.tabs.query({ windowId: message.window });
   const tab = tabs.find((candidate) => candidate.url === page.address);
   return Object.assign({ title: tab ? tab.title : '' }, page);
 }
@@ -215,11 +219,11 @@ function kiv(message) {
 }
 
 function fromOwnPage(sender) {
-  return sender.id === chrome.runtime.id && typeof sender.url === 'string' &&
+  return sender.id === api.runtime.id && typeof sender.url === 'string' &&
          sender.url.startsWith(kOwnOrigin);
 }
 
-chrome.runtime.onMessage.addListener((message, sender, reply) => {
+api.runtime.onMessage.addListener((message, sender, reply) => {
   if (!message || typeof message !== 'object') return false;
   if (!fromOwnPage(sender)) {
     // A content script: its own top-level document, and nothing else.
@@ -239,26 +243,26 @@ chrome.runtime.onMessage.addListener((message, sender, reply) => {
   return true;
 });
 
-chrome.tabs.onRemoved.addListener((tab, info) => {
+api.tabs.onRemoved.addListener((tab, info) => {
   highlightNext.delete(tab);
   if (port) toHost({ type: 'tabClosed', window: info.windowId, tab }, false);
 });
 
-chrome.windows.onRemoved.addListener((windowId) => {
+api.windows.onRemoved.addListener((windowId) => {
   searchText.delete(windowId);
   navigations.delete(windowId);
-  chrome.storage.session.remove(foundLastKey(windowId)).catch(() => {});
+  api.storage.session.remove(foundLastKey(windowId)).catch(() => {});
   if (port) toHost({ type: 'windowClosed', window: windowId }, false);
 });
 
 // The address-bar keyword: "pm", the words, Return runs "Next Page with these
 // words" for the window's toolbar.
-chrome.omnibox.setDefaultSuggestion({ description: 'Next Page with these words' });
+api.omnibox.setDefaultSuggestion({ description: 'Next Page with these words' });
 function runKeywordSearch(text, windowId) {
   return toolbar({ window: windowId, action: 'search', text: String(text).slice(0, 300) })
     .catch((error) => console.warn('pathmere:', error.message));
 }
-chrome.omnibox.onInputEntered.addListener(async (text) => {
-  const window = await chrome.windows.getLastFocused();
+api.omnibox.onInputEntered.addListener(async (text) => {
+  const window = await api.windows.getLastFocused();
   if (window && !window.incognito) runKeywordSearch(text, window.id);
 });

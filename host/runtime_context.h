@@ -17,7 +17,8 @@ constexpr int kPagesPerDictionary = 256;
 bool IsRefusedHost(const std::string& hostExecutablePath);
 
 // Builds the context for a module folder (no trailing "/"): the status page
-// address "file://<folder>/kiv.htm", the data folder "<folder>/data_256_17",
+// address "file://<folder>/kiv.htm", the data folder "data_256_17" in the
+// folder that DataFolderParent (host/data_folder_place.h) chooses,
 // the two stores, and the settings, and opens the store mutex in the lock
 // folder of the data folder. Returns false, logs the reason and leaves the
 // context empty (no stores, no data folder) when a path would not fit in its

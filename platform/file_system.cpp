@@ -86,6 +86,13 @@ std::string CheckOwnFolder(const std::string& path, FolderPrivacy privacy) {
     return "";
 }
 
+bool IsWritableOwnFolder(const std::string& path) {
+    FileInfo info;
+    if (FileSystem().DescribePath(path, true, &info) != 0 || info.kind != FileKind::kFolder)
+        return false;
+    return info.owner == ::geteuid() && ::access(path.c_str(), W_OK) == 0;
+}
+
 bool IsPrivateFileAt(const std::string& path, const CFile& file, FileStamp* stamp) {
     FileInfo atPath, open;
     if (!file.IsOpen() || FileSystem().DescribePath(path, false, &atPath) != 0 ||

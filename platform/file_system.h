@@ -39,6 +39,10 @@ enum class FolderPrivacy {
 // path in a message, such as "is owned by another user (uid 65534)".
 std::string CheckOwnFolder(const std::string& path, FolderPrivacy privacy);
 
+// Whether path is a folder that the calling user owns and may write to
+// (links followed). False when it cannot be read.
+bool IsWritableOwnFolder(const std::string& path);
+
 // What tells one state of an open file from another: which file it is, its
 // length and the times of its last change. Any write moves the times, and
 // a file replaced under the same name is another file or has other times.

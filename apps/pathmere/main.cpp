@@ -42,8 +42,11 @@ void PrintOverview(std::FILE* out, const std::vector<Command>& commands) {
                  "Options:\n"
                  "  --module PATH  the module file (or its folder) to load; default:\n"
                  "                 $PATHMERE_MODULE, else libpathmere.so beside this program.\n"
-                 "                 The pages are kept in the data folder beside the module.\n"
+                 "                 The pages are kept in the data folder data_256_17 beside\n"
+                 "                 the module when the module's folder is the user's, else in\n"
+                 "                 $XDG_DATA_HOME/pathmere (default ~/.local/share/pathmere).\n"
                  "  -h, --help     this text; 'pathmere COMMAND --help' explains a command\n"
+                 "  --version      the version of Pathmere\n"
                  "\n"
                  "Exit status: 0 done, 1 nothing found (or not confirmed), 2 wrong use,\n"
                  "3 the work failed, 4 check found a damaged store.\n");
@@ -83,6 +86,9 @@ int main(int argc, char** argv) {
             return kExitUsage;
         } else if (arg == "-h" || arg == "--help") {
             PrintOverview(stdout, commands);
+            return kExitOk;
+        } else if (arg == "--version") {
+            std::printf("pathmere %s\n", PATHMERE_VERSION);
             return kExitOk;
         } else if (!arg.empty() && arg[0] == '-') {
             std::fprintf(stderr, "pathmere: unknown option %s (try 'pathmere --help')\n",

@@ -27,7 +27,8 @@ void PrintField(const char* label, const std::string& text) {
     std::printf("%-16s%s\n", label, ShownText(indented, true).c_str());
 }
 
-void PrintSummary(int32_t pages, const std::string& timing, const std::string& report) {
+void PrintSummary(const std::string& dataFolder, int32_t pages, const std::string& timing,
+                  const std::string& report) {
     StatusSummary summary = SummarizeStatusReport(report);
     PrintField("Pages stored:", std::to_string(pages));
     PrintField("Dictionaries:", std::to_string(summary.dictionaries));
@@ -56,6 +57,7 @@ void PrintSummary(int32_t pages, const std::string& timing, const std::string& r
         PrintField("Errors logged:", list);
     }
     PrintField("Search timing:", StatusHtmlToText(timing));
+    PrintField("Data folder:", dataFolder);
 }
 
 int RunStatus(CCommandContext& context) {
@@ -97,7 +99,7 @@ int RunStatus(CCommandContext& context) {
         std::printf("%d\n%s\n%s\n", pages, ShownText(timing, true).c_str(),
                     ShownText(report, true).c_str());
     } else if (summary) {
-        PrintSummary(pages, timing, report);
+        PrintSummary(module->DataFolder(), pages, timing, report);
     } else {
         PrintField("Pages stored:", std::to_string(pages));
         PrintField("Search timing:", StatusHtmlToText(timing));
@@ -123,9 +125,10 @@ std::vector<Command> StatusCommands() {
          "Usage: pathmere status [--dictionaries] [--checks] [--errors] [--raw]\n"
          "\n"
          "Without options, a summary: the pages stored, the number of dictionaries,\n"
-         "the storage they take, the errors the module logged in this run and the\n"
+         "the storage they take, the errors the module logged in this run, the\n"
          "average search time (of every search on this data folder, from the browser\n"
-         "and the command line). The options show the parts of the status report\n"
+         "and the command line) and the data folder in use. The options show the\n"
+         "parts of the status report\n"
          "that the status page shows, for this run only (the StatusReport setting is\n"
          "not changed):\n"
          "\n"

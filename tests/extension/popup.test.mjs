@@ -1,10 +1,12 @@
 // The toolbar as the browser shows it: the extension's action popup, opened
 // over a window as a click on the Pathmere button does, at the size the
-// browser gives it (at most 800 px wide).
+// browser gives it (at most 800 px wide). In Firefox, whose automation cannot
+// reach the popup, its page is opened for the window instead (see
+// World.openActionPopup), so the popup's real size is Chromium's only.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { after, before, test } from 'node:test';
-import { World, eventually, extensionId, popupScreenshot } from './harness.mjs';
+import { World, eventually, extensionOrigin, isFirefox, popupScreenshot } from './harness.mjs';
 
 let world;
 let tab;
@@ -42,23 +44,27 @@ test('the popup shows the window\'s toolbar and Return in it runs the search', a
   const popup = await world.openActionPopup(tab);
   await typeInto(popup, 'otter');
   await popup.press('Enter', 13);
-  await eventually(() => assert.equal(tab.url(), otters[0]));
+  await eventually(async () => assert.equal(await world.urlOf(tab), otters[0]));
   // The text lives in the window's toolbar in the host: a new popup shows it.
   const again = await world.openActionPopup(tab);
   await eventually(async () => assert.equal(
     await again.evaluate('document.getElementById("search").value'), 'otter'));
 });
 
-test('Escape closes the popup', async () => {
-  const popup = await world.openActionPopup(tab);
-  await popup.evaluate('document.getElementById("search").focus()');
-  await popup.press('Escape', 27);
-  await eventually(async () => assert.equal(await popup.isOpen(), false));
-});
+// Firefox's stand-in for the popup is a window of its own, which its script
+// may not close; Firefox closes a real popup on window.close() as Chromium
+// does.
+test('Escape closes the popup', { skip: isFirefox && 'no action popup under automation' },
+  async () => {
+    const popup = await world.openActionPopup(tab);
+    await popup.evaluate('document.getElementById("search").focus()');
+    await popup.press('Escape', 27);
+    await eventually(async () => assert.equal(await popup.isOpen(), false));
+  });
 
 test('searches that cannot run or find nothing say so, and the tab stays', async () => {
   await park();
-  const parked = tab.url();
+  const parked = await world.urlOf(tab);
   const popup = await world.openActionPopup(tab);
   for (const [text, button, said] of [
     ['otter walrus', '#next', 'No page holds all of these words'],
@@ -68,7 +74,7 @@ test('searches that cannot run or find nothing say so, and the tab stays', async
     await typeInto(popup, text);
     await popup.click(button);
     await eventually(async () => assert.equal(await textOf(popup, 'message'), said));
-    assert.equal(tab.url(), parked, `${JSON.stringify(text)} moved the tab`);
+    assert.equal(await world.urlOf(tab), parked, `${JSON.stringify(text)} moved the tab`);
   }
   // Typing again takes the message away.
   await typeInto(popup, 'otter');
@@ -93,9 +99,12 @@ test('the popup fits its real size with the list showing, and every button works
       });
       return { innerWidth, scrollWidth: document.documentElement.scrollWidth, buttons };
     })()`);
-    // Designed for 360 to 420 px; the browser caps a popup at 800.
-    assert.ok(layout.innerWidth >= 360 && layout.innerWidth <= 800,
-              `the popup is ${layout.innerWidth} px wide`);
+    // Designed for 360 to 420 px; the browser caps a popup at 800. (Firefox's
+    // stand-in is a window of the test's own size.)
+    if (!isFirefox) {
+      assert.ok(layout.innerWidth >= 360 && layout.innerWidth <= 800,
+                `the popup is ${layout.innerWidth} px wide`);
+    }
     assert.ok(layout.scrollWidth <= layout.innerWidth,
               `${layout.scrollWidth} px of content in ${layout.innerWidth} px`);
     assert.deepEqual(layout.buttons.map((button) => button.id), ['next', 'forget', 'status']);
@@ -111,24 +120,27 @@ test('the popup fits its real size with the list showing, and every button works
 
     // Next: the first page; Forget names it before the click, then removes it.
     await popup.click('#next');
-    await eventually(() => assert.equal(tab.url(), otters[0]));
+    await eventually(async () => assert.equal(await world.urlOf(tab), otters[0]));
     await eventually(async () => assert.equal(await textOf(popup, 'forget-target'),
                                               'Forget removes: Note 1'));
     assert.equal(await popup.evaluate('document.getElementById("problem").hidden'), true);
     assert.equal(await textOf(popup, 'message'), '');
     await popup.click('#forget');
-    await eventually(() => assert.equal(tab.url(), otters[1]));
+    await eventually(async () => assert.equal(await world.urlOf(tab), otters[1]));
     await eventually(() => assert.deepEqual(world.storedPagesWith('otter'), [otters[1]]));
     // The status button opens the status page in the tab.
     await popup.click('#status');
-    await eventually(() => assert.equal(tab.url(), `chrome-extension://${extensionId}/kiv.htm`));
+    await eventually(async () => assert.equal(await world.urlOf(tab), `${extensionOrigin}/kiv.htm`));
   }, { timeout: 60000 });
 
-test('without the host, the popup says how to install it', async () => {
+// The advice is for Chromium's profiles and its message; Firefox reads the
+// host manifest from the user's home, which the test leaves in place.
+test('without the host, the popup says how to install it',
+  { skip: isFirefox && 'the missing-host advice is Chromium\'s' }, async () => {
   fs.rmSync(world.profileManifest);
   for (const pid of world.hostProcesses()) process.kill(pid, 'SIGKILL');
   await eventually(() => assert.deepEqual(world.hostProcesses(), []));
-  await tab.goto(world.server.origin + '/o/3');
+  await world.load(tab, world.server.origin + '/o/3');
   const popup = await world.openActionPopup(tab);
   const problem = () => popup.evaluate(
     'document.getElementById("problem").hidden ? "" : document.getElementById("problem").textContent');

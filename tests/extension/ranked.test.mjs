@@ -34,7 +34,7 @@ after(async () => { await world.stop(); });
 test('a page reached at three fragments is one entry, under its address without them',
      async () => {
   for (const fragment of ['#one', '#two', '#three']) {
-    const page = await world.context.newPage();
+    const page = await world.newPage();
     await page.goto(guide + fragment);
   }
   await eventually(() => assert.deepEqual(ranked('heron').map((line) => line[3]), [guide]));
@@ -50,7 +50,7 @@ test('a word joined by "_" is found by its part, and by the whole word', () => {
 });
 
 test('the popup lists the best matches as you type; arrows and Return open one', async () => {
-  await tab.goto(guide);
+  await world.load(tab, guide);
   const popup = await world.openActionPopup(tab);
   await popup.evaluate(`(() => {
     const box = document.getElementById('search');
@@ -76,5 +76,5 @@ test('the popup lists the best matches as you type; arrows and Return open one',
     'document.querySelector("#results li[aria-selected=true] .title").textContent'),
   'Automatic Vacuuming');
   await popup.press('Enter', 13);
-  await eventually(() => assert.equal(tab.url(), settings));
+  await eventually(async () => assert.equal(await world.urlOf(tab), settings));
 }, { timeout: 60000 });

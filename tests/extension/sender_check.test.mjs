@@ -8,6 +8,8 @@
 // only Pathmere's pages may do. Each refusal stands beside an accepted
 // request through the same way in, so a check that refused everything would
 // fail too.
+// Browsers: chromium (the made-up senders and the content script's world are
+// reached through the DevTools protocol).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { World, extensionId } from './harness.mjs';
@@ -109,7 +111,7 @@ test('the toolbar and Kiv are taken from Pathmere\'s own pages only', async () =
 
 // The isolated world that Pathmere's content script runs in on page.
 async function contentScriptWorld(page) {
-  const cdp = await world.context.newCDPSession(page);
+  const cdp = await page.createCDPSession();
   const contexts = [];
   cdp.on('Runtime.executionContextCreated', ({ context }) => contexts.push(context));
   await cdp.send('Runtime.enable');

@@ -1,8 +1,9 @@
-// The service worker of the browser tests' build of the extension (the
-// harness copies this file beside the installed extension and names it in
+// The background of the browser tests' build of the extension (the harness
+// copies this file beside a copy of the installed extension and names it in
 // that copy's manifest; the shipped extension never holds it). It runs the
-// shipped worker.js unchanged and adds what the tests reach through the
-// DevTools protocol:
+// shipped worker.js unchanged: in Chromium's service worker it loads it, in
+// Firefox's background page the manifest runs worker.js right after it. It
+// adds what the tests reach through the browser's automation:
 //
 //   messageListeners         the worker's chrome.runtime.onMessage listeners,
 //                            so that a test can call them with a sender of
@@ -19,7 +20,8 @@ const messageListeners = [];
 const sentToHost = [];
 
 {
-  const onMessage = chrome.runtime.onMessage;
+  // worker.js listens through globalThis.browser in Firefox, chrome in Chromium.
+  const onMessage = (globalThis.browser ?? chrome).runtime.onMessage;
   const add = onMessage.addListener.bind(onMessage);
   onMessage.addListener = (listener) => {
     messageListeners.push(listener);
@@ -27,12 +29,14 @@ const sentToHost = [];
   };
 }
 
-importScripts('worker.js');
+if (typeof importScripts === 'function') importScripts('worker.js');
 
 const pageWaiters = new Map(); // address → resolvers waiting for its capture
 const expectedPages = new Map(); // address → promise of its next capture written
 
-{
+// Once worker.js has run: at once where it was loaded above, else when the
+// background page has run all its scripts.
+function watchMessagesToHost() {
   const shippedToHost = toHost;
   // worker.js calls toHost through the global object, so this sees every
   // message the worker sends.
@@ -49,6 +53,8 @@ const expectedPages = new Map(); // address → promise of its next capture writ
     return sent;
   };
 }
+if (typeof importScripts === 'function') watchMessagesToHost();
+else addEventListener('load', watchMessagesToHost);
 
 function expectPage(address) {
   const written = new Promise((resolve) => {

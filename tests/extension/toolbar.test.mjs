@@ -1,8 +1,8 @@
-// The toolbar in a real Chromium: the popup's edit box and buttons drive the
+// The toolbar in a real browser: the popup's edit box and buttons drive the
 // window's toolbar in pathmere-host, which navigates the window's active tab.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { World, eventually } from './harness.mjs';
+import { World, eventually, fill, valueOf } from './harness.mjs';
 
 let world;
 let addresses;  // the pages holding "apple", in store order
@@ -33,15 +33,14 @@ async function park() {
 }
 
 async function tabGoesTo(address) {
-  await eventually(() => assert.equal(tab.url(), address));
-  await tab.waitForLoadState('load');
+  await world.loaded(tab, address);
 }
 
 test('"Next Page with these words" walks the matching pages in store order and goes round',
   async () => {
     await park();
     const toolbar = await world.openToolbar(windowId);
-    await toolbar.fill('#search', 'apple');
+    await fill(toolbar, '#search', 'apple');
     for (const expected of [...addresses, addresses[0]]) {
       await toolbar.click('#next');
       await tabGoesTo(expected);
@@ -52,13 +51,13 @@ test('"Next Page with these words" walks the matching pages in store order and g
 test('the search text and position live in the host: a reopened toolbar goes on', async () => {
   await park();
   let toolbar = await world.openToolbar(windowId);
-  await toolbar.fill('#search', 'pear');
+  await fill(toolbar, '#search', 'pear');
   await toolbar.click('#next');
   const pearPages = world.storedPagesWith('pear');
   await tabGoesTo(pearPages[0]);
   await toolbar.close();
   toolbar = await world.openToolbar(windowId);
-  await eventually(async () => assert.equal(await toolbar.inputValue('#search'), 'pear'));
+  await eventually(async () => assert.equal(await valueOf(toolbar, '#search'), 'pear'));
   await toolbar.click('#next');
   await tabGoesTo(pearPages[1]);
   await toolbar.close();
@@ -68,8 +67,9 @@ test('Return in the edit box runs the search, and the found page shows the words
   async () => {
     await park();
     const toolbar = await world.openToolbar(windowId);
-    await toolbar.fill('#search', 'juice');
-    await toolbar.press('#search', 'Enter');
+    await fill(toolbar, '#search', 'juice');
+    await toolbar.focus('#search');
+    await toolbar.keyboard.press('Enter');
     await tabGoesTo(world.server.origin + '/fruit/4');
     await eventually(async () => assert.deepEqual(
       await tab.$$eval('mark[data-pathmere]', (marks) => marks.map((m) => m.textContent)),
@@ -85,7 +85,7 @@ test('"Forget Page and goto Next Page with these words" forgets the page and mov
     assert.equal(teaPages.length, 2);
     await park();
     const toolbar = await world.openToolbar(windowId);
-    await toolbar.fill('#search', 'tea');
+    await fill(toolbar, '#search', 'tea');
     await toolbar.click('#next');
     await tabGoesTo(teaPages[0]);
     await toolbar.click('#forget');
@@ -98,10 +98,10 @@ test('typing completes from remembered terms with the tail selected; Backspace d
   async () => {
     await park();
     const toolbar = await world.openToolbar(windowId);
-    await toolbar.fill('#search', 'apple pie');
+    await fill(toolbar, '#search', 'apple pie');
     await toolbar.click('#next');  // remembers "apple pie"
     await tabGoesTo(world.server.origin + '/fruit/1');
-    await toolbar.fill('#search', '');
+    await fill(toolbar, '#search', '');
     await toolbar.focus('#search');
     const box = async () => toolbar.$eval('#search', (input) =>
       [input.value, input.selectionStart, input.selectionEnd]);
@@ -120,25 +120,24 @@ test('two windows keep two toolbars with their own search state', async () => {
   const otherWindow = await world.windowOf(other);
   assert.notEqual(otherWindow, windowId);
   const first = await world.openToolbar(windowId);
-  await first.fill('#search', 'apple');
+  await fill(first, '#search', 'apple');
   const second = await world.openToolbar(otherWindow);
-  await second.fill('#search', 'pear');
+  await fill(second, '#search', 'pear');
   await eventually(async () => {
     const reopened = await world.openToolbar(windowId);
-    const text = await reopened.inputValue('#search');
+    const text = await valueOf(reopened, '#search');
     await reopened.close();
     assert.equal(text, 'apple');
   });
   await second.click('#next');
-  await eventually(() => assert.ok(world.storedPagesWith('pear').includes(other.url())));
-  assert.equal(await second.inputValue('#search'), 'pear');
+  await eventually(async () => assert.ok(world.storedPagesWith('pear').includes(await world.urlOf(other))));
+  assert.equal(await valueOf(second, '#search'), 'pear');
   await first.close();
   await second.close();
 });
 
 test('the address-bar keyword runs "Next Page with these words" for the window', async () => {
   await park();
-  await world.inWorker(({ words, window }) => runKeywordSearch(words, window),
-                       { words: 'tart', window: windowId });
+  await world.inBackground('runKeywordSearch', 'tart', windowId);
   await tabGoesTo(world.server.origin + '/fruit/2');
 });

@@ -3,7 +3,7 @@
 // by headless Chromium (document.title, document.body.outerHTML). For every
 // page the title and the body must be the browser's byte for byte, and so
 // the words that the module's own page-capture code takes from them the
-// same. Skipped where Chromium, node with playwright-core, or the
+// same. Skipped where Chromium, node with puppeteer-core, or the
 // documentation packages are not installed.
 #include <gtest/gtest.h>
 
@@ -87,9 +87,9 @@ TEST(BrowserComparison, RealPagesGiveTheBrowsersTitleBodyAndWords) {
     const std::string script =
         std::string(PATHMERE_SOURCE_DIR) + "/tests/apps/pathmere/browser_documents.mjs";
     if (!fs::exists(kChromium)) GTEST_SKIP() << "Chromium is not installed";
-    if (!fs::exists(std::string(PATHMERE_SOURCE_DIR) + "/node_modules/playwright-core") ||
+    if (!fs::exists(std::string(PATHMERE_SOURCE_DIR) + "/node_modules/puppeteer-core") ||
         std::system("command -v node >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "node with playwright-core is not installed (npm ci)";
+        GTEST_SKIP() << "node with puppeteer-core is not installed (npm ci)";
     std::vector<std::string> pages;
     for (const char* folder : kFolders) {
         std::vector<std::string> some = PagesOf(folder);

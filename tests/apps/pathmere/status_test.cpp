@@ -19,7 +19,9 @@ TEST(CliStatus, EmptyStoreWithDefaultSettings) {
               "Dictionaries:   0\n"
               "Storage:        nothing stored\n"
               "Errors logged:  none\n"
-              "Search timing:  No Searches carried out\n");
+              "Search timing:  No Searches carried out\n"
+              "Data folder:    " +
+                  box.DataFolder() + "\n");
     CliRun raw = box.Run({"status", "--raw"});
     EXPECT_EQ(raw.out, "0\nNo Searches carried out\n\n");
 }
@@ -36,12 +38,13 @@ TEST(CliStatus, NamedPartsOfTheReportForOneRunOnly) {
     CliRun summary = box.Run({"status"});
     ASSERT_EQ(summary.status, 0) << summary.err;
     std::vector<std::string> fields = summary.OutLines();
-    ASSERT_EQ(fields.size(), 5u) << summary.out;
+    ASSERT_EQ(fields.size(), 6u) << summary.out;
     EXPECT_EQ(fields[0], "Pages stored:   3");
     EXPECT_EQ(fields[1].rfind("Dictionaries:   ", 0), 0u);
     EXPECT_NE(fields[1], "Dictionaries:   0");
     EXPECT_EQ(fields[2].rfind("Storage:        0Mb, per page ", 0), 0u) << fields[2];
     EXPECT_EQ(fields[3], "Errors logged:  none");
+    EXPECT_EQ(fields[5], "Data folder:    " + box.DataFolder());
 
     CliRun table = box.Run({"status", "--dictionaries"});
     ASSERT_EQ(table.status, 0) << table.err;
