@@ -204,8 +204,12 @@ HRESULT Kiv::delete_search_term(BSTR term) {
     const std::string text = SearchBoxText(BstrView(term));
     g_termCache.Merge();
     g_termCache.RemoveTerm(text);
+    const bool emptied = g_termCache.Count() == 0;
     g_termCache.Save(false);
     g_termCache.ClearTerms();
+    // With the last term gone, the term store's file goes too: the bytes of
+    // deleted terms could otherwise stay readable in its free space.
+    if (emptied && g_termStore && !g_termStore->Clear()) return E_FAIL;  // why is logged
     return S_OK;
 }
 
