@@ -118,16 +118,23 @@ test('the popup fits its real size with the list showing, and every button works
                       'Pathmere status and settings']);
     await popupScreenshot(popup, 'toolbar.png');
 
-    // Next: the first page; Forget names it before the click, then removes it.
+    // Next: a page with the words; Forget names the page the tab shows before
+    // the click, then removes it and goes on to the other. (Which of the two
+    // comes first depends on where the window's earlier searches left off.)
     await popup.click('#next');
-    await eventually(async () => assert.equal(await world.urlOf(tab), otters[0]));
-    await eventually(async () => assert.equal(await textOf(popup, 'forget-target'),
-                                              'Forget removes: Note 1'));
+    let found;
+    await eventually(async () => {
+      found = await world.urlOf(tab);
+      assert.ok(otters.includes(found), `the tab shows ${found}`);
+      assert.equal(await textOf(popup, 'forget-target'),
+                   `Forget removes: Note ${found.slice(-1)}`);
+    });
+    const other = otters.find((address) => address !== found);
     assert.equal(await popup.evaluate('document.getElementById("problem").hidden'), true);
     assert.equal(await textOf(popup, 'message'), '');
     await popup.click('#forget');
-    await eventually(async () => assert.equal(await world.urlOf(tab), otters[1]));
-    await eventually(() => assert.deepEqual(world.storedPagesWith('otter'), [otters[1]]));
+    await eventually(async () => assert.equal(await world.urlOf(tab), other));
+    await eventually(() => assert.deepEqual(world.storedPagesWith('otter'), [other]));
     // The status button opens the status page in the tab.
     await popup.click('#status');
     await eventually(async () => assert.equal(await world.urlOf(tab), `${extensionOrigin}/kiv.htm`));
