@@ -13,7 +13,6 @@
 #include "apps/pathmere/search_state_file.h"
 #include "apps/pathmere/shown_text.h"
 #include "platform/code_page.h"
-#include "platform/code_page_fold.h"
 #include "platform/terminal.h"
 #include "platform/text_codec.h"
 
