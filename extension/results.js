@@ -3,33 +3,24 @@
 // after a short pause in typing or at once on Return, at most ten pages, each
 // with its title, its address shortened to fit and the date it was captured.
 // Arrow keys move the choice; Return or a click opens the chosen page in the
-// window's tab, Ctrl-click or a middle click in a new tab.
+// window's tab, Ctrl-click or a middle click in a new tab. "All results"
+// opens the results page (all-results.html) for the same text.
 'use strict';
 
 const kListed = 10;
 const kPauseMs = 250;
-const kAddressRoom = 56; // characters of an address shown (the popup is 400 px wide)
-
-// The address without its scheme, cut in the middle to at most room characters.
-function shortAddress(address, room = kAddressRoom) {
-  const shown = address.replace(/^[a-z][a-z0-9+.-]*:\/\/\/?/i, '');
-  if (shown.length <= room) return shown;
-  const tail = Math.floor(room * 0.6);
-  return shown.slice(0, room - tail - 1) + '\u2026' + shown.slice(shown.length - tail);
-}
-
-function dateText(seconds) {
-  return new Date(seconds * 1000).toLocaleDateString(undefined,
-    { year: 'numeric', month: 'short', day: 'numeric' });
-}
 
 class ResultList {
-  constructor(list, windowOf) {
+  // list: the <ol> of matches; allLink: the link to the results page, shown
+  // with the list.
+  constructor(list, allLink, windowOf) {
     this.list = list;
+    this.allLink = allLink;
     this.windowOf = windowOf; // () => the browser window the popup acts on
     this.pages = [];
     this.chosen = -1;
     this.asked = 0;
+    this.text = '';  // the text the list shows the matches of
     this.timer = null;
   }
 
@@ -48,6 +39,7 @@ class ResultList {
     const reply = await api.runtime.sendMessage(
       { kind: 'find', window: this.windowOf(), text: text.slice(0, 300), limit: kListed });
     if (number !== this.asked) return; // a later text was asked for meanwhile
+    this.text = text;
     this.show(reply && reply.ok && reply.answer ? reply.answer.results || [] : []);
   }
 
@@ -56,6 +48,16 @@ class ResultList {
     this.chosen = -1;
     this.list.replaceChildren(...pages.map((page, index) => this.item(page, index)));
     this.list.hidden = pages.length === 0;
+    this.allLink.hidden = pages.length === 0;
+  }
+
+  // Opens the results page for the text the list shows, in a new tab.
+  async openAll() {
+    await api.tabs.create({
+      windowId: this.windowOf(),
+      url: api.runtime.getURL('all-results.html') + '?' + new URLSearchParams({ q: this.text }),
+    });
+    window.close();
   }
 
   item(page, index) {
@@ -105,17 +107,13 @@ class ResultList {
     return true;
   }
 
+  // Opens a page through the service worker, which marks the words that
+  // found it there.
   async open(index, inNewTab) {
     const page = this.pages[index];
     if (!page) return;
-    const windowId = this.windowOf();
-    if (inNewTab) {
-      await api.tabs.create({ windowId, url: page.address, active: false });
-      return;
-    }
-    const [tab] = await api.tabs.query({ active: true, windowId });
-    if (tab) await api.tabs.update(tab.id, { url: page.address });
-    else await api.tabs.create({ windowId, url: page.address });
-    window.close();
+    await api.runtime.sendMessage({ kind: 'open', window: this.windowOf(), url: page.address,
+                                    text: this.text, newTab: inNewTab });
+    if (!inNewTab) window.close();
   }
 }

@@ -10,7 +10,7 @@
 // remove, and what to do when pathmere-host cannot be reached.
 //
 // Keys: Return runs "Next Page with these words" (or opens the match chosen
-// with the arrow keys), Escape closes the popup. The page may be opened with
+// with the arrow keys), Escape closes the popup (or the page's tab). The page may be opened with
 // ?window=ID to act on another window's toolbar.
 'use strict';
 
@@ -26,7 +26,8 @@ let windowId = null;
 let sent = 0;      // requests sent
 let shown = 0;     // the latest request whose answer is shown
 let foundLast = null; // {address, title, text}: the page Forget would remove
-const matches = new ResultList(document.getElementById('results'), () => windowId);
+const allResults = document.getElementById('all-results');
+const matches = new ResultList(document.getElementById('results'), allResults, () => windowId);
 
 async function targetWindow() {
   const given = Number(new URLSearchParams(location.search).get('window'));
@@ -56,24 +57,41 @@ function paragraph(...parts) {
 }
 
 // The problem as the browser gave it, and what to do about it when the
-// browser cannot find pathmere-host.
+// browser cannot find pathmere-host: Chromium says "Specified native
+// messaging host not found", Firefox "No such native application".
 function showProblem(error) {
   const lines = [paragraph('Pathmere is not available: ' + error)];
+  const install = () => paragraph('Install Pathmere: run ', { code: 'tools/install' },
+                                  ' in its source folder, or install the Pathmere package.');
   if (/native messaging host not found/i.test(error)) {
     lines.push(
-      paragraph('Install Pathmere: run ', { code: 'tools/install' },
-                ' in its source folder, or install the Pathmere package.'),
+      install(),
       paragraph('A browser started with ', { code: '--user-data-dir' },
                 ' looks for the host in that profile: copy ',
                 { code: 'com.pathmere.host.json' }, ' from ',
                 { code: '~/.config/chromium/NativeMessagingHosts' }, ' into the profile\'s ',
                 { code: 'NativeMessagingHosts' }, ' folder, then reopen this popup.'));
+  } else if (/no such native application/i.test(error)) {
+    lines.push(
+      install(),
+      paragraph('Firefox looks for ', { code: 'com.pathmere.host.json' }, ' in ',
+                { code: '~/.mozilla/native-messaging-hosts' }, ' (yours) and ',
+                { code: '/usr/lib/mozilla/native-messaging-hosts' },
+                ' (all users\'), then reopen this popup.'));
   }
   problem.replaceChildren(...lines);
   problem.hidden = false;
 }
 
 function say(text) { message.textContent = text; }
+
+// Closes the popup; the toolbar page shown in a tab of its own (opened with
+// ?window=ID) closes its tab, which its script could not close otherwise.
+async function closeToolbar() {
+  const tab = await api.tabs.getCurrent(); // none in a popup
+  if (tab) await api.tabs.remove(tab.id);
+  else window.close();
+}
 
 // Whether a request runs "Next Page" or "Forget Page": a button or Return.
 function searches(request) {
@@ -133,7 +151,7 @@ function updateForgetTarget() {
 box.addEventListener('keydown', (event) => {
   if (event.isComposing) return;
   if (event.key === 'Escape') {
-    window.close();
+    closeToolbar();
     return;
   }
   if ((event.key === 'ArrowDown' || event.key === 'ArrowUp') && !event.altKey &&
@@ -165,6 +183,11 @@ box.addEventListener('input', () => {
   matches.askSoon(box.value);
   send({ action: 'edit', text: box.value.slice(0, 300),
          selectionStart: box.selectionStart, selectionEnd: box.selectionEnd });
+});
+
+allResults.addEventListener('click', (event) => {
+  event.preventDefault();
+  matches.openAll();
 });
 
 for (const button of document.querySelectorAll('button[data-button]')) {

@@ -13,7 +13,9 @@
 
 // Chromium runs this file as a service worker, which loads the others here;
 // Firefox as a background page that the manifest gives all of them in order.
-if (typeof importScripts === 'function') importScripts('api.js', 'exclusions.js', 'highlight.js');
+if (typeof importScripts === 'function') {
+  importScripts('api.js', 'exclusions.js', 'highlight.js', 'addresses.js', 'omnibox.js');
+}
 
 const kHostName = 'com.pathmere.host';
 const kForgetButton = 103; // the toolbar's "Forget Page and goto Next Page with these words"
@@ -142,18 +144,21 @@ function stopTab({ tab }) {
 // one the page could choose.
 async function capture(message, tab, url) {
   if (tab.incognito || typeof url !== 'string' || !url) return;
+  markFoundWords(tab.id);
   if (await isExcluded(url)) return;
   toHost({
     type: 'page', window: tab.windowId, tab: tab.id, url,
     title: String(message.title || ''), html: String(message.html || ''),
   }, false);
-  const words = highlightNext.get(tab.id);
-  if (words) {
-    highlightNext.delete(tab.id);
-    api.scripting.executeScript({
-      target: { tabId: tab.id }, func: markWords, args: [words],
-    }).catch(() => {});
-  }
+}
+
+// Marks the words that sent the tab to the page it has just loaded.
+function markFoundWords(tabId) {
+  const words = highlightNext.get(tabId);
+  if (!words) return;
+  highlightNext.delete(tabId);
+  api.scripting.executeScript({ target: { tabId }, func: markWords, args: [words] })
+    .catch(() => {});
 }
 
 // The window's active tab, which the toolbar's commands act on.
@@ -201,11 +206,38 @@ async function foundLast(message) {
   return Object.assign({ title: tab ? tab.title : '' }, page);
 }
 
-// The ranked list of a text, for the popup's list of best matches.
+// A stretch of the ranked list of a text, for the popup's best matches, the
+// results page and the address-bar keyword; site, since and until filter it.
 function find(message) {
-  const limit = Number.isInteger(message.limit) ? message.limit : 10;
-  return toHost({ type: 'find', window: message.window, text: String(message.text || '').slice(0, 300),
-                  limit: Math.min(Math.max(limit, 1), 1000) }, true, true);
+  const whole = (value, low, high, otherwise) =>
+    (Number.isInteger(value) ? Math.min(Math.max(value, low), high) : otherwise);
+  const request = { type: 'find', window: message.window, text: String(message.text || '').slice(0, 300),
+                    offset: whole(message.offset, 0, 1000000, 0),
+                    limit: whole(message.limit, 1, 1000, 10) };
+  if (typeof message.site === 'string' && message.site) request.site = message.site.slice(0, 1000);
+  for (const bound of ['since', 'until'])
+    if (Number.isInteger(message[bound]) && message[bound] > 0) request[bound] = message[bound];
+  if (message.remember === true) request.remember = true;
+  return toHost(request, true, true);
+}
+
+// Opens a page of the ranked list that text found: in the given tab, the
+// window's active tab, or a new tab (behind the others unless active); its
+// words are marked once it has loaded. Only addresses Pathmere keeps are
+// opened.
+async function openFound({ window: windowId, tab, url, text, newTab, active }) {
+  if (typeof url !== 'string' || !/^(https?:\/\/|file:\/\/\/)/i.test(url))
+    throw new Error('not an address of a stored page');
+  let opened;
+  if (newTab) {
+    opened = await api.tabs.create({ windowId, url, active: active === true });
+  } else {
+    const target = Number.isInteger(tab) ? tab : (await activeTab(windowId)).tab;
+    opened = target >= 0 ? await api.tabs.update(target, { url })
+                         : await api.tabs.create({ windowId, url });
+  }
+  if (typeof text === 'string' && text) highlightNext.set(opened.id, text);
+  return { tab: opened.id };
 }
 
 // The store's data folder, bytes and capture span, for the status page.
@@ -235,6 +267,7 @@ api.runtime.onMessage.addListener((message, sender, reply) => {
   if (message.kind === 'toolbar') work = toolbar(message);
   else if (message.kind === 'kiv') work = kiv(message);
   else if (message.kind === 'find') work = find(message);
+  else if (message.kind === 'open') work = openFound(message);
   else if (message.kind === 'foundLast') work = foundLast(message);
   else if (message.kind === 'summary') work = summary(message);
   else return false;
@@ -255,14 +288,9 @@ api.windows.onRemoved.addListener((windowId) => {
   if (port) toHost({ type: 'windowClosed', window: windowId }, false);
 });
 
-// The address-bar keyword: "pm", the words, Return runs "Next Page with these
-// words" for the window's toolbar.
-api.omnibox.setDefaultSuggestion({ description: 'Next Page with these words' });
-function runKeywordSearch(text, windowId) {
-  return toolbar({ window: windowId, action: 'search', text: String(text).slice(0, 300) })
-    .catch((error) => console.warn('pathmere:', error.message));
-}
-api.omnibox.onInputEntered.addListener(async (text) => {
-  const window = await api.windows.getLastFocused();
-  if (window && !window.incognito) runKeywordSearch(text, window.id);
-});
+// The address-bar keyword "pm": the best pages for the words as
+// suggestions while they are typed (omnibox.js); Return opens the chosen one,
+// or the best.
+api.omnibox.setDefaultSuggestion({ description: 'Open the best page with these words' });
+api.omnibox.onInputChanged.addListener((text, suggest) => suggestPages(text, suggest));
+api.omnibox.onInputEntered.addListener((text, disposition) => keywordEntered(text, disposition));

@@ -131,15 +131,17 @@ int32_t PathmereFindEveryPage(const char* searchText, PathmereLineSink found, vo
                          [&](const std::string& address) { found(context, address.c_str()); });
 }
 
-int32_t PathmereFindRanked(const char* searchText, int32_t limit, const char* site, int64_t since,
-                           int32_t remember, PathmereRankedSink found, void* context) {
-    if (!g_pageStore || !searchText || !found) return -1;
+int32_t PathmereFindRanked(const char* searchText, const PathmereRankedQuery* query,
+                           PathmereRankedSink found, void* context) {
+    if (!g_pageStore || !searchText || !query || !found) return -1;
     RankRequest request;
     request.searchText = searchText;
-    request.limit = limit > 0 ? static_cast<size_t>(limit) : 0;
-    request.site = site ? site : "";
-    request.since = since;
-    request.remember = remember != 0;
+    request.offset = query->offset > 0 ? static_cast<size_t>(query->offset) : 0;
+    request.limit = query->limit > 0 ? static_cast<size_t>(query->limit) : 0;
+    request.site = query->site ? query->site : "";
+    request.since = query->since;
+    request.until = query->until;
+    request.remember = query->remember != 0;
     const RankedList list = RankPages(request);
     for (const RankedPage& page : list.pages) {
         const PathmereRankedPage shown{page.address.c_str(), page.title.c_str(), page.captured,

@@ -106,15 +106,26 @@ struct PathmereRankedPage {
 // Receives one page of the ranked list; the texts live for the call only.
 typedef void (*PathmereRankedSink)(void* context, const PathmereRankedPage* page);
 
+// The filters and the stretch of a ranked list: the best limit pages after
+// the best offset pages; site: only pages of that host and its subdomains
+// (null or "" for any); since: only pages captured at or after that time;
+// until: only pages captured before that time (0 for any); remember: 1 to
+// remember the text among the search terms.
+struct PathmereRankedQuery {
+    int32_t offset;
+    int32_t limit;
+    const char* site;
+    int64_t since;
+    int64_t until;
+    int32_t remember;
+};
+
 // The ranked list of searchText (8-bit, as the search box holds it): the
-// best limit pages that hold all its words, the best first, one call of
-// found each (docs/ranking.md). site: only pages of that host and its
-// subdomains (null or "" for any); since: only pages captured at or after
-// that time; remember: 1 to remember the text among the search terms. One
-// walk over the store under the store mutex. Returns how many pages hold the
-// words and pass the filters, or −1 when the module has no context.
-PATHMERE_EXPORT int32_t PathmereFindRanked(const char* searchText, int32_t limit, const char* site,
-                                           int64_t since, int32_t remember,
+// pages that hold all its words, the best first, one call of found each for
+// the stretch query asks for (docs/ranking.md). One walk over the store
+// under the store mutex. Returns how many pages hold the words and pass the
+// filters, or −1 when the module has no context.
+PATHMERE_EXPORT int32_t PathmereFindRanked(const char* searchText, const PathmereRankedQuery* query,
                                            PathmereRankedSink found, void* context);
 
 // What the data folder holds: the bytes of its files, and the capture times

@@ -2,6 +2,7 @@
 #include "search/ranked_search.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <ctime>
 #include <set>
 #include <utility>
@@ -51,7 +52,8 @@ struct Walk {
     // title is copied only then.
     void Offer(RankedPage&& page, const PageTitle* title) {
         ++matched;
-        const size_t limit = request->limit;
+        // The pages before the offset are kept too: they decide which come after.
+        const size_t limit = request->limit == 0 ? 0 : request->offset + request->limit;
         if (best.size() >= limit && (limit == 0 || !Better(page, best.front()))) return;
         if (title) page.title = title->title;
         if (best.size() >= limit) {
@@ -108,7 +110,8 @@ void ScoreGroup(Walk& walk, EntryCursor& cursor, const char* wordsKey, PageMask 
         const int at = byNumber[static_cast<size_t>(number)];
         const PageTitle* title = at < 0 ? nullptr : &titles->entries[static_cast<size_t>(at)];
         page.captured = title ? title->captured : entry->time;
-        if (page.captured < request.since) continue;
+        if (page.captured < request.since || (request.until != 0 && page.captured >= request.until))
+            continue;
         std::string foldedAddress;
         PageSignals signals = SignalsOf(
             FoldedForWords(page.address, false, &foldedAddress),
@@ -166,6 +169,8 @@ RankedList RankPages(const RankRequest& request) {
     }
     list.matched = walk.matched;
     std::sort_heap(walk.best.begin(), walk.best.end(), Better);
+    const size_t skipped = std::min(request.offset, walk.best.size());
+    walk.best.erase(walk.best.begin(), walk.best.begin() + static_cast<std::ptrdiff_t>(skipped));
     list.pages = std::move(walk.best);
     return list;
 }

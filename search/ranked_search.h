@@ -20,14 +20,16 @@ struct RankedPage {
 
 struct RankRequest {
     std::string searchText;  // 8-bit, as the search box holds it
+    size_t offset = 0;       // after leaving out the best this many
     size_t limit = 20;       // the best this many
     std::string site;        // only pages of this host or its subdomains ("" any)
     int64_t since = 0;       // only pages captured at or after this time
+    int64_t until = 0;       // only pages captured before this time (0: any)
     bool remember = false;   // remember the text among the search terms
 };
 
 struct RankedList {
-    std::vector<RankedPage> pages;  // the best first, at most limit
+    std::vector<RankedPage> pages;  // the best first after offset, at most limit
     int32_t matched = 0;            // every page that holds the words and passes the filters
 };
 

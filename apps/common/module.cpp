@@ -164,8 +164,10 @@ int32_t CModule::FindEveryPage(const std::string& searchText, std::vector<std::s
 }
 
 int32_t CModule::FindRanked(const RankedQuery& query, std::vector<RankedResult>* results) {
+    const PathmereRankedQuery stretch{query.offset, query.limit, query.site.c_str(),
+                                      query.since,  query.until, query.remember ? 1 : 0};
     return m_exports.findRanked(
-        query.text.c_str(), query.limit, query.site.c_str(), query.since, query.remember ? 1 : 0,
+        query.text.c_str(), &stretch,
         [](void* context, const PathmereRankedPage* page) {
             static_cast<std::vector<RankedResult>*>(context)->push_back(
                 {page->address, page->title, page->captured, page->score});

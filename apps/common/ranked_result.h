@@ -8,10 +8,12 @@
 
 // A search for the ranked list.
 struct RankedQuery {
-    std::string text;  // 8-bit, as the search box holds it
+    std::string text;    // 8-bit, as the search box holds it
+    int32_t offset = 0;  // the best this many are left out
     int32_t limit = 20;
     std::string site;  // "" for any
     int64_t since = 0;
+    int64_t until = 0;  // 0 for any
     bool remember = false;
 };
 

@@ -187,9 +187,11 @@ void CBrowserWindow::Find(const HostRequest& request) {
     m_module.WaitForIndexing();
     RankedQuery query;
     query.text = m_module.SearchBoxText(request.text);
+    query.offset = request.offset;
     query.limit = request.limit;
     query.site = m_module.SearchBoxText(request.site);
     query.since = request.since;
+    query.until = request.until;
     query.remember = request.remember;
     std::vector<RankedResult> results;
     const int32_t matched = m_module.FindRanked(query, &results);

@@ -173,9 +173,11 @@ bool ReadKiv(CFieldReader& fields, HostRequest* request) {
 
 bool ReadFind(CFieldReader& fields, HostRequest* request) {
     if (!ReadWindow(fields, request) || !fields.Text("text", kMaxSearchTextBytes, &request->text) ||
+        (fields.Has("offset") && !fields.Int32("offset", 0, kMaxRankedOffset, &request->offset)) ||
         (fields.Has("limit") && !fields.Int32("limit", 1, kMaxRankedResults, &request->limit)) ||
         (fields.Has("site") && !fields.Text("site", kMaxAddressBytes, &request->site)) ||
-        (fields.Has("since") && !fields.Integer("since", 0, kLargestId, &request->since)))
+        (fields.Has("since") && !fields.Integer("since", 0, kLargestId, &request->since)) ||
+        (fields.Has("until") && !fields.Integer("until", 0, kLargestId, &request->until)))
         return false;
     if (!fields.Has("remember")) return true;
     const Json* remember = fields.Find("remember");

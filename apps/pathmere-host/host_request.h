@@ -24,10 +24,13 @@
 //                                                    go to one Kiv object
 //   flush         window                           answers once the window's
 //                                                    earlier pages are on disk
-//   find          window, text, limit?, site?,     the ranked list of the text:
-//                 since?, remember?                  the best limit (default 10)
-//                                                    pages, of site, captured at
-//                                                    or after since (seconds)
+//   find          window, text, offset?, limit?,   the ranked list of the text:
+//                 site?, since?, until?,             the best limit (default 10)
+//                 remember?                          pages after the best offset
+//                                                    (default 0), of site,
+//                                                    captured at or after since
+//                                                    and before until (seconds;
+//                                                    0: no bound)
 //
 // Thread-safe: the decoder has no state.
 #pragma once
@@ -47,6 +50,7 @@ constexpr size_t kMaxMethodBytes = 64;
 constexpr size_t kMaxKivArguments = 4;
 constexpr size_t kMaxKivTextBytes = 4096;
 constexpr int64_t kMaxRankedResults = 1000;
+constexpr int64_t kMaxRankedOffset = 1000000;
 constexpr int32_t kDefaultRankedResults = 10;
 
 enum class RequestType {
@@ -85,9 +89,11 @@ struct HostRequest {
     std::vector<KivArgument> arguments;
     int64_t session = 0;
     // find
+    int32_t offset = 0;
     int32_t limit = kDefaultRankedResults;
     std::string site;
     int64_t since = 0;
+    int64_t until = 0;
     bool remember = false;
 };
 

@@ -224,6 +224,11 @@ export class World {
     return run.out.split('\n').filter(Boolean);
   }
 
+  // `pathmere find`'s lines for args, each as [rank, date, title, address].
+  ranked(...args) {
+    return this.cli('find', ...args).out.split('\n').filter(Boolean).map((line) => line.split('\t'));
+  }
+
   // A new tab.
   newPage() { return this.browser.newPage(); }
 
@@ -374,9 +379,10 @@ export class World {
   // Opens the extension's toolbar popup over page's window, as a click on the
   // Pathmere button does, and resolves with a handle on it. Chromium opens
   // the real popup (action.openPopup), driven through the DevTools protocol.
-  // Firefox's automation cannot reach an action popup, so there the popup's
-  // own page (toolbar.html for the window) is opened as a window and driven
-  // the same way.
+  // Firefox's automation cannot reach an action popup (WebDriver BiDi lists
+  // the browsing contexts of tabs, not the popup's, nor those a page opens
+  // with window.open), so there the popup's own page (toolbar.html for the
+  // window) is opened as a window of its own and driven the same way.
   async openActionPopup(page) {
     // The popup acts on its window's active tab: page.
     await page.bringToFront();
@@ -426,6 +432,17 @@ export async function eventually(check, timeoutMs = 10000) {
       await sleep(50);
     }
   }
+}
+
+// Puts text in the search box of a popup (World.openActionPopup) as typing
+// does: one input event.
+export function typeInto(popup, text) {
+  return popup.evaluate(`(() => {
+    const box = document.getElementById('search');
+    box.focus();
+    box.value = ${JSON.stringify(text)};
+    box.dispatchEvent(new Event('input'));
+  })()`);
 }
 
 // Small reads and writes of a page's form fields, by selector.

@@ -5,8 +5,9 @@
 // World.openActionPopup), so the popup's real size is Chromium's only.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { World, eventually, extensionOrigin, isFirefox, popupScreenshot } from './harness.mjs';
+import { World, eventually, extensionOrigin, isFirefox, popupScreenshot, typeInto } from './harness.mjs';
 
 let world;
 let tab;
@@ -22,16 +23,6 @@ before(async () => {
 });
 
 after(async () => { await world.stop(); });
-
-// Puts text in the popup's box as typing does.
-function typeInto(popup, text) {
-  return popup.evaluate(`(() => {
-    const box = document.getElementById('search');
-    box.focus();
-    box.value = ${JSON.stringify(text)};
-    box.dispatchEvent(new Event('input'));
-  })()`);
-}
 
 const textOf = (popup, id) => popup.evaluate(`document.getElementById('${id}').textContent`);
 
@@ -51,16 +42,14 @@ test('the popup shows the window\'s toolbar and Return in it runs the search', a
     await again.evaluate('document.getElementById("search").value'), 'otter'));
 });
 
-// Firefox's stand-in for the popup is a window of its own, which its script
-// may not close; Firefox closes a real popup on window.close() as Chromium
-// does.
-test('Escape closes the popup', { skip: isFirefox && 'no action popup under automation' },
-  async () => {
-    const popup = await world.openActionPopup(tab);
-    await popup.evaluate('document.getElementById("search").focus()');
-    await popup.press('Escape', 27);
-    await eventually(async () => assert.equal(await popup.isOpen(), false));
-  });
+// Firefox's stand-in is the popup's page in a window of its own: Escape
+// closes its tab there (tabs.remove), as it closes the popup (window.close).
+test('Escape closes the popup', async () => {
+  const popup = await world.openActionPopup(tab);
+  await popup.evaluate('document.getElementById("search").focus()');
+  await popup.press('Escape', 27);
+  await eventually(async () => assert.equal(await popup.isOpen(), false));
+});
 
 test('searches that cannot run or find nothing say so, and the tab stays', async () => {
   await park();
@@ -99,8 +88,10 @@ test('the popup fits its real size with the list showing, and every button works
       });
       return { innerWidth, scrollWidth: document.documentElement.scrollWidth, buttons };
     })()`);
-    // Designed for 360 to 420 px; the browser caps a popup at 800. (Firefox's
-    // stand-in is a window of the test's own size.)
+    // Designed for 360 to 420 px; the browser caps a popup at 800. Firefox's
+    // popup cannot be reached by its automation, and Firefox sizes a popup to
+    // its page, so there the check is that nothing overflows the stand-in
+    // window (see World.openActionPopup) and every button can be clicked.
     if (!isFirefox) {
       assert.ok(layout.innerWidth >= 360 && layout.innerWidth <= 800,
                 `the popup is ${layout.innerWidth} px wide`);
@@ -140,21 +131,23 @@ test('the popup fits its real size with the list showing, and every button works
     await eventually(async () => assert.equal(await world.urlOf(tab), `${extensionOrigin}/kiv.htm`));
   }, { timeout: 60000 });
 
-// The advice is for Chromium's profiles and its message; Firefox reads the
-// host manifest from the user's home, which the test leaves in place.
-test('without the host, the popup says how to install it',
-  { skip: isFirefox && 'the missing-host advice is Chromium\'s' }, async () => {
-  fs.rmSync(world.profileManifest);
+// Each browser says in its own words that it found no host, and reads the
+// host manifest from its own place: Chromium from the profile the test
+// started it with, Firefox from the user's ~/.mozilla.
+test('without the host, the popup says how to install it', async () => {
+  const missing = isFirefox
+    ? { manifest: path.join(world.env.HOME, '.mozilla/native-messaging-hosts/com.pathmere.host.json'),
+        said: /No such native application/, advice: [/tools\/install/, /~\/\.mozilla\/native-messaging-hosts/] }
+    : { manifest: world.profileManifest, said: /Specified native messaging host not found/,
+        advice: [/tools\/install/, /--user-data-dir/, /NativeMessagingHosts/] };
+  fs.rmSync(missing.manifest);
   for (const pid of world.hostProcesses()) process.kill(pid, 'SIGKILL');
   await eventually(() => assert.deepEqual(world.hostProcesses(), []));
   await world.load(tab, world.server.origin + '/o/3');
   const popup = await world.openActionPopup(tab);
   const problem = () => popup.evaluate(
     'document.getElementById("problem").hidden ? "" : document.getElementById("problem").textContent');
-  await eventually(async () => assert.match(await problem(),
-                                            /Specified native messaging host not found/), 30000);
+  await eventually(async () => assert.match(await problem(), missing.said), 30000);
   const text = await problem();
-  assert.match(text, /tools\/install/);
-  assert.match(text, /--user-data-dir/);
-  assert.match(text, /NativeMessagingHosts/);
+  for (const advice of missing.advice) assert.match(text, advice);
 });

@@ -4,17 +4,14 @@
 // of a word joined by "_".
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { World, eventually, popupScreenshot } from './harness.mjs';
+import { World, eventually, popupScreenshot, typeInto } from './harness.mjs';
 
 let world;
 let tab;
 let guide;
 let settings;
 
-// find's lines as [rank, date, title, address].
-function ranked(...words) {
-  return world.cli('find', ...words).out.split('\n').filter(Boolean).map((line) => line.split('\t'));
-}
+const ranked = (...words) => world.ranked(...words);
 
 before(async () => {
   world = await new World().start();
@@ -52,12 +49,7 @@ test('a word joined by "_" is found by its part, and by the whole word', () => {
 test('the popup lists the best matches as you type; arrows and Return open one', async () => {
   await world.load(tab, guide);
   const popup = await world.openActionPopup(tab);
-  await popup.evaluate(`(() => {
-    const box = document.getElementById('search');
-    box.focus();
-    box.value = 'autovacuum';
-    box.dispatchEvent(new Event('input'));
-  })()`);
+  await typeInto(popup, 'autovacuum');
   const items = () => popup.evaluate(`[...document.querySelectorAll('#results li')].map((li) =>
     [li.querySelector('.title').textContent, li.querySelector('.address').textContent,
      li.querySelector('.date').textContent])`);

@@ -8,6 +8,9 @@
 //   messageListeners         the worker's chrome.runtime.onMessage listeners,
 //                            so that a test can call them with a sender of
 //                            its own making
+//   keywordSuggestions(text) what the address-bar keyword's listeners of
+//                            typed text suggest for text, as the browser
+//                            would show them
 //   sentToHost               every message the worker gave pathmere-host
 //                            (a page's html as its htmlLength)
 //   expectPage(address)      starts waiting for address's next capture;
@@ -17,16 +20,33 @@
 'use strict';
 
 const messageListeners = [];
+const inputListeners = [];
 const sentToHost = [];
 
-{
-  // worker.js listens through globalThis.browser in Firefox, chrome in Chromium.
-  const onMessage = (globalThis.browser ?? chrome).runtime.onMessage;
-  const add = onMessage.addListener.bind(onMessage);
-  onMessage.addListener = (listener) => {
-    messageListeners.push(listener);
+// Keeps the listeners that worker.js adds to event, in kept, as it adds them.
+function keepListeners(event, kept) {
+  const add = event.addListener.bind(event);
+  event.addListener = (listener) => {
+    kept.push(listener);
     add(listener);
   };
+}
+// worker.js listens through globalThis.browser in Firefox, chrome in Chromium.
+keepListeners((globalThis.browser ?? chrome).runtime.onMessage, messageListeners);
+keepListeners((globalThis.browser ?? chrome).omnibox.onInputChanged, inputListeners);
+
+// Resolves with the suggestions that the listeners give for text (the
+// browser's suggest callback), or fails after 20 s.
+function keywordSuggestions(text) {
+  return new Promise((resolve, reject) => {
+    const late = setTimeout(() => reject(new Error(`nothing suggested for ${text}`)), 20000);
+    for (const listener of inputListeners) {
+      listener(text, (suggestions) => {
+        clearTimeout(late);
+        resolve(suggestions);
+      });
+    }
+  });
 }
 
 if (typeof importScripts === 'function') importScripts('worker.js');

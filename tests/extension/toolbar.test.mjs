@@ -136,7 +136,7 @@ test('two windows keep two toolbars with their own search state', async () => {
   await second.close();
 });
 
-test('the address-bar keyword runs "Next Page with these words" for the window', async () => {
+test('the address-bar keyword opens the best page with the words in the window\'s tab', async () => {
   await park();
   await world.inBackground('runKeywordSearch', 'tart', windowId);
   await tabGoesTo(world.server.origin + '/fruit/2');

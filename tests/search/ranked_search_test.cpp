@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/indexing_worker.h"
@@ -88,6 +89,43 @@ TEST_F(RankedSearchTest, FiltersBySiteAndCaptureTime) {
     const RankedList later = RankPages(request);
     EXPECT_EQ(later.matched, 0);
     EXPECT_TRUE(later.pages.empty());
+}
+
+// A list read a stretch at a time: each stretch follows the one before,
+// and together they are the whole list in its order.
+TEST_F(RankedSearchTest, StretchesOfTheListFollowEachOther) {
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        Index(std::string("http://stretch.example/") + name, name, {"quay"});
+    const std::vector<std::string> whole = Addresses(Rank("quay"));
+    ASSERT_EQ(whole.size(), 5u);
+    RankRequest request;
+    request.searchText = "quay";
+    request.limit = 2;
+    std::vector<std::string> read;
+    for (size_t offset : {0u, 2u, 4u, 6u}) {
+        request.offset = offset;
+        const RankedList stretch = RankPages(request);
+        EXPECT_EQ(stretch.matched, 5);
+        EXPECT_LE(stretch.pages.size(), 2u);
+        for (const RankedPage& page : stretch.pages) read.push_back(page.address);
+    }
+    EXPECT_EQ(read, whole);
+}
+
+TEST_F(RankedSearchTest, UntilKeepsThePagesCapturedBefore) {
+    Index("http://until.example/a", "A", {"slate"});
+    RankRequest request;
+    request.searchText = "slate";
+    const std::time_t now = std::time(nullptr);
+    for (const auto& [until, matched] :
+         std::vector<std::pair<int64_t, int>>{{0, 1}, {now + 3600, 1}, {now - 3600, 0}}) {
+        request.until = until;
+        EXPECT_EQ(RankPages(request).matched, matched) << "until " << until;
+    }
+    // A range that holds the capture time.
+    request.since = now - 3600;
+    request.until = now + 3600;
+    EXPECT_EQ(RankPages(request).matched, 1);
 }
 
 // A store written before titles were kept: the page shows no title, is dated

@@ -85,6 +85,14 @@ const BadMessage kBadMessages[] = {
      "\"limit\" is out of range"},
     {"find since negative", R"({"type":"find","window":1,"text":"a","since":-1})",
      "\"since\" is out of range"},
+    {"find until negative", R"({"type":"find","window":1,"text":"a","until":-1})",
+     "\"until\" is out of range"},
+    {"find offset negative", R"({"type":"find","window":1,"text":"a","offset":-1})",
+     "\"offset\" is out of range"},
+    {"find offset past a million", R"({"type":"find","window":1,"text":"a","offset":1000001})",
+     "\"offset\" is out of range"},
+    {"find offset a text", R"({"type":"find","window":1,"text":"a","offset":"2"})",
+     "\"offset\" is not a whole number"},
     {"find site a number", R"({"type":"find","window":1,"text":"a","site":5})",
      "\"site\" is not a text"},
     {"find remember a number", R"({"type":"find","window":1,"text":"a","remember":1})",
@@ -242,11 +250,15 @@ TEST(HostRequestDecoder, ReadsTheFindMessage) {
     EXPECT_EQ(plain.request->limit, kDefaultRankedResults);
     EXPECT_EQ(plain.request->site, "");
     EXPECT_EQ(plain.request->since, 0);
+    EXPECT_EQ(plain.request->until, 0);
+    EXPECT_EQ(plain.request->offset, 0);
     EXPECT_FALSE(plain.request->remember);
     DecodedRequest all =
         DecodeRequest(R"({"type":"find","window":3,"text":"v","limit":1000,"site":"a.example",)"
-                      R"("since":1800000000,"remember":true})");
+                      R"("since":1800000000,"until":1900000000,"offset":40,"remember":true})");
     ASSERT_TRUE(all.request.has_value()) << all.error;
+    EXPECT_EQ(all.request->offset, 40);
+    EXPECT_EQ(all.request->until, 1900000000);
     EXPECT_EQ(all.request->limit, 1000);
     EXPECT_EQ(all.request->site, "a.example");
     EXPECT_EQ(all.request->since, 1800000000);

@@ -1,0 +1,76 @@
+// Marks on the page a search opens, whichever way it was opened ("Next Page
+// with these words" in the popup, a match of the popup's list, the
+// address-bar keyword): every word the search found the page by, folded as
+// the index folds it (café by cafe, “bio” by bio, Cafés by its singular),
+// whole words only (pg marks no part of pg_stat_activity), and the page
+// scrolled to the first mark.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { World, eventually, typeInto } from './harness.mjs';
+
+let world;
+let tab;
+let windowId;
+let marked;  // the page the searches find
+let parked;  // a page without the words
+
+before(async () => {
+  world = await new World().start();
+  marked = world.server.add('/menu.html', 'Menu',
+    '<div style="height:3000px">-</div>' +
+    '<p>Un café crème, “bio” et des Cafés.</p>' +
+    '<p>See pg and pg_stat_activity, PG. and os.path.join; caféine is no CAFE.</p>');
+  parked = world.server.add('/parked.html', 'Parked', '<p>nothing to see</p>');
+  ({ page: tab } = await world.visit(marked));
+  await world.visit(parked, tab);
+  windowId = await world.windowOf(tab);
+});
+
+after(async () => { await world.stop(); });
+
+const kExpected = ['café', 'bio', 'Cafés', 'pg', 'PG', 'CAFE'];
+
+// Types text into the popup's box as a person does, and waits for its list.
+async function popupWithList(text) {
+  await world.load(tab, parked);
+  const popup = await world.openActionPopup(tab);
+  await typeInto(popup, text);
+  await eventually(async () => assert.equal(
+    await popup.evaluate('document.querySelectorAll("#results li").length'), 1));
+  return popup;
+}
+
+const openers = [
+  ['"Next Page with these words" in the popup', async () => {
+    const popup = await popupWithList('cafe bio pg');
+    await popup.press('Enter', 13);
+  }],
+  ['a match chosen in the popup\'s list', async () => {
+    const popup = await popupWithList('cafe bio pg');
+    await popup.press('ArrowDown', 40);
+    await popup.press('Enter', 13);
+  }],
+  ['the address-bar keyword', () => world.inBackground('runKeywordSearch', 'cafe bio pg', windowId)],
+  ['the keyword, with the words typed with accents and capitals',
+   () => world.inBackground('runKeywordSearch', 'Café BIO pg', windowId)],
+];
+
+for (const [way, open] of openers) {
+  test(`${way}: the words are marked as the index matched them`, async () => {
+    await world.load(tab, parked);
+    await open();
+    await world.loaded(tab, marked, 30000);
+    let marks;
+    await eventually(async () => {
+      marks = await tab.$$eval('mark[data-pathmere]', (found) => found.map((mark) => mark.textContent));
+      assert.deepEqual(marks, kExpected);
+    }, 15000);
+    const view = await tab.evaluate(() => {
+      const box = document.querySelector('mark[data-pathmere]').getBoundingClientRect();
+      return { scrolled: scrollY, top: box.top, bottom: box.bottom, height: innerHeight };
+    });
+    assert.ok(view.scrolled > 1000, `the page is scrolled by ${view.scrolled} px`);
+    assert.ok(view.top >= 0 && view.bottom <= view.height,
+              `the first mark is at ${view.top}..${view.bottom} of ${view.height} px`);
+  }, { timeout: 60000 });
+}
