@@ -56,7 +56,7 @@ std::shared_ptr<const CWordsIndex> CWordsCache::Find(CStoreBucket& bucket,
     // The record as this process wrote it, when the file still holds it.
     const BucketState now{bucket.LoadedStamp(), bucket.LoadedSaveCounter()};
     CWrittenWords::Record written;
-    if (record.extent && WrittenWords().Take(bucket.Path(), record.key, offset, size, &written) &&
+    if (WrittenWords().Take(bucket.Path(), record.key, offset, size, &written) && record.extent &&
         BucketWriteLog().Unchanged(bucket.Path(), written.since, now, offset, size)) {
         auto index = std::const_pointer_cast<CWordsIndex>(written.index);
         std::lock_guard<std::mutex> guard(m_lock);

@@ -69,6 +69,7 @@ namespace {
 // with the block starts its writer noted (store/written_words.h).
 void HandOverWritten(CStoreBucket& bucket, const std::string& wordsKey, std::string record,
                      const std::vector<uint32_t>& blockStart) {
+    if (!WrittenWords().Wanted()) return;  // no search in this process
     const StoreKeyRecord* written = bucket.FindKey(wordsKey.c_str());
     if (!written || !written->extent) return;
     auto index = std::make_shared<CWordsIndex>();
@@ -82,7 +83,8 @@ void HandOverWritten(CStoreBucket& bucket, const std::string& wordsKey, std::str
 bool SaveGroup(CStoreBucket& bucket, const std::string& pagesKey, const CDictionary& dictionary) {
     std::string bytes;
     std::vector<uint32_t> blockStart;
-    dictionary.WriteWords(&bytes, PageMask::Full(), &blockStart);
+    dictionary.WriteWords(&bytes, PageMask::Full(),
+                          WrittenWords().Wanted() ? &blockStart : nullptr);
     const std::string wordsKey = WordsKeyOf(pagesKey);
     if (!WriteRecord(bucket, wordsKey, bytes)) {
         // The pages record is not written over words that were not stored:

@@ -14,6 +14,7 @@ void CWrittenWords::Keep(Record record) {
 
 bool CWrittenWords::Take(const std::string& path, const std::string& key, int32_t offset,
                          int32_t size, Record* record) {
+    m_wanted.store(true, std::memory_order_relaxed);
     std::lock_guard<std::mutex> guard(m_lock);
     auto it = std::find_if(m_records.begin(), m_records.end(), [&](const Record& kept) {
         return kept.path == path && kept.key == key && kept.offset == offset && kept.size == size;

@@ -10,6 +10,7 @@
 // makes it safe from any thread; a leaf (docs/locking.md).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -32,9 +33,13 @@ class CWrittenWords {
         std::shared_ptr<const CWordsIndex> index;
     };
 
+    // Whether a search of this process has looked for a written record: a
+    // process that only writes (an import) builds none.
+    bool Wanted() const { return m_wanted.load(std::memory_order_relaxed); }
     void Keep(Record record);
     // The record written under key at offset and size of the bucket file
     // path, handed over (no longer held here); false when there is none.
+    // Makes the records wanted from now on.
     bool Take(const std::string& path, const std::string& key, int32_t offset, int32_t size,
               Record* record);
     void Clear();
@@ -42,6 +47,7 @@ class CWrittenWords {
   private:
     mutable std::mutex m_lock;
     std::deque<Record> m_records;
+    std::atomic<bool> m_wanted{false};
 };
 
 // The records written by this process's page captures and imports.
