@@ -46,7 +46,11 @@ class CDictionary {
     // decode from the byte view [*p, end), never past end, and move *p past
     // what they read. A failed ReadWords leaves one empty root.
     bool WritePages(std::string* out, const PageMask& filter) const;
-    void WriteWords(std::string* out, const PageMask& filter) const;
+    // WriteWords gives the offset of each array's block from the record's
+    // start in *blockStart when it is not null (what ScanWordsRecord of the
+    // record would find).
+    void WriteWords(std::string* out, const PageMask& filter,
+                    std::vector<uint32_t>* blockStart = nullptr) const;
     bool ReadPageKeys(const uint8_t** p, const uint8_t* end, uint32_t pageKey = kNoPageKey,
                       int* outPosition = nullptr);
     bool ReadPages(const uint8_t** p, const uint8_t* end, bool expire, uint32_t keepKey);

@@ -15,23 +15,36 @@ constexpr size_t kChildBytes = 4;
 
 bool CWordsIndex::Build(std::string record) {
     m_record = std::move(record);
+    m_sound = false;
+    WordsRecordLayout layout;
+    if (!ScanWordsRecord(m_record, &layout)) {
+        NoteBlocks({}, 0);
+        return false;
+    }
+    NoteBlocks(layout.blockStart, layout.arraysEnd);
+    m_sound = true;
+    return true;
+}
+
+void CWordsIndex::Adopt(std::string record, const std::vector<uint32_t>& blockStart) {
+    m_record = std::move(record);
+    NoteBlocks(blockStart, static_cast<uint32_t>(m_record.size()));
+    m_sound = true;
+}
+
+void CWordsIndex::NoteBlocks(const std::vector<uint32_t>& blockStart, uint32_t arraysEnd) {
     m_strideStart.clear();
     m_length.clear();
     m_longLength.clear();
-    m_sound = false;
-    WordsRecordLayout layout;
-    if (!ScanWordsRecord(m_record, &layout)) return false;
-    const std::vector<uint32_t>& blockStart = layout.blockStart;
     m_length.reserve(blockStart.size());
     m_strideStart.reserve(blockStart.size() / kStride + 1);
     for (uint32_t i = 0; i < blockStart.size(); ++i) {
         if (i % kStride == 0) m_strideStart.push_back(blockStart[i]);
-        const uint32_t length = layout.BlockEnd(i) - blockStart[i];
+        const uint32_t end = i + 1 < blockStart.size() ? blockStart[i + 1] : arraysEnd;
+        const uint32_t length = end - blockStart[i];
         if (length >= kLongBlock) m_longLength.emplace(i, length);
         m_length.push_back(length >= kLongBlock ? kLongBlock : static_cast<uint16_t>(length));
     }
-    m_sound = true;
-    return true;
 }
 
 void CWordsIndex::DropRecord() {

@@ -39,6 +39,11 @@ class CWordsIndex {
     // Takes the record's bytes. False when ReadWords would refuse them; the
     // index then finds nothing.
     bool Build(std::string record);
+    // Takes a record as its writer wrote it, with the start of each block
+    // the writer noted (CDictionary::WriteWords): what Build would find,
+    // without checking the bytes again. For records this process wrote
+    // from a sound dictionary.
+    void Adopt(std::string record, const std::vector<uint32_t>& blockStart);
     bool IsSound() const { return m_sound; }
     // Lets go of the record's bytes; FindWord then needs them given.
     void DropRecord();
@@ -56,6 +61,7 @@ class CWordsIndex {
     static constexpr uint32_t kStride = 16;
     static constexpr uint16_t kLongBlock = 0xFFFF;
 
+    void NoteBlocks(const std::vector<uint32_t>& blockStart, uint32_t arraysEnd);
     uint32_t BlockLength(uint32_t block) const;
     uint32_t BlockStart(uint32_t block) const;
 

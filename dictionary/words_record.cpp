@@ -6,8 +6,14 @@
 #include "dictionary/dictionary.h"
 #include "platform/le_coding.h"
 
-void CDictionary::WriteWords(std::string* out, const PageMask& filter) const {
+void CDictionary::WriteWords(std::string* out, const PageMask& filter,
+                             std::vector<uint32_t>* blockStart) const {
     const PageMask f = AndNot(filter, masks.removed);
+    if (blockStart) {
+        blockStart->clear();
+        blockStart->reserve(m_arrays.size());
+    }
+    const size_t recordStart = out->size();
     const bool copyStored = m_stored && f == PageMask::Full();
     if (m_stored && !copyStored) {
         // Leaving pages out changes masks everywhere: every block is parsed.
@@ -24,11 +30,17 @@ void CDictionary::WriteWords(std::string* out, const PageMask& filter) const {
             while (last + 1 < m_arrays.size() && IsStored(last + 1)) ++last;
             const WordsRecordLayout& layout = m_stored->layout;
             const uint32_t start = layout.blockStart[i];
+            if (blockStart) {
+                const size_t at = out->size() - recordStart;
+                for (size_t j = i; j <= last; ++j)
+                    blockStart->push_back(static_cast<uint32_t>(at + layout.blockStart[j] - start));
+            }
             out->append(m_stored->record, start,
                         layout.BlockEnd(static_cast<uint32_t>(last)) - start);
             i = last + 1;
             continue;
         }
+        if (blockStart) blockStart->push_back(static_cast<uint32_t>(out->size() - recordStart));
         m_arrays[i].AppendBlock(*out, f);
         ++i;
     }

@@ -26,7 +26,7 @@ void GoToNextPage(CSearchState& state, ISearchBrowser* browser, ISearchTextSourc
     }
     state.foundAddress.clear();
     state.FindNextPage();
-    SaveSearchTotals();  // so that other processes' status pages count it
+    SaveSearchTotalsNowAndThen();  // so that other processes' status pages count it
     if (!state.foundAddress.empty()) browser->Navigate(state.foundAddress);
 }
 

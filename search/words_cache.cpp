@@ -1,7 +1,9 @@
 // Keeping looked-up words records across searches (see words_cache.h).
 #include "search/words_cache.h"
 
+#include "store/bucket_write_log.h"
 #include "store/store_bucket.h"
+#include "store/written_words.h"
 
 namespace {
 
@@ -17,12 +19,28 @@ std::string KeptName(const CStoreBucket& bucket, const StoreKeyRecord& record) {
 const CWordsCache::Kept* CWordsCache::FindLocked(const std::string& name,
                                                  const CStoreBucket& bucket, int32_t offset,
                                                  int32_t size) {
-    auto sameState = [&](const Kept& k) {
-        return k.stamp.size >= 0 && k.stamp == bucket.LoadedStamp() &&
-               k.saveCounter == bucket.LoadedSaveCounter() && k.offset == offset && k.size == size;
+    const BucketState now{bucket.LoadedStamp(), bucket.LoadedSaveCounter()};
+    auto stillHolds = [&](Kept& k) {
+        if (k.stamp.size < 0 || k.offset != offset || k.size != size) return false;
+        if (k.stamp == now.stamp && k.saveCounter == now.saveCounter) return true;
+        // A write of this process since, which left the record's bytes alone.
+        if (!BucketWriteLog().Unchanged(bucket.Path(), k.since, now, offset, size, &k.since))
+            return false;
+        k.stamp = now.stamp;
+        k.saveCounter = now.saveCounter;
+        return true;
     };
-    if (const Kept* kept = m_kept.Find(name, sameState)) return kept;
-    return m_places.Find(name, sameState);
+    if (const Kept* kept = m_kept.Find(name, stillHolds)) return kept;
+    return m_places.Find(name, stillHolds);
+}
+
+void CWordsCache::KeepLocked(const std::string& name, const CStoreBucket& bucket, int32_t offset,
+                             int32_t size, uint64_t since,
+                             const std::shared_ptr<CWordsIndex>& index) {
+    const bool whole = m_kept.HeldBytes() + index->HeldBytes() <= m_budget;
+    if (!whole) index->DropRecord();
+    Kept kept{bucket.LoadedStamp(), bucket.LoadedSaveCounter(), offset, size, since, index};
+    (whole ? m_kept : m_places).Keep(name, std::move(kept), index->HeldBytes());
 }
 
 std::shared_ptr<const CWordsIndex> CWordsCache::Find(CStoreBucket& bucket,
@@ -35,6 +53,19 @@ std::shared_ptr<const CWordsIndex> CWordsCache::Find(CStoreBucket& bucket,
         if (const Kept* kept = FindLocked(name, bucket, offset, size)) return kept->index;
     }
 
+    // The record as this process wrote it, when the file still holds it.
+    const BucketState now{bucket.LoadedStamp(), bucket.LoadedSaveCounter()};
+    CWrittenWords::Record written;
+    if (WrittenWords().Take(bucket.Path(), record.key, offset, size, &written) && record.extent &&
+        BucketWriteLog().Unchanged(bucket.Path(), written.since, now, offset, size)) {
+        auto index = std::const_pointer_cast<CWordsIndex>(written.index);
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_taken;
+        KeepLocked(name, bucket, offset, size, written.since, index);
+        return index;
+    }
+
+    const uint64_t since = BucketWriteLog().Position(bucket.Path());
     std::string data;
     bucket.ReadKeyRecord(record, &data);
     auto index = std::make_shared<CWordsIndex>();
@@ -42,10 +73,7 @@ std::shared_ptr<const CWordsIndex> CWordsCache::Find(CStoreBucket& bucket,
 
     std::lock_guard<std::mutex> guard(m_lock);
     ++m_reads;
-    const bool whole = m_kept.HeldBytes() + index->HeldBytes() <= m_budget;
-    if (!whole) index->DropRecord();
-    Kept kept{bucket.LoadedStamp(), bucket.LoadedSaveCounter(), offset, size, index};
-    (whole ? m_kept : m_places).Keep(name, std::move(kept), index->HeldBytes());
+    KeepLocked(name, bucket, offset, size, since, index);
     return index;
 }
 
@@ -68,6 +96,11 @@ void CWordsCache::SetBudget(size_t budgetBytes) {
 uint64_t CWordsCache::Reads() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_reads;
+}
+
+uint64_t CWordsCache::TakenFromWriter() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_taken;
 }
 
 bool CStoredWords::Read(uint32_t offset, uint8_t* data, size_t size) const {

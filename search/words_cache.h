@@ -6,7 +6,11 @@
 // counter) and the entry at the same place; any other state, such as a page
 // added or forgotten by another process, a bucket rewritten, cut short or
 // removed, reads the record afresh. So a damaged record's messages are
-// logged once per change of it, not at every search.
+// logged once per change of it, not at every search. A write of this
+// process (a page captured) is the exception: the bucket write log
+// (store/bucket_write_log.h) knows which bytes it wrote, so the bucket's
+// other records stay kept, and the record it wrote is taken as its writer
+// laid it out (store/written_words.h) rather than read and checked again.
 //
 // Records are kept whole while their bytes stay within a budget; past it, a
 // record read afresh is kept without its bytes (CWordsIndex::DropRecord: a
@@ -52,6 +56,9 @@ class CWordsCache {
     void SetBudget(size_t budgetBytes);
     // How many records were read from a file (not found kept) so far.
     uint64_t Reads() const;
+    // How many records were taken as this process wrote them
+    // (store/written_words.h) instead of being read.
+    uint64_t TakenFromWriter() const;
 
   private:
     struct Kept {
@@ -59,17 +66,21 @@ class CWordsCache {
         uint16_t saveCounter = 0;
         int32_t offset = 0;
         int32_t size = 0;
+        uint64_t since = 0;  // the bucket write log's position when it was read
         std::shared_ptr<const CWordsIndex> index;
     };
 
     const Kept* FindLocked(const std::string& name, const CStoreBucket& bucket, int32_t offset,
                            int32_t size);
+    void KeepLocked(const std::string& name, const CStoreBucket& bucket, int32_t offset,
+                    int32_t size, uint64_t since, const std::shared_ptr<CWordsIndex>& index);
 
     mutable std::mutex m_lock;
     size_t m_budget;
     CKeptByName<Kept> m_kept;    // whole records, by bucket path, a zero byte, key
     CKeptByName<Kept> m_places;  // records without their bytes, by the same names
     uint64_t m_reads = 0;
+    uint64_t m_taken = 0;
 };
 
 // The cache of the page searches of this process.

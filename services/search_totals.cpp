@@ -1,9 +1,11 @@
 // Search timing kept across processes (see search_totals.h).
 #include "services/search_totals.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 #include "platform/atomic_file.h"
 #include "services/context_paths.h"
@@ -17,6 +19,8 @@ constexpr size_t kMaxFileBytes = 256;
 // The part of this process's counters already added to the file.
 std::mutex g_savedMutex;
 SearchTotals g_saved;
+// When SaveSearchTotalsNowAndThen last saved (guarded by g_savedMutex).
+std::optional<std::chrono::steady_clock::time_point> g_lastTimedSave;
 
 std::string FilePath(const std::string& dataFolder) { return dataFolder + kFileName; }
 
@@ -85,9 +89,22 @@ void SaveSearchTotals() {
     g_saved.searchMs += unsaved.searchMs;
 }
 
+void SaveSearchTotalsNowAndThen() {
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard<std::mutex> hold(g_savedMutex);
+        if (g_lastTimedSave &&
+            now - *g_lastTimedSave < std::chrono::seconds(kSearchTotalsIntervalSeconds))
+            return;
+        g_lastTimedSave = now;
+    }
+    SaveSearchTotals();
+}
+
 void RestartSearchTotals() {
     std::lock_guard<std::mutex> hold(g_savedMutex);
     g_saved = {};
+    g_lastTimedSave.reset();
 }
 
 SearchTotals AllSearchTotals() {

@@ -32,6 +32,14 @@ SearchTotals UnsavedSearchTotals();
 // counts them saved. Nothing to do without a data folder or new searches.
 void SaveSearchTotals();
 
+// SaveSearchTotals when this process has not saved for
+// kSearchTotalsInterval (or never): a search press calls it, so a long-lived
+// process (the browser host) writes the file, with its sync and rename, at
+// most once per interval rather than at every press; the module's unload
+// saves the rest, and this process's own status page counts what is unsaved.
+inline constexpr int kSearchTotalsIntervalSeconds = 10;
+void SaveSearchTotalsNowAndThen();
+
 // Counts this process's counters as unsaved from zero: for a caller that sets
 // the statistics counters back (a test).
 void RestartSearchTotals();

@@ -1,10 +1,15 @@
 // Loading and saving a dictionary group's two records (see group_records.h).
 #include "store/group_records.h"
 
+#include <memory>
+#include <vector>
+
 #include "platform/le_coding.h"
 #include "services/error_log.h"
+#include "store/bucket_write_log.h"
 #include "store/group_keys.h"
 #include "store/store_bucket.h"
+#include "store/written_words.h"
 
 namespace {
 
@@ -58,16 +63,37 @@ GroupLoad LoadGroup(CStoreBucket& bucket, const std::string& pagesKey, CDictiona
     return load;
 }
 
+namespace {
+
+// The words record just written, handed to the next search that visits it
+// with the block starts its writer noted (store/written_words.h).
+void HandOverWritten(CStoreBucket& bucket, const std::string& wordsKey, std::string record,
+                     const std::vector<uint32_t>& blockStart) {
+    if (!WrittenWords().Wanted()) return;  // no search in this process
+    const StoreKeyRecord* written = bucket.FindKey(wordsKey.c_str());
+    if (!written || !written->extent) return;
+    auto index = std::make_shared<CWordsIndex>();
+    index->Adopt(std::move(record), blockStart);
+    WrittenWords().Keep({bucket.Path(), wordsKey, written->extent->offset, written->extent->size,
+                         BucketWriteLog().Position(bucket.Path()), std::move(index)});
+}
+
+}  // namespace
+
 bool SaveGroup(CStoreBucket& bucket, const std::string& pagesKey, const CDictionary& dictionary) {
     std::string bytes;
-    dictionary.WriteWords(&bytes, PageMask::Full());
-    if (!WriteRecord(bucket, WordsKeyOf(pagesKey), bytes)) {
+    std::vector<uint32_t> blockStart;
+    dictionary.WriteWords(&bytes, PageMask::Full(),
+                          WrittenWords().Wanted() ? &blockStart : nullptr);
+    const std::string wordsKey = WordsKeyOf(pagesKey);
+    if (!WriteRecord(bucket, wordsKey, bytes)) {
         // The pages record is not written over words that were not stored:
         // its mask numbers would name pages for other pages' words.
         LogError("Unable to save dictionary %s %d", pagesKey.c_str(), 2718);
         return false;
     }
-    bytes.clear();
+    HandOverWritten(bucket, wordsKey, std::move(bytes), blockStart);
+    bytes = std::string();
     if (dictionary.WritePages(&bytes, PageMask::Full()) && WriteRecord(bucket, pagesKey, bytes))
         return true;
     LogError("Unable to save dictionary %s %d", pagesKey.c_str(), 2710);

@@ -20,6 +20,7 @@ class CKeptByName {
 
     // The value kept under name while stillValid(value) holds, marked as used;
     // a kept value that is no longer valid is dropped. Null when none.
+    // stillValid may bring the value up to date (it is given it to change).
     template <typename StillValid>
     const Value* Find(const std::string& name, StillValid stillValid) {
         auto it = m_kept.find(name);

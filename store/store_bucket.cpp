@@ -12,6 +12,7 @@
 #include "services/error_log.h"
 #include "store/body_store.h"
 #include "store/bucket_format.h"
+#include "store/bucket_write_log.h"
 #include "store/kept_directories.h"
 #include "store/kept_files.h"
 
@@ -97,6 +98,10 @@ bool CStoreBucket::OpenFile() {
 // A file this bucket only read is kept open for the next bucket of it.
 void CStoreBucket::CloseFile() {
     if (!m_file.IsOpen()) return;
+    if (m_writeLogged) {
+        BucketWriteLog().Left(m_path, {platform::StampOf(m_file), m_saveCounter});
+        m_writeLogged = false;
+    }
     if (!m_wrote && !m_readFailed)
         KeptFiles().Keep(m_path, std::move(m_file));
     else
@@ -105,6 +110,9 @@ void CStoreBucket::CloseFile() {
 
 bool CStoreBucket::WriteAt(int64_t offset, const void* data, size_t size) {
     if (!m_file.IsOpen() || offset < 0) return false;
+    if (!m_writeLogged) BucketWriteLog().WillWrite(m_path, platform::StampOf(m_file));
+    m_writeLogged = true;
+    BucketWriteLog().Writes(m_path, offset, static_cast<int64_t>(size));
     m_wrote = true;
     return m_file.WriteAt(offset, data, size) == 0;
 }
@@ -154,15 +162,30 @@ void CStoreBucket::Load() {
         return;
     }
     const bool wholeHeader = got == raw.size();
-    if (wholeHeader && TakeKeptDirectory(stamp, raw)) return;
+    if (wholeHeader && TakeKeptDirectory(stamp, raw)) {
+        NoteLoadedState();
+        return;
+    }
     LoadFile(raw.data(), got);
     m_loadedStamp = m_wrote ? platform::StampOf(m_file) : stamp;
     m_loadedSaveCounter = m_saveCounter;
+    NoteLoadedState();
     if (wholeHeader && !m_wrote && m_loadStatus == kStatusOk) {
         LoadedDirectory loaded{m_keys,           *m_extents,     m_directoryExtent,
                                m_reservedOffset, m_reservedSize, m_saveCounter};
         KeptDirectories().Keep(m_path, stamp, raw, loaded);
     }
+}
+
+// What was read from the file before a write of this process stays usable
+// while the write does not touch it (store/bucket_write_log.h).
+void CStoreBucket::NoteLoadedState() {
+    if (m_loadedStamp.size < 0) return;
+    if (m_writeLogged) {
+        BucketWriteLog().Left(m_path, {m_loadedStamp, m_loadedSaveCounter});
+        m_writeLogged = false;
+    }
+    BucketWriteLog().Loaded(m_path, {m_loadedStamp, m_loadedSaveCounter});
 }
 
 // The directory kept from a load of the file in exactly this state, if any.

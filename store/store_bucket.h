@@ -146,6 +146,7 @@ class CStoreBucket {
   private:
     bool OpenFile();
     void Load();
+    void NoteLoadedState();
     bool TakeKeptDirectory(const platform::FileStamp& stamp,
                            const std::array<uint8_t, BucketHeader::kEncodedLength>& header);
     void LoadFile(const uint8_t* raw, size_t got);
@@ -193,4 +194,7 @@ class CStoreBucket {
     bool m_wrote = false;       // some write reached the file (or was tried)
     bool m_readFailed = false;  // some read failed (logged once)
     int m_openError = 0;        // errno of the first failed open (logged once)
+
+    // Writes noted in BucketWriteLog() since the file's last noted state.
+    bool m_writeLogged = false;
 };

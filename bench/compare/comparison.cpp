@@ -10,6 +10,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "bench/compare/browsing_comparison.h"
 #include "bench/compare/child_run.h"
 #include "bench/compare/corpus.h"
 #include "bench/compare/figures.h"
@@ -93,7 +94,7 @@ class WorkFolder {
 bool InstallPathmere(const std::string& buildFolder, const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    for (const char* file : {"libpathmere.so", "pathmere"}) {
+    for (const char* file : {"libpathmere.so", "pathmere", "pathmere-host"}) {
         fs::copy_file(fs::path(buildFolder) / file, folder / file,
                       fs::copy_options::overwrite_existing, ec);
         if (ec) {
@@ -301,7 +302,8 @@ CommandLineFigures SearchByCommandLine(const fs::path& pathmereFolder, const fs:
             std::istringstream words(query.text);
             for (std::string word; words >> word;) argv.push_back(word);
             const ChildResult run = RunChild(argv, "/dev/null", "/dev/null");
-            if (!run.started || run.exitStatus > 1) continue;
+            if (!run.started) continue;
+            if (run.exitStatus > 1 || run.exitStatus < 0) ++figures.exitedAbove1;
             (folder == emptyFolder ? figures.emptyStart : figures.next)
                 .Add(run.seconds * 1000, run.cpuSeconds * 1000);
         }
@@ -410,15 +412,33 @@ int RunComparison(const RunOptions& options) {
     return rankedFailed < 0 ? -1 : failed + rankedFailed;
 }
 
-int RunKnownItems(const RunOptions& options) {
+// Runs compare(work, pathmereFolder) on the work folder a run kept, with
+// the build folder's module in it.
+template <class Compare>
+int OnKeptWork(const RunOptions& options, Compare&& compare) {
     RunOptions kept = options;
     kept.keep = true;  // the folder is the run's, not this command's
     WorkFolder work(kept);
     if (!work.Ok()) return -1;
     const fs::path pathmereFolder = work / "pathmere";
     if (!InstallPathmere(options.buildFolder, pathmereFolder)) return -1;
-    return CompareRanked(options.self, work.Path(), pathmereFolder,
-                         work / (Fts5Name(Fts5Layout::kDefaults) + ".db"), work / "searches.txt");
+    return compare(work, pathmereFolder);
+}
+
+int RunKnownItems(const RunOptions& options) {
+    return OnKeptWork(options, [&](const WorkFolder& work, const fs::path& pathmereFolder) {
+        return CompareRanked(options.self, work.Path(), pathmereFolder,
+                             work / (Fts5Name(Fts5Layout::kDefaults) + ".db"),
+                             work / "searches.txt");
+    });
+}
+
+int RunBrowsing(const RunOptions& options) {
+    return OnKeptWork(options, [&](const WorkFolder& work, const fs::path& pathmereFolder) {
+        return CompareBrowsing(options.self, work.Path(), pathmereFolder,
+                               work / (Fts5Name(Fts5Layout::kDefaults) + ".db"),
+                               work / "searches.txt", options.searches);
+    });
 }
 
 int RunLargeComparison(const RunOptions& options) {

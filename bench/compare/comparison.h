@@ -32,4 +32,9 @@ int RunLargeComparison(const RunOptions& options);
 // are used as they are.
 int RunKnownItems(const RunOptions& options);
 
+// The browsing loop, the cold process and the host's memory
+// (bench/compare/browsing_comparison.h) on the work folder a run kept, with
+// the build folder's module, over the first options.searches searches.
+int RunBrowsing(const RunOptions& options);
+
 }  // namespace compare

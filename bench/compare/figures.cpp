@@ -158,11 +158,13 @@ int PrintReport(const std::string& heading, const std::vector<SideFigures>& side
             "\nCommand line, one `pathmere next WORDS` process per search (whole process):\n"
             "  on the store: median %s ms, p95 %s ms (%zu runs)\n"
             "  start of a process on an empty store: median %s ms (%zu runs)\n"
-            "  on the store less the start: median %s ms\n",
+            "  on the store less the start: median %s ms\n"
+            "  processes that exited above 1 (failed; their times counted): %d\n",
             Shown(whole).c_str(), Shown(Percentile95Of(commandLine->next)).c_str(),
             commandLine->next.wall.size(), Shown(start).c_str(),
             commandLine->emptyStart.wall.size(),
-            Shown({whole.value - start.value, whole.cpu - start.cpu}).c_str());
+            Shown({whole.value - start.value, whole.cpu - start.cpu}).c_str(),
+            commandLine->exitedAbove1);
     }
     return PrintTargets(targets);
 }
@@ -173,7 +175,7 @@ int PrintTargets(const std::vector<Target>& targets) {
     for (const Target& target : targets) {
         const std::string clock = Verdict(target.figure.value, target.bound.value, target);
         const std::string cpu = Verdict(target.figure.cpu, target.bound.cpu, target);
-        if (clock == "FAIL") ++failed;
+        if (clock == "FAIL" || cpu == "FAIL") ++failed;
         std::printf("  %-7s %-7s %s: %s, %s %s\n", clock.c_str(), cpu.c_str(), target.what.c_str(),
                     Shown(target.figure).c_str(), target.atLeast ? "at least" : "at most",
                     Shown(target.bound).c_str());

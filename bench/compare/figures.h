@@ -48,8 +48,9 @@ struct SideFigures {
 
 // Command-line processes, whole.
 struct CommandLineFigures {
-    Times next;        // `pathmere next WORDS` on the store
-    Times emptyStart;  // the same command on an empty store
+    Times next;            // `pathmere next WORDS` on the store
+    Times emptyStart;      // the same command on an empty store
+    int exitedAbove1 = 0;  // processes that failed (counted in the times too)
 };
 
 double Median(const std::vector<double>& values);
@@ -79,13 +80,14 @@ struct Target {
 
 // Prints the sides (Pathmere first) figure by figure with Pathmere's ratio to
 // each other side, then the command line's figures when given, then the
-// targets. Returns the number of targets failed on the clock.
+// targets. Returns the number of targets failed (on the clock or in
+// processor time).
 int PrintReport(const std::string& heading, const std::vector<SideFigures>& sides,
                 const CommandLineFigures* commandLine, const std::vector<Target>& targets,
                 bool withAll);
 
 // Prints the targets with their verdicts; returns the number failed on the
-// clock.
+// clock or in processor time.
 int PrintTargets(const std::vector<Target>& targets);
 
 }  // namespace compare

@@ -98,6 +98,28 @@ bool Fts5Store::Add(const std::string& address, const std::string& title, const 
     return Exec(ok ? "COMMIT" : "ROLLBACK", nullptr) && ok;
 }
 
+bool Fts5Store::Replace(int64_t row, const std::string& address, const std::string& title,
+                        const std::string& body) {
+    if (m_layout != Fts5Layout::kDefaults || !Exec("BEGIN", nullptr)) return false;
+    sqlite3_stmt* remove = Prepare("DELETE FROM pages WHERE rowid = ?1");
+    sqlite3_stmt* insert =
+        Prepare("INSERT INTO pages(rowid, address, title, body) VALUES (?1, ?2, ?3, ?4)");
+    bool ok = remove && insert;
+    if (ok) {
+        sqlite3_bind_int64(remove, 1, row);
+        ok = sqlite3_step(remove) == SQLITE_DONE;
+        sqlite3_bind_int64(insert, 1, row);
+        sqlite3_bind_text(insert, 2, address.data(), static_cast<int>(address.size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_text(insert, 3, title.data(), static_cast<int>(title.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 4, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
+        ok = ok && sqlite3_step(insert) == SQLITE_DONE;
+    }
+    sqlite3_finalize(remove);
+    sqlite3_finalize(insert);
+    return Exec(ok ? "COMMIT" : "ROLLBACK", nullptr) && ok;
+}
+
 std::string Fts5Store::AddressOf(int64_t row) {
     sqlite3_bind_int64(m_address, 1, row);
     std::string address;

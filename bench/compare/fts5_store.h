@@ -37,6 +37,12 @@ class Fts5Store {
     // Adds one page in a transaction of its own.
     bool Add(const std::string& address, const std::string& title, const std::string& body);
 
+    // The page of row replaced by one of the same row (defaults layout): its
+    // row deleted and inserted again in one transaction, as an add-on does
+    // when a page it holds is loaded again.
+    bool Replace(int64_t row, const std::string& address, const std::string& title,
+                 const std::string& body);
+
     // The next page after row *position (circularly) that holds every word
     // of match and is not row *position itself: its row goes to *position,
     // its address is returned; "" when there is none.

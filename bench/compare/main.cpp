@@ -12,14 +12,23 @@
 //   module-ranked MODULE SEARCHES
 //   fts5-ranked DATABASE SEARCHES
 //
-// and, on a work folder kept from a run (--keep), the ranked list alone:
+//   host-loop HOST SEARCHES [--limit N] [--no-capture]
+//   fts5-loop DATABASE SEARCHES [--limit N] [--no-capture]
+//
+// and, on a work folder kept from a run (--keep), the ranked list alone and
+// the browsing loop with the cold process:
 //   known-items --work DIR [--build DIR]
+//   browse --work DIR [--build DIR] [--searches N]
+//
+// Each exits with 1 when a target failed (on the clock or in processor
+// time) and 3 when it could not measure.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/compare/browsing_loop.h"
 #include "bench/compare/comparison.h"
 #include "bench/compare/ranked_searches.h"
 #include "bench/compare/searches.h"
@@ -36,7 +45,14 @@ const char kUsage[] =
     "       pathmere_compare module-search MODULE SEARCHES [--no-all] [--limit N]\n"
     "       pathmere_compare module-ranked MODULE SEARCHES\n"
     "       pathmere_compare fts5-ranked DATABASE SEARCHES\n"
-    "       pathmere_compare known-items --work DIR [--build DIR]\n";
+    "       pathmere_compare host-loop HOST SEARCHES [--limit N] [--no-capture]\n"
+    "       pathmere_compare fts5-loop DATABASE SEARCHES [--limit N] [--no-capture]\n"
+    "       pathmere_compare known-items --work DIR [--build DIR]\n"
+    "       pathmere_compare browse --work DIR [--build DIR] [--searches N]\n";
+
+// The exit status of a run: 3 when it could not measure, 1 when a target
+// failed.
+int RunStatus(int failed) { return failed < 0 ? 3 : failed > 0 ? 1 : 0; }
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -54,6 +70,8 @@ int main(int argc, char** argv) {
     options.buildFolder = PATHMERE_BINARY_DIR;
     options.self = std::filesystem::canonical("/proc/self/exe").string();
     compare::SearchRun search;
+    compare::LoopRun loop;
+    bool searchesGiven = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -61,15 +79,18 @@ int main(int argc, char** argv) {
             options.keep = true;
         else if (arg == "--no-all")
             search.withAll = false;
+        else if (arg == "--no-capture")
+            loop.capture = false;
         else if (arg == "--work" && hasValue)
             options.workFolder = args[++i];
         else if (arg == "--build" && hasValue)
             options.buildFolder = args[++i];
         else if (arg == "--pages" && hasValue)
             options.largePages = std::atol(args[++i].c_str());
-        else if (arg == "--searches" && hasValue)
+        else if (arg == "--searches" && hasValue) {
             options.searches = static_cast<size_t>(std::atol(args[++i].c_str()));
-        else if (arg == "--limit" && hasValue)
+            searchesGiven = true;
+        } else if (arg == "--limit" && hasValue)
             search.limit = static_cast<size_t>(std::atol(args[++i].c_str()));
         else if (arg.rfind("--", 0) == 0)
             return Usage();
@@ -77,9 +98,9 @@ int main(int argc, char** argv) {
             operands.push_back(arg);
     }
     if (options.searches == 0) return Usage();
-    if (command == "run" && operands.empty()) return compare::RunComparison(options) < 0 ? 3 : 0;
+    if (command == "run" && operands.empty()) return RunStatus(compare::RunComparison(options));
     if (command == "large" && operands.empty() && options.largePages > 0)
-        return compare::RunLargeComparison(options) < 0 ? 3 : 0;
+        return RunStatus(compare::RunLargeComparison(options));
     if (command == "fts5-index" && operands.size() == 3)
         return compare::RunFts5Indexing(operands[0], operands[1], operands[2]);
     if (command == "read-pages" && operands.size() == 1)
@@ -93,7 +114,17 @@ int main(int argc, char** argv) {
     if (command == "fts5-ranked" && operands.size() == 2)
         return compare::RunFts5Ranked(operands[0], operands[1]);
     if (command == "known-items" && operands.empty() && !options.workFolder.empty())
-        return compare::RunKnownItems(options) < 0 ? 3 : 0;
+        return RunStatus(compare::RunKnownItems(options));
+    if (command == "browse" && operands.empty() && !options.workFolder.empty()) {
+        if (!searchesGiven) options.searches = 0;  // every search of the run
+        return RunStatus(compare::RunBrowsing(options));
+    }
+    loop.limit = search.limit;
+    if ((command == "host-loop" || command == "fts5-loop") && operands.size() == 2) {
+        loop.queriesFile = operands[1];
+        return command == "host-loop" ? compare::RunHostLoop(operands[0], loop)
+                                      : compare::RunFts5Loop(operands[0], loop);
+    }
     if (command == "module-search" && operands.size() == 2) {
         search.queriesFile = operands[1];
         return compare::RunModuleSearches(operands[0], search);

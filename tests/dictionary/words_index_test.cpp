@@ -144,3 +144,46 @@ TEST(WordsIndex, OddButReadableBlocksAnswerAsTheDictionary) {
     };
     for (const Case& c : cases) ExpectSameAnswers(c.bytes, probes, PageMask::Full(), c.name);
 }
+
+// The block starts WriteWords notes are those a scan of the written record
+// finds, for a dictionary built word by word and for one read on demand
+// (blocks copied as they stand) with a page's words added; and an index that
+// adopts them answers as one built by checking the record.
+TEST(WordsIndex, TheWritersBlockStartsAreWhatTheScanFinds) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 20; ++round) {
+        CDictionary built;
+        const std::vector<std::string> words = RandomWords(rng, 5 + round * 20, "abcdeAB'_.");
+        for (const std::string& w : words)
+            built.AddWord(PageMask::Single(static_cast<int>(rng() % 256)), w.data(),
+                          static_cast<int>(w.size()));
+        std::string first;
+        built.WriteWords(&first, PageMask::Full());
+        CDictionary onDemand;
+        ASSERT_TRUE(onDemand.ReadWordsRecord(first, PageMask::Full()));
+        const std::vector<std::string> added = RandomWords(rng, 6, "abcdefAB");
+        for (const std::string& w : added)
+            onDemand.AddWord(PageMask::Single(7), w.data(), static_cast<int>(w.size()));
+        for (const CDictionary* dictionary : {&built, &onDemand}) {
+            std::string record = "prefix";  // the starts count from the record's own start
+            std::vector<uint32_t> blockStart;
+            dictionary->WriteWords(&record, PageMask::Full(), &blockStart);
+            record.erase(0, 6);
+            WordsRecordLayout layout;
+            ASSERT_TRUE(ScanWordsRecord(record, &layout));
+            EXPECT_EQ(blockStart, layout.blockStart) << "round " << round;
+            CWordsIndex adopted, checked;
+            adopted.Adopt(record, blockStart);
+            ASSERT_TRUE(checked.Build(record));
+            std::vector<std::string> probes = words;
+            probes.insert(probes.end(), added.begin(), added.end());
+            for (const std::string& w : RandomWords(rng, 20, "abcdefAB'_.,")) probes.push_back(w);
+            for (const std::string& w : probes) {
+                const int length = static_cast<int>(w.size());
+                EXPECT_TRUE(adopted.FindWord(PageMask::Full(), w.data(), length) ==
+                            checked.FindWord(PageMask::Full(), w.data(), length))
+                    << w;
+            }
+        }
+    }
+}

@@ -6,11 +6,22 @@
 // rewritten, cut short or removed, the store cleared, a page-name file
 // replaced or removed. The other process is a real child process working on
 // the same data folder.
+//
+// A page captured by this process between two searches (the browsing loop:
+// a search opens a page, the page is captured again, the next search goes
+// on) costs the next search only the words record the capture wrote, and
+// that one is taken as its writer laid it out (store/written_words.h); the
+// bucket's other records stay kept (store/bucket_write_log.h). What a search
+// reads is still what the file holds: a record damaged on disk after it was
+// kept is refused by the next search.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/child_process.h"
@@ -20,6 +31,7 @@
 #include "store/kept_page_names.h"
 #include "store/page_record.h"
 #include "store/process_stores.h"
+#include "store/written_words.h"
 #include "support/page_store_fixture.h"
 
 namespace {
@@ -40,6 +52,28 @@ bool InOtherProcess(const std::function<bool()>& body) {
     return pid > 0 && platform::WaitChildProcess(pid) == 0;
 }
 
+// Where entry key of bucket lies in its file.
+StoreExtent ExtentOf(uint32_t bucket, const std::string& key) {
+    CStoreBucket storeBucket(*g_pageStore, bucket);
+    const StoreKeyRecord* record = storeBucket.FindKey(key.c_str());
+    return record && record->extent ? *record->extent : StoreExtent{};
+}
+
+// Overwrites the child of the root block's first item of words record key
+// with one past every array, in the file itself (not through a bucket), as
+// damage on disk would: the record is then refused. The file's times move
+// on by more than their granularity first.
+void DamageRootChild(uint32_t bucket, const std::string& key) {
+    const StoreExtent extent = ExtentOf(bucket, key);
+    ASSERT_GT(extent.size, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::fstream file(g_pageStore->BucketPath(bucket),
+                      std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(extent.offset + 5 + 1);
+    file.write("\xFF\xFF\xFF\x7F", 4);
+    ASSERT_TRUE(file.good());
+}
+
 // Run twice: with the words records kept whole, and with every record kept
 // without its bytes (as past the budget of a large store), where a search
 // reads the blocks of its words from the bucket file.
@@ -47,11 +81,13 @@ class KeptRecordsTest : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         SearchWordsCache().Clear();
+        WrittenWords().Clear();
         if (!GetParam()) SearchWordsCache().SetBudget(0);
     }
     void TearDown() override {
         SearchWordsCache().SetBudget(CWordsCache::kDefaultBudget);
         SearchWordsCache().Clear();
+        WrittenWords().Clear();
     }
 
     // A fresh search for text from the start of the store.
@@ -180,6 +216,79 @@ TEST_P(KeptRecordsTest, ADamagedRecordIsRefusedAtEverySearchAndLoggedOncePerChan
     EXPECT_NE(logged.find("corrupted letter"), std::string::npos);
     EXPECT_EQ(Find("alpha"), address);
     EXPECT_EQ(g_errorLog.Text().size(), before + logged.size());
+}
+
+TEST_P(KeptRecordsTest, ACaptureCostsTheNextSearchNoRecordRead) {
+    const std::string first = "http://loop/first";
+    const uint32_t bucket = BucketOfAddress(first);
+    PutDictionary(bucket, 1, {{AddressInBucket(bucket, "http://loop/other"), {"beta"}}});
+    ASSERT_TRUE(IndexPage(first, {"alpha"}));
+    EXPECT_EQ(Find("alpha"), first);
+    EXPECT_EQ(Find("nowhere"), "");  // every record of the store is kept now
+    const uint64_t reads = SearchWordsCache().Reads();
+    const uint64_t taken = SearchWordsCache().TakenFromWriter();
+
+    // The page captured again with a word more, and another page of the
+    // same dictionary captured.
+    const std::string second = AddressInBucket(bucket, "http://loop/second");
+    ASSERT_TRUE(IndexPage(first, {"alpha", "gamma"}));
+    EXPECT_EQ(Find("gamma"), first);
+    ASSERT_TRUE(IndexPage(second, {"delta", "alpha"}));
+    EXPECT_EQ(Find("delta alpha"), second);
+    EXPECT_EQ(Find("beta"), AddressInBucket(bucket, "http://loop/other"));
+    EXPECT_EQ(Find("nowhere"), "");
+    EXPECT_EQ(SearchWordsCache().Reads(), reads) << "no record was read and checked again";
+    EXPECT_EQ(SearchWordsCache().TakenFromWriter(), taken + 2);
+}
+
+TEST_P(KeptRecordsTest, AnotherProcessesCaptureIsReadAfresh) {
+    const std::string first = "http://loop/first";
+    const uint32_t bucket = BucketOfAddress(first);
+    ASSERT_TRUE(IndexPage(first, {"alpha"}));
+    EXPECT_EQ(Find("alpha"), first);
+    const std::string second = AddressInBucket(bucket, "http://loop/second");
+    ASSERT_TRUE(InOtherProcess([&] { return IndexPage(second, {"gamma"}); }));
+    ASSERT_TRUE(IndexPage(first, {"alpha", "delta"}));  // and this process writes after it
+    EXPECT_EQ(Find("gamma"), second);
+    EXPECT_EQ(Find("delta"), first);
+}
+
+// The record damaged in the file after a search kept it: kept as read by a
+// search, as taken from this process's capture, and as carried across a
+// capture of another dictionary of the bucket.
+TEST_P(KeptRecordsTest, ARecordDamagedOnDiskAfterItWasKeptIsRefused) {
+    const std::string address = "http://loop/damaged";
+    const uint32_t bucket = BucketOfAddress(address);
+    const std::string other = AddressInBucket(bucket, "http://loop/other");
+    struct Case {
+        const char* kept;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"read by a search", [] {}},
+        {"taken from the capture",
+         [&] {
+             ASSERT_TRUE(IndexPage(address, {"alpha", "beta"}));
+         }},
+        {"carried across a capture of another dictionary",
+         [&] {
+             PutDictionary(bucket, 1, {{other, {"beta"}}});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept);
+        ASSERT_TRUE(g_pageStore->Clear());
+        SearchWordsCache().Clear();
+        ASSERT_TRUE(IndexPage(address, {"alpha"}));
+        WrittenWords().Clear();  // so the search reads the record
+        EXPECT_EQ(Find("alpha"), address);
+        c.before();
+        EXPECT_EQ(Find("alpha"), address);
+        const size_t before = g_errorLog.Text().size();
+        DamageRootChild(bucket, "0");
+        EXPECT_EQ(Find("alpha"), "");
+        EXPECT_NE(g_errorLog.Text().find("Damaged dictionary record 0", before), std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeOrPlaces, KeptRecordsTest, ::testing::Bool(),

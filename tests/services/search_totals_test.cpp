@@ -116,6 +116,20 @@ TEST_F(SavedSearchesTest, EachSearchIsSavedOnceAndCountedOnce) {
     ExpectTotals(ReadSearchTotals(m_folder.path()), 16, 4096, 155);
 }
 
+// A press saves at most once per interval; what it leaves is saved by the
+// next full save (the module's unload) and counted meanwhile by this process.
+TEST_F(SavedSearchesTest, PressesSaveAtMostOncePerInterval) {
+    SetCounters(1, 256, 10);
+    SaveSearchTotalsNowAndThen();
+    ExpectTotals(ReadSearchTotals(m_folder.path()), 1, 256, 10);
+    SetCounters(2, 512, 20);
+    SaveSearchTotalsNowAndThen();
+    ExpectTotals(ReadSearchTotals(m_folder.path()), 1, 256, 10);
+    ExpectTotals(AllSearchTotals(), 2, 512, 20);
+    SaveSearchTotals();
+    ExpectTotals(ReadSearchTotals(m_folder.path()), 2, 512, 20);
+}
+
 TEST_F(SavedSearchesTest, WithoutADataFolderNothingIsWritten) {
     g_dataFolder[0] = '\0';
     SetCounters(2, 512, 20);

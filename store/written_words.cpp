@@ -1,0 +1,38 @@
+// The words records this process wrote last (see written_words.h).
+#include "store/written_words.h"
+
+#include <algorithm>
+
+void CWrittenWords::Keep(Record record) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::erase_if(m_records, [&](const Record& kept) {
+        return kept.path == record.path && kept.key == record.key;
+    });
+    m_records.push_back(std::move(record));
+    while (m_records.size() > kMaxRecords) m_records.pop_front();
+}
+
+bool CWrittenWords::Take(const std::string& path, const std::string& key, int32_t offset,
+                         int32_t size, Record* record) {
+    m_wanted.store(true, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = std::find_if(m_records.begin(), m_records.end(), [&](const Record& kept) {
+        return kept.path == path && kept.key == key && kept.offset == offset && kept.size == size;
+    });
+    if (it == m_records.end()) return false;
+    *record = std::move(*it);
+    m_records.erase(it);
+    return true;
+}
+
+void CWrittenWords::Clear() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_records.clear();
+}
+
+CWrittenWords& WrittenWords() {
+    // Process-wide. Its lock (m_lock) guards the records: a leaf, taken
+    // under the store mutex (a bucket's writer) or the words cache's lock.
+    static CWrittenWords written;
+    return written;
+}
