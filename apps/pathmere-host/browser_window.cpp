@@ -6,6 +6,7 @@
 
 #include "platform/bstr_text.h"
 #include "platform/code_page.h"
+#include "platform/malloc_arenas.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -71,6 +72,8 @@ void CBrowserWindow::CompletePage(HostRequest& request) {
 }
 
 bool CBrowserWindow::HandPageOver(HostRequest& request, std::string* error) {
+    constexpr size_t kLargePageBytes = 1024 * 1024;
+    m_largePage = m_largePage || request.html.size() >= kLargePageBytes;
     auto found = m_tabs.find(request.tab);
     if (found == m_tabs.end()) {
         auto capturer = std::make_unique<CPageCapturer>(m_module);
@@ -227,5 +230,7 @@ void CBrowserWindow::Flush(const HostRequest& request) {
     const int32_t told = notSaved - m_notSavedTold + m_pagesRefused;
     m_notSavedTold = notSaved;
     m_pagesRefused = 0;
+    if (m_largePage) platform::ReturnFreedMemory();
+    m_largePage = false;
     m_output.Flushed(request.id, m_window, told);
 }

@@ -69,6 +69,9 @@ class CBrowserWindow {
     // the window's pages refused since then.
     int32_t m_notSavedTold = 0;
     int32_t m_pagesRefused = 0;
+    // A large page was handed over since the last flush: its freed memory
+    // is given back once it is written.
+    bool m_largePage = false;
     // Kiv objects by the status page's session number, the oldest first.
     std::deque<std::pair<int64_t, std::unique_ptr<CKivClient>>> m_kivObjects;
 };
