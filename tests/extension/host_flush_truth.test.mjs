@@ -56,7 +56,7 @@ async function sendConfirmed(host, count, mark) {
   return { confirmed, answers };
 }
 
-test('on a full disk every page a flushed answer confirmed is stored, the others counted', async () => {
+test('on a full disk every page a flushed answer confirmed is stored, the others counted', async (t) => {
   clearStore();
   const found = path.join(world.root, 'found-on-tmpfs');
   // The host on a small tmpfs over the data folder, then the command line's
@@ -73,6 +73,8 @@ test('on a full disk every page a flushed answer confirmed is stored, the others
   assert.ok(notSaved > 0, 'the disk filled up: some pages were not saved');
   const stored = fs.readFileSync(found, 'utf8').split('\n').filter(Boolean);
   for (const url of confirmed) assert.ok(stored.includes(url), `${url} was confirmed but is missing`);
+  t.diagnostic(`full disk: ${confirmed.length} of 20 pages confirmed, ${stored.length} stored, ` +
+               `${notSaved} counted not saved`);
   assert.ok(stored.length + notSaved >= 20, `${stored.length} stored and ${notSaved} not saved of 20`);
 });
 
@@ -91,7 +93,7 @@ test('on a read-only data folder no page is confirmed, and each flushed counts i
   assert.deepEqual(storedWith('readonlymark'), []);
 });
 
-test('threads stay bounded whatever the number of pages and windows', async () => {
+test('threads stay bounded whatever the number of pages and windows', async (t) => {
   clearStore();
   const host = new NativeHost(world.hostProgram, [], world.env);
   const windows = 3;
@@ -106,6 +108,7 @@ test('threads stay bounded whatever the number of pages and windows', async () =
   }
   assert.equal((await host.end()).code, 0, host.errors);
   // The reading thread, one per window and the indexing pool's two.
+  t.diagnostic(`300 pages in ${windows} windows: at most ${most} threads`);
   assert.ok(most <= 1 + windows + 2, `${most} threads`);
   assert.equal(storedWith('crowdmark').length, 300);
 });
