@@ -22,8 +22,10 @@
 //                                                    (32-bit) and texts; calls
 //                                                    with one session number
 //                                                    go to one Kiv object
-//   flush         window                           answers once the window's
-//                                                    earlier pages are on disk
+//   flush         window                           answers (flushed, with the
+//                                                    pages not saved) once the
+//                                                    window's earlier pages are
+//                                                    written or failed
 //   find          window, text, limit?, site?,     the ranked list of the text:
 //                 since?, remember?                  the best limit (default 10)
 //                                                    pages, of site, captured at
