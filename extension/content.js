@@ -47,11 +47,13 @@
     const url = location.href;
     if (!url || url.length > kMaxAddress || isErrorPage()) return;
     const body = document.body ? document.body.outerHTML : '';
+    const html = cutToFit(body, kBodyBudget);
     api.runtime.sendMessage({
       kind: 'capture',
       url,
       title: (document.title || '').slice(0, kMaxTitle),
-      html: cutToFit(body, kBodyBudget),
+      html,
+      cut: html.length < body.length,
     }).catch(() => {});
   }
 

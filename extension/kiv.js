@@ -176,6 +176,16 @@ function captureFailureText(state) {
   return text.trim();
 }
 
+// Pages whose body was longer than the 8 MiB Pathmere keeps (the content
+// script cut it), since the browser started.
+async function showBodiesCut() {
+  const cut = (await api.storage.session.get('bodiesCut')).bodiesCut;
+  $('bodies-cut').textContent = cut
+    ? `${cut.count} since the browser started: only the first 8 MiB of a page's text are kept ` +
+      `(the latest: ${cut.latest})`
+    : 'none';
+}
+
 async function showCaptureFailure() {
   const state = (await api.storage.session.get('captureFailure')).captureFailure;
   $('capture-failure').textContent = captureFailureText(state);
@@ -188,6 +198,7 @@ api.storage.onChanged.addListener((changes, area) => {
 
 async function showAll() {
   await showCaptureFailure();
+  await showBodiesCut();
   await showFigures();
   await showTerms();
   await showReport();

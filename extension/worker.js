@@ -242,6 +242,14 @@ function stopTab({ tab }) {
     .catch(() => {});
 }
 
+// Pages whose body was cut to the 8 MiB Pathmere keeps, for the status
+// page: how many since the browser started, and the latest.
+const kBodiesCutKey = 'bodiesCut';
+async function noteBodyCut(url) {
+  const count = ((await api.storage.session.get(kBodiesCutKey))[kBodiesCutKey] || { count: 0 }).count;
+  await api.storage.session.set({ [kBodiesCutKey]: { count: count + 1, latest: url } });
+}
+
 // The address is the one the browser gives for the sending document, not
 // one the page could choose.
 async function capture(message, tab, url) {
@@ -251,6 +259,7 @@ async function capture(message, tab, url) {
     type: 'page', window: tab.windowId, tab: tab.id, url,
     title: String(message.title || ''), html: String(message.html || ''),
   }, false);
+  if (message.cut === true) noteBodyCut(url).catch(() => {});
   const words = highlightNext.get(tab.id);
   if (words) {
     highlightNext.delete(tab.id);

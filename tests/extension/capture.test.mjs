@@ -6,7 +6,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { World, eventually } from './harness.mjs';
+import { World, eventually, extensionOrigin, textOf } from './harness.mjs';
 
 let world;
 
@@ -42,6 +42,12 @@ test('a page over the body limit is captured with its body cut, not lost', async
   const next = world.server.add('/after-huge', 'After', '<p>afterword</p>');
   await world.visit(next, page);
   assert.deepEqual(world.storedPagesWith('afterword'), [next]);
+  // The status page says that the body was cut.
+  const status = await world.newPage();
+  await world.load(status, `${extensionOrigin}/kiv.htm`);
+  await eventually(async () => assert.match(await textOf(status, '#bodies-cut'),
+                                            new RegExp(`^1 since .* 8 MiB .*${address}\\)$`)));
+  await status.close();
   await page.close();
 });
 
