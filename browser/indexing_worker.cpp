@@ -1,10 +1,11 @@
-// The indexing worker: one detached thread per captured page, and the count
-// of running workers. See indexing_worker.h.
+// The indexing worker: a bounded pool of worker threads over a bounded
+// queue of pages, and the count of pages in work. See indexing_worker.h.
 #include "browser/indexing_worker.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -25,25 +26,67 @@ std::atomic<IndexingHandler> g_indexingHandler{nullptr};
 
 namespace {
 
-std::atomic<int> g_runningWorkers{0};
+std::atomic<int> g_pagesInWork{0};
 // With g_idle: lets WaitForIndexWorkers sleep. Order (docs/locking.md): a
 // leaf, taken with no other lock held. A thread that waits for the workers
 // holds no store mutex either, as every worker needs it to finish.
 std::mutex g_idleLock;
 std::condition_variable g_idle;
 
-void WorkerStarting() { g_runningWorkers.fetch_add(1); }
+// The queue and the pool's threads. Order (docs/locking.md): a leaf, never
+// held while a page is indexed.
+std::mutex g_queueLock;
+std::condition_variable g_room;  // the queue has room for one more page
+std::deque<CPageJob*> g_queue;   // guarded by g_queueLock
+std::atomic<int> g_threads{0};   // changed under g_queueLock
 
-// The worker's last action: after it the thread only returns.
-void WorkerFinished() {
-    std::lock_guard<std::mutex> lock(g_idleLock);
-    if (g_runningWorkers.fetch_sub(1) == 1) g_idle.notify_all();
+// A page whose indexing failed outside the store (no memory) is counted as
+// not saved, as the store counts its own failures. Deletes the job.
+void IndexCounted(CPageJob* job) {
+    try {
+        IndexPage(job);
+    } catch (const std::exception& failure) {
+        LogError("Not stored: indexing the page failed (%s)", failure.what());
+        CountPageRecordNotSaved();
+    }
+    delete job;
 }
 
-void RunWorker(CPageJob* job) {
-    IndexPage(job);
-    delete job;
-    WorkerFinished();
+// The count's last step for a page: after it, a thread that waits for the
+// workers may go on (and the module may be unloaded).
+void PageFinished() {
+    std::lock_guard<std::mutex> lock(g_idleLock);
+    if (g_pagesInWork.fetch_sub(1) == 1) g_idle.notify_all();
+}
+
+// The next queued page, or null when the queue is empty: then the calling
+// worker is no longer counted and must end.
+CPageJob* NextJob() {
+    CPageJob* job = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_queueLock);
+        if (g_queue.empty()) {
+            g_threads.fetch_sub(1);
+            return nullptr;
+        }
+        job = g_queue.front();
+        g_queue.pop_front();
+    }
+    g_room.notify_one();
+    return job;
+}
+
+// A worker thread: takes pages until the queue is empty, then ends. A page
+// is counted finished only once the worker knows whether it goes on, so
+// that after the last page nothing of the module's code is left to run but
+// the return.
+void RunWorker() {
+    CPageJob* job = NextJob();
+    while (job) {
+        IndexCounted(job);
+        job = NextJob();
+        PageFinished();
+    }
 }
 
 }  // namespace
@@ -54,15 +97,26 @@ void StartIndexing(CPageJob* job) {
         handler(job);
         return;
     }
-    // Counted before the thread exists, so that the module never looks idle
+    // Counted before it is queued, so that the module never looks idle
     // between the hand-off and the worker's first step.
-    WorkerStarting();
+    g_pagesInWork.fetch_add(1);
+    std::unique_lock<std::mutex> lock(g_queueLock);
+    g_room.wait(lock, [] { return g_queue.size() < kQueuedPages; });
+    g_queue.push_back(job);
+    if (g_threads.load() >= kIndexingThreads) return;
     try {
-        std::thread(RunWorker, job).detach();
-    } catch (const std::exception&) {  // std::system_error, or no memory for the thread
-        delete job;                    // no thread: the page is not indexed
-        WorkerFinished();
+        std::thread(RunWorker).detach();
+        g_threads.fetch_add(1);
+        return;
+    } catch (const std::exception&) {  // std::system_error: no thread now
     }
+    if (g_threads.load() > 0) return;  // a running worker takes it
+    // No worker at all: the queue held only this page.
+    g_queue.pop_back();
+    lock.unlock();
+    LogError("No indexing thread could be started; the page is indexed at once");
+    IndexCounted(job);
+    PageFinished();
 }
 
 namespace {
@@ -119,9 +173,11 @@ void IndexPage(const CPageJob* job) {
                    [&](uint16_t number, uint32_t key) { return keys[number] == key; });
 }
 
-int RunningIndexWorkers() { return g_runningWorkers.load(); }
+int RunningIndexWorkers() { return g_pagesInWork.load(); }
+
+int IndexingThreads() { return g_threads.load(); }
 
 void WaitForIndexWorkers() {
     std::unique_lock<std::mutex> lock(g_idleLock);
-    g_idle.wait(lock, [] { return g_runningWorkers.load() == 0; });
+    g_idle.wait(lock, [] { return g_pagesInWork.load() == 0; });
 }

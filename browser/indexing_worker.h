@@ -1,18 +1,30 @@
-// The indexing worker: the hand-off of a captured page to a thread of its
-// own, which writes the page's words to the page store (g_pageStore) and then
-// deletes the job. One detached thread per page; threads are never joined or
-// cancelled. A process-wide count of running workers lets the module stay
-// loaded while any runs (the unload test adds it to its own count) and lets
-// programs and tests wait until all have finished.
+// The indexing worker: the hand-off of a captured page to a small pool of
+// worker threads, which write each page's words to the page store
+// (g_pageStore) and then delete its job. At most kIndexingThreads threads run
+// at once whatever the number of pages, and at most kQueuedPages pages wait
+// for one: a hand-off that finds the queue full waits for room (so a program
+// that reads pages faster than they are written is slowed, not swollen). A
+// worker thread ends when the queue is empty; threads are never joined or
+// cancelled. A process-wide count of pages handed over and not yet finished
+// lets the module stay loaded while any is in work (the unload test adds it
+// to its own count) and lets programs and tests wait until all are finished.
 #pragma once
+
+#include <cstddef>
 
 class CPageJob;
 
-// Takes ownership of job (a null job is ignored) and returns at once; the
-// caller must not touch the job afterwards. Called by page capture on the
-// browser's user-interface thread. Whatever happens, the job is deleted
-// exactly once: by the worker when its run ends, or at once when no worker
-// can take it.
+// Worker threads of the pool at most, and pages waiting for one at most.
+constexpr int kIndexingThreads = 2;
+constexpr size_t kQueuedPages = 4;
+
+// Takes ownership of job (a null job is ignored) and queues it, waiting while
+// the queue is full; the caller must not touch the job afterwards. Called by
+// page capture on the browser's user-interface thread, never with the store
+// mutex held (the workers need it to make room). When no worker thread runs
+// and none can be started (a process or thread limit), the page is indexed
+// on the calling thread before the call returns: a page is never dropped for
+// want of a thread. Whatever happens, the job is deleted exactly once.
 void StartIndexing(CPageJob* job);
 
 // One worker's run, on the calling thread: the job's words become the page's
@@ -20,13 +32,16 @@ void StartIndexing(CPageJob* job);
 // are saved, its title, capture time and word count its entry in the group's
 // title file (store/page_titles.h). Waits for the store mutex and holds it
 // until both are written. Does not
-// delete the job. A failure is logged by the store, never reported here.
+// delete the job. A failure is logged and counted by the store (PageRecordsNotSaved).
 void IndexPage(const CPageJob* job);
 
-// The number of worker threads started and not yet finished. Safe from any
-// thread; the answer may be stale as soon as it is read.
+// The number of pages handed over and not yet finished (queued or in work).
+// Safe from any thread; the answer may be stale as soon as it is read.
 int RunningIndexWorkers();
 
-// Blocks the calling thread until no worker runs. For programs and tests
+// The number of worker threads of the pool running now.
+int IndexingThreads();
+
+// Blocks the calling thread until no page is queued or in work. For programs and tests
 // that must see every started page on disk; never call it from a worker.
 void WaitForIndexWorkers();

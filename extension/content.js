@@ -2,16 +2,18 @@
 // the page's address, title and body HTML to the service worker, which passes
 // them to pathmere-host for capture. It sends nothing else and relays nothing
 // from the page. A page whose document came with an HTTP error status (404,
-// 500, ...) is not worth keeping and is not sent. A body too large for one
-// message to the host (64 MiB) is cut to fit, so the page is still captured.
+// 500, ...) is not worth keeping and is not sent. Pathmere keeps at most
+// 8 MiB of a page's body: a larger body is cut to that before it is sent, so
+// the page is still captured (and Firefox, whose native messaging stalls on
+// a message of about 40 MiB and more, keeps capturing).
 'use strict';
 
 (() => {
   if (window.top !== window) return;
 
-  // Room for the body in one message, in bytes of its JSON text; the rest
-  // of the 64 MiB is left for the other fields.
-  const kBodyBudget = 64 * 1024 * 1024 - 256 * 1024;
+  // The most of the body sent, in bytes of its JSON text: the 8 MiB that
+  // pathmere-host keeps of a body (apps/pathmere-host/page_body_cut.h).
+  const kBodyBudget = 8 * 1024 * 1024;
   const kMaxTitle = 16000;   // characters
   const kMaxAddress = 16000; // characters (UTF-8 of at most 16 KiB is sent)
 
@@ -45,11 +47,13 @@
     const url = location.href;
     if (!url || url.length > kMaxAddress || isErrorPage()) return;
     const body = document.body ? document.body.outerHTML : '';
+    const html = cutToFit(body, kBodyBudget);
     api.runtime.sendMessage({
       kind: 'capture',
       url,
       title: (document.title || '').slice(0, kMaxTitle),
-      html: cutToFit(body, kBodyBudget),
+      html,
+      cut: html.length < body.length,
     }).catch(() => {});
   }
 

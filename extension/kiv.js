@@ -161,7 +161,44 @@ async function showExclusions() {
   $('excluded').value = (await loadExclusions()).join('\n');
 }
 
+// Pages the host could not save (a full disk, a read-only data folder), as
+// the service worker keeps them in session storage: shown while they last.
+function captureFailureText(state) {
+  if (!state) return '';
+  let text = '';
+  if (state.notSaved)
+    text += `${state.notSaved} ${state.notSaved === 1 ? 'page' : 'pages'} could not be saved ` +
+            '(is the disk full, or the data folder read-only?). ';
+  if (state.lost)
+    text += `${state.lost} ${state.lost === 1 ? 'page was' : 'pages were'} lost: too many waited to be saved. `;
+  if (state.waiting)
+    text += `Pathmere keeps ${state.waiting} ${state.waiting === 1 ? 'page' : 'pages'} and sends them again.`;
+  return text.trim();
+}
+
+// Pages whose body was longer than the 8 MiB Pathmere keeps (the content
+// script cut it), since the browser started.
+async function showBodiesCut() {
+  const cut = (await api.storage.session.get('bodiesCut')).bodiesCut;
+  $('bodies-cut').textContent = cut
+    ? `${cut.count} since the browser started: only the first 8 MiB of a page's text are kept ` +
+      `(the latest: ${cut.latest})`
+    : 'none';
+}
+
+async function showCaptureFailure() {
+  const state = (await api.storage.session.get('captureFailure')).captureFailure;
+  $('capture-failure').textContent = captureFailureText(state);
+  $('capture-failure').hidden = !state;
+}
+
+api.storage.onChanged.addListener((changes, area) => {
+  if (area === 'session' && 'captureFailure' in changes) showCaptureFailure().catch(() => {});
+});
+
 async function showAll() {
+  await showCaptureFailure();
+  await showBodiesCut();
   await showFigures();
   await showTerms();
   await showReport();

@@ -28,62 +28,164 @@ const searchText = new Map();  // window → the toolbar's text, as the host sho
 const highlightNext = new Map(); // tab → words to mark on its next loaded page
 const navigations = new Map(); // window → {count, address}: the host's navigations of its tab
 
-// Pages posted to the host that it has not yet shown it read. The host reads
-// its messages in order, so an answer to request N shows it read every
-// message before N. When a host dies, the browser tells the worker a moment
-// later; a page posted in that gap would be lost, so the pages still
-// unconfirmed then go once more to the next host. Only the newest are kept:
-// at most 32 pages posted in the last 10 seconds (a host that lives that
-// long has read them), with at most 32 million characters of page text.
-const kUnconfirmedPages = 32;
-const kUnconfirmedMs = 10000;
-const kUnconfirmedChars = 32 * 1024 * 1024;
-let unconfirmed = [];
+// Pages posted to the host and not yet known to be written. A page is kept
+// until the host's `flushed` answer to a flush of its window sent after it
+// says that no page was left unsaved (notSaved 0): then every page of that
+// window posted before the flush is on disk. A flush follows every page a
+// moment later. When the answer counts pages not saved (a full disk, a
+// read-only data folder), the window's pages are kept, the toolbar button's
+// badge and the status page say so, and they are sent again after a pause
+// that grows while the failure lasts. When the host ends, every kept page
+// goes again to the next host, followed by a flush. At most 64 pages and
+// 64 million characters are kept; a page pushed out unconfirmed is counted
+// as lost and shown so, never dropped silently.
+const kUnconfirmedPages = 64;
+const kUnconfirmedChars = 64 * 1024 * 1024;
+const kFlushDelayMs = 200;
+const kRetryDelaysMs = [2000, 10000, 30000, 60000];
+const kFailureKey = 'captureFailure';
+// Each kept page: {message, chars, sentBefore}. A flush confirms it only if
+// the flush's id is at least sentBefore, the next id when the page was last
+// posted: a flush made after that. A page of a round that failed must be
+// posted again before a flush can confirm it (sentBefore Infinity).
+let unconfirmed = [];            // the oldest first
+const flushTimers = new Map();   // window → the timer of its next flush
+let retryTimer = null;
+let retries = 0;                 // failed rounds in a row
+let failure = { notSaved: 0, lost: 0 };
+let hostAnswered = false;        // the current host has answered something
+let endsWithoutAnswer = 0;       // hosts in a row that ended without answering
 
-function keepUnconfirmed(message, resend) {
-  const now = Date.now();
-  unconfirmed.push({ message, resend, at: now, chars: message.html.length + message.title.length });
-  unconfirmed = unconfirmed.filter((page) => now - page.at < kUnconfirmedMs);
+function keepUnconfirmed(message) {
+  unconfirmed.push({ message, chars: message.html.length + message.title.length,
+                     sentBefore: nextId });
   let chars = unconfirmed.reduce((sum, page) => sum + page.chars, 0);
   while (unconfirmed.length > 1 &&
-         (unconfirmed.length > kUnconfirmedPages || chars > kUnconfirmedChars))
+         (unconfirmed.length > kUnconfirmedPages || chars > kUnconfirmedChars)) {
     chars -= unconfirmed.shift().chars;
+    failure.lost += 1;
+  }
+  if (failure.lost) showFailure();
+}
+
+// The failure on the toolbar button and, through session storage, on the
+// status page; cleared once every kept page is confirmed.
+function showFailure() {
+  const waiting = unconfirmed.length;
+  const saying = failure.notSaved || failure.lost
+    ? `Pathmere: ${failure.notSaved} pages not saved` +
+      (failure.lost ? `, ${failure.lost} lost` : '') +
+      (waiting ? `; ${waiting} kept to send again` : '')
+    : 'Pathmere';
+  const bad = !!(failure.notSaved || failure.lost);
+  api.action.setBadgeText({ text: bad ? '!' : '' }).catch(() => {});
+  if (bad) api.action.setBadgeBackgroundColor({ color: '#b3261e' }).catch(() => {});
+  api.action.setTitle({ title: saying }).catch(() => {});
+  const state = bad ? { notSaved: failure.notSaved, lost: failure.lost, waiting, at: Date.now() }
+                    : null;
+  const stored = state ? api.storage.session.set({ [kFailureKey]: state })
+                       : api.storage.session.remove(kFailureKey);
+  stored.catch(() => {});
+}
+
+function scheduleFlush(window) {
+  if (flushTimers.has(window)) return;
+  flushTimers.set(window, setTimeout(() => {
+    flushTimers.delete(window);
+    toHost({ type: 'flush', window }, true, true).catch(() => {});
+  }, kFlushDelayMs));
+}
+
+// A flushed answer, to any flush of the window (each answer counts the
+// pages not saved since the window's previous answer): the window's pages
+// posted before the flush are written, or some of them (of which, the host
+// cannot tell) are not.
+function confirmPages(answer) {
+  if (!answer || answer.type !== 'flushed' || !Number.isInteger(answer.id)) return;
+  const covers = (page) => page.message.window === answer.window && page.sentBefore <= answer.id;
+  if (answer.notSaved > 0) {
+    for (const page of unconfirmed) {
+      if (!covers(page)) continue;
+      page.sentBefore = Infinity;
+      page.failed = true;
+    }
+    failure.notSaved = answer.notSaved;  // of the latest round
+    showFailure();
+    scheduleRetry();
+    return;
+  }
+  unconfirmed = unconfirmed.filter((page) => !covers(page));
+  if (!unconfirmed.some((page) => page.failed) && (failure.notSaved || failure.lost)) {
+    failure = { notSaved: 0, lost: 0 };
+    retries = 0;
+    showFailure();
+  }
+}
+
+// Sends every kept page again, after a pause that grows with each round
+// that did not end the failure.
+function scheduleRetry() {
+  if (retryTimer) return;
+  const delay = kRetryDelaysMs[Math.min(retries, kRetryDelaysMs.length - 1)];
+  retries += 1;
+  retryTimer = setTimeout(() => {
+    retryTimer = null;
+    sendKeptPages();
+  }, delay);
+}
+
+function sendKeptPages() {
+  const windows = new Set();
+  for (const page of unconfirmed) {
+    page.sentBefore = nextId;
+    post(page.message, null, false);
+    windows.add(page.message.window);
+  }
+  for (const window of windows) scheduleFlush(window);
 }
 
 function connect() {
   if (port) return port;
+  hostAnswered = false;
   port = api.runtime.connectNative(kHostName);
   port.onMessage.addListener(fromHost);
   port.onDisconnect.addListener(hostEnded);
   return port;
 }
 
-// The host ended. Requests that are safe to repeat, and pages not yet
-// confirmed, are sent once to a new host; anything else fails.
+// The host ended. Requests that are safe to repeat, and the pages not yet
+// confirmed, are sent to a new host; anything else fails. A host that keeps
+// ending without a word (not installed, cannot start) is not started again
+// at once: the kept pages wait for the next round of scheduleRetry.
 // Firefox tells why on the port, Chromium in runtime.lastError.
 function hostEnded(ended) {
   const error = (ended && ended.error) || api.runtime.lastError;
   const reason = error ? error.message : 'host ended';
   port = null;
+  endsWithoutAnswer = hostAnswered ? 0 : endsWithoutAnswer + 1;
+  const startAgain = endsWithoutAnswer < 3;
   const again = [];
   for (const [id, waiter] of pending) {
-    if (waiter.resend) again.push(waiter);
+    if (waiter.resend && startAgain) again.push(waiter);
     else waiter.reject(new Error(reason));
     pending.delete(id);
   }
-  const pages = unconfirmed.filter((page) => page.resend);
-  unconfirmed = [];
-  for (const page of pages) post(Object.assign({}, page.message), false, false);
+  if (!startAgain) {
+    if (unconfirmed.length) scheduleRetry();
+    return;
+  }
+  if (unconfirmed.length) sendKeptPages();
   for (const waiter of again) post(waiter.message, waiter, false);
 }
 
 // Posts message on the port; a failure to post counts as the host ending.
+// A new page is kept until confirmed written (keepUnconfirmed).
 function post(message, waiter, resend) {
   if (waiter) {
     waiter.resend = resend;
     pending.set(message.id, waiter);
-  } else if (message.type === 'page') {
-    keepUnconfirmed(message, resend);
+  } else if (message.type === 'page' && resend) {
+    keepUnconfirmed(message);
   }
   try {
     connect().postMessage(message);
@@ -91,6 +193,7 @@ function post(message, waiter, resend) {
     pending.delete(message.id);
     port = null;
     if (waiter) waiter.reject(error);
+    else if (message.type === 'page') scheduleRetry();
   }
 }
 
@@ -100,6 +203,7 @@ function toHost(message, answer, idempotent = false) {
   message = Object.assign({ id: nextId++ }, message);
   if (!answer) {
     post(message, null, true);
+    if (message.type === 'page') scheduleFlush(message.window);
     return Promise.resolve(null);
   }
   return new Promise((resolve, reject) => {
@@ -113,8 +217,8 @@ function fromHost(message) {
   if (message.type === 'stop') return stopTab(message);
   if (message.type === 'toolbar' && Number.isInteger(message.window))
     searchText.set(message.window, String(message.text || ''));
-  if (Number.isInteger(message.id))
-    unconfirmed = unconfirmed.filter((page) => page.message.id > message.id);
+  hostAnswered = true;
+  if (message.type === 'flushed') confirmPages(message);
   const waiter = pending.get(message.id);
   if (waiter) {
     pending.delete(message.id);
@@ -140,6 +244,14 @@ function stopTab({ tab }) {
     .catch(() => {});
 }
 
+// Pages whose body was cut to the 8 MiB Pathmere keeps, for the status
+// page: how many since the browser started, and the latest.
+const kBodiesCutKey = 'bodiesCut';
+async function noteBodyCut(url) {
+  const count = ((await api.storage.session.get(kBodiesCutKey))[kBodiesCutKey] || { count: 0 }).count;
+  await api.storage.session.set({ [kBodiesCutKey]: { count: count + 1, latest: url } });
+}
+
 // The address is the one the browser gives for the sending document, not
 // one the page could choose.
 async function capture(message, tab, url) {
@@ -150,6 +262,7 @@ async function capture(message, tab, url) {
     type: 'page', window: tab.windowId, tab: tab.id, url,
     title: String(message.title || ''), html: String(message.html || ''),
   }, false);
+  if (message.cut === true) noteBodyCut(url).catch(() => {});
 }
 
 // Marks the words that sent the tab to the page it has just loaded.

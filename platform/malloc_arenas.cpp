@@ -12,4 +12,6 @@ void UseMallocArenas(int arenas) {
 #endif
 }
 
+void ReturnFreedMemory() { malloc_trim(0); }
+
 }  // namespace platform

@@ -15,4 +15,9 @@ namespace platform {
 // Call at the start of main, before any thread is started.
 void UseMallocArenas(int arenas);
 
+// Gives the memory the arenas hold freed back to the system (malloc_trim):
+// after a large page, whose freed chunks would otherwise stay with the
+// process. Costs a walk of the arenas; call it after large work only.
+void ReturnFreedMemory();
+
 }  // namespace platform

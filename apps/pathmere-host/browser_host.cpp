@@ -13,8 +13,10 @@ CBrowserHost::Window* CBrowserHost::FindOrOpen(int32_t window, const HostRequest
         m_output.Error(request.id, "too many browser windows at once");
         return nullptr;
     }
+    // The thread first: a window whose thread cannot start is not kept.
+    auto thread = std::make_unique<CUiThread>(m_module);
     Window& made = m_windows[window];
-    made.thread = std::make_unique<CUiThread>(m_module);
+    made.thread = std::move(thread);
     Window* slot = &made;
     made.thread->Post([this, slot, window] {
         slot->window = std::make_unique<CBrowserWindow>(m_module, m_output, window);
@@ -50,8 +52,18 @@ void CBrowserHost::Handle(HostRequest request) {
     }
     Window* slot = FindOrOpen(window, request);
     if (!slot) return;
+    const bool page = request.type == RequestType::kPage;
+    if (page) m_pageGate.Enter();
     auto shared = std::make_shared<HostRequest>(std::move(request));
-    slot->thread->Post([slot, shared] {
+    CPageGate* gate = page ? &m_pageGate : nullptr;
+    slot->thread->Post([slot, shared, gate] {
+        // Leaves the gate however the page's task ends.
+        struct Leaving {
+            CPageGate* gate;
+            ~Leaving() {
+                if (gate) gate->Leave();
+            }
+        } leaving{gate};
         CBrowserWindow& target = *slot->window;
         switch (shared->type) {
             case RequestType::kPage:

@@ -3,7 +3,8 @@
 // the user-interface thread of its browser window, making the window (its
 // thread and CBrowserWindow) on the window's first request and ending it
 // when the window closes. A tab stays with the window it was first seen in.
-// Used on one thread.
+// A page waits at the gate (page_gate.h) while the windows hold as many
+// pages as they may. Used on one thread.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "apps/pathmere-host/browser_window.h"
 #include "apps/pathmere-host/host_output.h"
 #include "apps/pathmere-host/host_request.h"
+#include "apps/pathmere-host/page_gate.h"
 #include "apps/pathmere-host/ui_thread.h"
 
 // Browser windows served at once; a request for one more is refused.
@@ -41,4 +43,5 @@ class CBrowserHost {
     CHostOutput& m_output;
     std::map<int32_t, Window> m_windows;
     std::map<int32_t, int32_t> m_tabWindows;  // tab → the window it lives in
+    CPageGate m_pageGate;
 };

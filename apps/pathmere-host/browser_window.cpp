@@ -2,9 +2,11 @@
 #include "apps/pathmere-host/browser_window.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/bstr_text.h"
 #include "platform/code_page.h"
+#include "platform/malloc_arenas.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -59,14 +61,23 @@ CBrowserWindow::~CBrowserWindow() {
 }
 
 void CBrowserWindow::CompletePage(HostRequest& request) {
+    std::string error;
+    try {
+        if (HandPageOver(request, &error)) return;
+    } catch (const std::bad_alloc&) {
+        error = "out of memory for the page";
+    }
+    ++m_pagesRefused;  // told in the window's next flushed
+    m_output.Error(request.id, error);
+}
+
+bool CBrowserWindow::HandPageOver(HostRequest& request, std::string* error) {
+    constexpr size_t kLargePageBytes = 1024 * 1024;
+    m_largePage = m_largePage || request.html.size() >= kLargePageBytes;
     auto found = m_tabs.find(request.tab);
     if (found == m_tabs.end()) {
         auto capturer = std::make_unique<CPageCapturer>(m_module);
-        std::string error;
-        if (!capturer->Start(&error)) {
-            m_output.Error(request.id, error);
-            return;
-        }
+        if (!capturer->Start(error)) return false;
         found = m_tabs.emplace(request.tab, std::move(capturer)).first;
     }
     // The body's one conversion, from the message's UTF-8 into the BSTR the
@@ -75,11 +86,14 @@ void CBrowserWindow::CompletePage(HostRequest& request) {
                     CBstr(BstrFromUtf8(request.html))};
     std::string().swap(request.html);
     if (!page.bodyHtml.Get()) {
-        m_output.Error(request.id, "out of memory for the page's body");
-        return;
+        *error = "out of memory for the page's body";
+        return false;
     }
-    if (!found->second->Capture(std::move(page)))
-        m_output.Error(request.id, "the tab's browser helper object did not take the page");
+    if (!found->second->Capture(std::move(page))) {
+        *error = "the tab's browser helper object did not take the page";
+        return false;
+    }
+    return true;
 }
 
 void CBrowserWindow::CloseTab(const HostRequest& request) {
@@ -214,6 +228,11 @@ void CBrowserWindow::Summary(const HostRequest& request) {
 }
 
 void CBrowserWindow::Flush(const HostRequest& request) {
-    m_module.WaitForIndexing();
-    m_output.Flushed(request.id, m_window);
+    const int32_t notSaved = m_module.WaitForIndexing();
+    const int32_t told = notSaved - m_notSavedTold + m_pagesRefused;
+    m_notSavedTold = notSaved;
+    m_pagesRefused = 0;
+    if (m_largePage) platform::ReturnFreedMemory();
+    m_largePage = false;
+    m_output.Flushed(request.id, m_window, told);
 }

@@ -37,6 +37,11 @@ class CBrowserWindow {
     void CloseTab(const HostRequest& request);
     void Toolbar(const HostRequest& request);
     void Kiv(const HostRequest& request);
+    // Answers once the window's earlier pages are written or failed, with
+    // the number of pages not saved since the window's previous answer: the
+    // module's count of pages not saved (of any window: a failure is never
+    // missed, and may be told to more than one window) and the window's
+    // pages that never reached the module.
     void Flush(const HostRequest& request);
     // What the status page shows of the store: the data folder, the bytes
     // it takes and the oldest and newest page's capture times.
@@ -46,6 +51,9 @@ class CBrowserWindow {
     void Find(const HostRequest& request);
 
   private:
+    // Hands the page to the tab's helper, which starts its indexing; false
+    // with the reason when the page never reaches the module.
+    bool HandPageOver(HostRequest& request, std::string* error);
     CToolbarSession* OpenToolbar(std::string* error);
     CKivClient* KivObject(int64_t session, std::string* error);
 
@@ -57,6 +65,13 @@ class CBrowserWindow {
     CInterfacePtr<CHostBrowser> m_activeTab;  // the browser the toolbar navigates
     int32_t m_activeTabId = -1;
     std::unique_ptr<CToolbarSession> m_toolbar;
+    // The module's count of pages not saved as the last flushed told it, and
+    // the window's pages refused since then.
+    int32_t m_notSavedTold = 0;
+    int32_t m_pagesRefused = 0;
+    // A large page was handed over since the last flush: its freed memory
+    // is given back once it is written.
+    bool m_largePage = false;
     // Kiv objects by the status page's session number, the oldest first.
     std::deque<std::pair<int64_t, std::unique_ptr<CKivClient>>> m_kivObjects;
 };

@@ -90,9 +90,10 @@ void CHostOutput::KivNothing(std::optional<int64_t> id) {
     m_writer.Write(Text(message));
 }
 
-void CHostOutput::Flushed(std::optional<int64_t> id, int32_t window) {
+void CHostOutput::Flushed(std::optional<int64_t> id, int32_t window, int32_t notSaved) {
     Json message = Message("flushed", id);
     message["window"] = window;
+    message["notSaved"] = notSaved;
     m_writer.Write(Text(message));
 }
 

@@ -14,8 +14,12 @@
 //   stop      window, tab                      stop loading the tab
 //   kiv       id?, result, truncated?          Kiv's answer: a number, a text
 //                                              or null
-//   flushed   id?, window                      every page handed over before
-//                                              is on disk
+//   flushed   id?, window, notSaved            every page of the window
+//                                              handed over before is written
+//                                              or failed; notSaved: the pages
+//                                              not saved since the window's
+//                                              previous flushed (0: all on
+//                                              disk)
 //   ranked    id?, window, matched, results    the ranked list: each result
 //                                              address, title, captured
 //                                              (seconds since 1970), score
@@ -49,7 +53,7 @@ class CHostOutput {
     void KivNumber(std::optional<int64_t> id, int32_t number);
     void KivText(std::optional<int64_t> id, const std::string& text);
     void KivNothing(std::optional<int64_t> id);
-    void Flushed(std::optional<int64_t> id, int32_t window);
+    void Flushed(std::optional<int64_t> id, int32_t window, int32_t notSaved);
     // The results' addresses and titles are UTF-8. Results that would not
     // fit a message are left off the end.
     void Ranked(std::optional<int64_t> id, int32_t window, int32_t matched,

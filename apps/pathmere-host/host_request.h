@@ -22,8 +22,10 @@
 //                                                    (32-bit) and texts; calls
 //                                                    with one session number
 //                                                    go to one Kiv object
-//   flush         window                           answers once the window's
-//                                                    earlier pages are on disk
+//   flush         window                           answers (flushed, with the
+//                                                    pages not saved) once the
+//                                                    window's earlier pages are
+//                                                    written or failed
 //   find          window, text, offset?, limit?,   the ranked list of the text:
 //                 site?, since?, until?,             the best limit (default 10)
 //                 remember?                          pages after the best offset

@@ -2,7 +2,9 @@
 // starts it for Pathmere's extension (native messaging) and talks to it on
 // standard input and output in length-prefixed JSON frames. It loads
 // libpathmere.so from its own folder and plays the browser for it (see
-// browser_host.h); it ends when the browser closes its input.
+// browser_host.h); it ends when the browser closes its input, or on SIGTERM
+// or SIGINT: then it reads no further frame, finishes every page it has read
+// (they are written to the store) and ends.
 //
 // Every frame is checked before anything is done with it; a bad one is
 // answered with an error message and dropped, and the host goes on.
@@ -19,12 +21,13 @@
 #include "apps/pathmere-host/host_request.h"
 #include "apps/pathmere-host/native_frames.h"
 #include "platform/malloc_arenas.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
 void Serve(CModule& module, CHostOutput& output) {
     CBrowserHost host(module, output);
-    CFrameReader reader(stdin);
+    CFrameReader reader(stdin, platform::WaitForInputOrStop);
     std::string frame;
     for (;;) {
         size_t announced = 0;
@@ -60,6 +63,10 @@ int main() {
     // A browser that has gone away must not end the host in the middle of
     // a write; the write fails instead.
     std::signal(SIGPIPE, SIG_IGN);
+    // Unbuffered, so that waiting for the next frame sees every byte sent.
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    if (!platform::CatchStopSignals())
+        std::fprintf(stderr, "pathmere-host: SIGTERM and SIGINT could not be caught\n");
     CFrameWriter writer(stdout);
     CHostOutput output(writer);
     CModule module;

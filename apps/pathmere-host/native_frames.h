@@ -2,7 +2,10 @@
 // message is a 32-bit length in the machine's byte order (little-endian on
 // the machines Pathmere runs on) followed by that many bytes of UTF-8 JSON.
 // The browser sends at most 64 MiB to the host; the host sends at most 1 MB
-// to the browser, which drops a larger message silently.
+// to the browser, which drops a larger message silently. A frame larger than
+// the most of a page's body that Pathmere keeps is read in small pieces
+// through CPageBodyCut (page_body_cut.h): the reader holds the message with
+// its body cut, never the whole frame.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +21,13 @@ constexpr size_t kMaxOutgoingBytes = 1024 * 1024;
 // Reads frames from a stream. Not thread-safe; one reader per stream.
 class CFrameReader {
   public:
-    explicit CFrameReader(std::FILE* in) : m_in(in) {}
+    // waitForFrame, when given, is called before each frame is read; false
+    // ends the reading as the end of the stream does.
+    explicit CFrameReader(std::FILE* in, bool (*waitForFrame)(std::FILE*) = nullptr)
+        : m_in(in), m_waitForFrame(waitForFrame) {}
 
     enum class Result {
-        kMessage,   // *message holds the frame's bytes
+        kMessage,   // *message holds the frame's bytes (a large page's body cut)
         kTooLarge,  // the frame was over the cap; its bytes were read and dropped
         kEnd,       // the stream ended (between frames or inside one)
     };
@@ -30,8 +36,10 @@ class CFrameReader {
   private:
     bool ReadExactly(char* buffer, size_t count);
     bool Skip(size_t count);
+    bool ReadCut(size_t count, std::string* message);
 
     std::FILE* m_in;
+    bool (*m_waitForFrame)(std::FILE*);
 };
 
 // Writes frames to a stream. Safe for concurrent use: each frame is written

@@ -69,6 +69,13 @@ std::string StoredAddress(const std::string& address) {
 
 // A page whose address the store could not keep whole is refused, so that
 // two long addresses never come back as one.
+// The line that says a page file was read only up to the body limit.
+std::string CutPageLine(const char* command, const std::string& file) {
+    return std::string("pathmere: ") + command + ": " +
+           std::filesystem::path(file).lexically_normal().string() + ": only its first " +
+           std::to_string(kMaxPageBodyBytes >> 20) + " MiB are read";
+}
+
 bool AddressFits(const std::string& address, std::string* reason) {
     const size_t length = AddressAsKept(address).size();
     if (length <= kLongestPageAddress) return true;
@@ -126,10 +133,12 @@ int RunCapture(CCommandContext& context) {
                      "with Ctrl-D)\n");
     }
     std::string bytes;
-    bool read =
-        source == "-" ? ReadStandardInput(&bytes, &reason) : ReadPageFile(source, &bytes, &reason);
+    bool cut = false;
+    bool read = source == "-" ? ReadStandardInput(&bytes, &reason)
+                              : ReadPageFile(source, &bytes, &reason, &cut);
     std::string shown = source == "-" ? "standard input" : source;
     if (!read) return context.Fail(kExitFailure, "cannot read " + shown + ": " + reason);
+    if (cut) std::fprintf(stderr, "%s\n", ShownText(CutPageLine("capture", source)).c_str());
     LoadedPage page;
     if (!LoadPage(bytes, address, &page, &reason))
         return context.Fail(kExitFailure, shown + ": " + reason);
@@ -340,7 +349,7 @@ int RunImport(CCommandContext& context) {
             std::move(plan.files),
             [](const std::string& file, ReadPage* read) {
                 std::string bytes;
-                if (!ReadPageFile(file, &bytes, &read->reason)) {
+                if (!ReadPageFile(file, &bytes, &read->reason, &read->cut)) {
                     read->reason = "cannot read: " + read->reason;
                     return;
                 }
@@ -356,6 +365,7 @@ int RunImport(CCommandContext& context) {
             kPagesReadAhead, kReadAloneFrom);
         ReadPage read;
         while (!interrupted && pages.Next(&read)) {
+            if (read.ok && read.cut) tell(CutPageLine("import", read.file));
             if (read.notPage) {
                 ++plan.ignored;
                 tell("pathmere: import: ignored " +

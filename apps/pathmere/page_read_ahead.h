@@ -25,6 +25,7 @@ struct ReadPage {
     size_t bytes = 0;      // the file's size, when read
     std::string reason;    // why not, when !ok
     bool notPage = false;  // no HTML page (neither by name nor by its first bytes)
+    bool cut = false;      // only its first kMaxPageBodyBytes were read
     LoadedPage page;
 };
 

@@ -1,6 +1,7 @@
 // Decoding and reading saved HTML pages (see saved_page.h).
 #include "apps/pathmere/saved_page.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -152,8 +153,23 @@ bool AppendPageBytes(const char* data, size_t n, std::string* bytes, std::string
 
 }  // namespace
 
-bool ReadPageFile(const std::string& path, std::string* bytes, std::string* reason) {
+size_t WholeCharacters(std::string_view bytes) {
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+    if (bytes.size() >= 2 &&
+        ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF)))
+        return bytes.size() & ~size_t{1};  // UTF-16: whole units
+    // Back over the continuation bytes to the last sequence's first byte.
+    size_t start = bytes.size();
+    while (start > 0 && bytes.size() - start < 4 && (byte(start - 1) & 0xC0) == 0x80) --start;
+    if (start == 0) return bytes.size();
+    const uint8_t lead = byte(start - 1);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return bytes.size() - (start - 1) < length ? start - 1 : bytes.size();
+}
+
+bool ReadPageFile(const std::string& path, std::string* bytes, std::string* reason, bool* cut) {
     bytes->clear();
+    if (cut) *cut = false;
     // Opening never waits (a FIFO opens at once) and only a regular file is
     // read: a FIFO, device or socket named as a page would never end.
     platform::CFile file;
@@ -169,12 +185,21 @@ bool ReadPageFile(const std::string& path, std::string* bytes, std::string* reas
         *reason = "not a regular file";
         return false;
     }
+    if (info.size >= 0 && static_cast<uint64_t>(info.size) > kMaxPageBytes) {
+        *reason = "larger than " + std::to_string(kMaxPageBytes >> 20) + " MB, not a page";
+        return false;
+    }
     // Room for the whole file at once: the largest pages are megabytes, and
     // growing by doubling would hold up to twice that while the page is read.
-    if (info.size >= 0 && static_cast<uint64_t>(info.size) < kMaxPageBytes)
-        bytes->reserve(static_cast<size_t>(info.size) + 1);
     char buffer[65536];
+    if (info.size >= 0)
+        bytes->reserve(std::min(static_cast<size_t>(info.size), kMaxPageBodyBytes + sizeof buffer));
     for (;;) {
+        if (bytes->size() >= kMaxPageBodyBytes) {
+            bytes->resize(WholeCharacters(std::string_view(*bytes).substr(0, kMaxPageBodyBytes)));
+            if (cut) *cut = true;
+            return true;
+        }
         size_t got = 0;
         if ((error =
                  file.ReadAt(static_cast<int64_t>(bytes->size()), buffer, sizeof buffer, &got))) {

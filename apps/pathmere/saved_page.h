@@ -11,9 +11,12 @@
 #include <string_view>
 
 #include "apps/common/host_browser.h"
+#include "apps/common/page_body_limit.h"
 
 // Pages larger than this are refused (no browser page is that big).
 constexpr size_t kMaxPageBytes = 64u << 20;
+// Of a larger page, only the first kMaxPageBodyBytes are read
+// (apps/common/page_body_limit.h): the memory of its parse stays bounded.
 
 // False, with a reason, when the bytes are not text: a zero byte (outside
 // UTF-16 text with a byte-order mark) or too many control bytes.
@@ -29,11 +32,19 @@ std::string_view DecodePageText(std::string_view bytes, std::string* decoded);
 bool ReadDocument(std::string_view utf8, std::u16string address, LoadedPage* page,
                   std::string* reason);
 
-// Reads a regular file's bytes (at most kMaxPageBytes), following links,
-// through the current file system (platform/file_seam.h); opening never
-// waits. False with a one-line reason ("No such file or directory",
-// "Permission denied", "Is a directory", "not a regular file", ...).
-bool ReadPageFile(const std::string& path, std::string* bytes, std::string* reason);
+// Reads a regular file's bytes, following links, through the current file
+// system (platform/file_seam.h); opening never waits. A file of more than
+// kMaxPageBytes is refused; of a file of more than kMaxPageBodyBytes, the
+// first kMaxPageBodyBytes are read, cut before a character that would be
+// left incomplete (*cut is then true, when cut is given). False with a one-line reason ("No such
+// file or directory", "Permission denied", "Is a directory", "not a regular file", ...).
+bool ReadPageFile(const std::string& path, std::string* bytes, std::string* reason,
+                  bool* cut = nullptr);
+
+// The length of bytes, the first part of a longer text, without a last
+// character that is incomplete: a UTF-8 sequence cut short, or the odd byte
+// of UTF-16 text (with its byte-order mark).
+size_t WholeCharacters(std::string_view bytes);
 
 // Reads the whole standard input. False with a reason on a read error or
 // when it holds more than kMaxPageBytes.

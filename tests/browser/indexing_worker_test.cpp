@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -137,6 +138,50 @@ TEST_F(IndexingWorkerTest, WorkerWaitsForTheStoreMutex) {
     EXPECT_TRUE(Finds(*stored, "patience", 0));
 }
 
+// The threads of this process now.
+size_t ThreadsOfProcess() {
+    size_t threads = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++threads;
+    return threads;
+}
+
+// The stored pages that hold word, over every bucket.
+int StoredPagesWith(const std::string& word) {
+    int pages = 0;
+    for (uint32_t bucket = 0; bucket < kPageStoreBuckets; ++bucket) {
+        for (const std::string& key : BucketKeys(bucket)) {
+            if (key[0] != 'u') continue;
+            auto dictionary = ReadStoredGroup(bucket, key);
+            if (!dictionary) continue;
+            for (const auto& entry : dictionary->masks.entries)
+                pages += entry && Finds(*dictionary, word, entry->maskNumber);
+        }
+    }
+    return pages;
+}
+
+// However many pages are handed over at once, the pool runs at most
+// kIndexingThreads threads and every page reaches the store.
+TEST_F(IndexingWorkerTest, ManyPagesRunOnABoundedNumberOfThreads) {
+    constexpr int kPages = 300;
+    WaitForIndexWorkers();
+    const size_t before = ThreadsOfProcess();
+    size_t most = before;
+    for (int i = 0; i < kPages; ++i) {
+        StartIndexing(MakeJob("http://crowd.example/" + std::to_string(i),
+                              {"crowd", LetterWord("own", static_cast<uint64_t>(i))}));
+        most = std::max(most, ThreadsOfProcess());
+        // The queue, a page in work on each worker and the one each has just
+        // finished (counted off once the worker has its next).
+        EXPECT_LE(RunningIndexWorkers(), static_cast<int>(kQueuedPages) + 2 * kIndexingThreads);
+    }
+    WaitForIndexWorkers();
+    EXPECT_LE(most, before + kIndexingThreads);
+    EXPECT_EQ(StoredPagesWith("crowd"), kPages);
+}
+
 // Without a page store the worker does nothing but delete its job.
 TEST_F(IndexingWorkerTest, WithoutAPageStoreTheJobIsOnlyDeleted) {
     static int deleted = 0;
@@ -157,10 +202,10 @@ TEST_F(IndexingWorkerTest, WithoutAPageStoreTheJobIsOnlyDeleted) {
 }
 
 // Two real processes, each with its own runtime context on the same module
-// folder, index 300 distinct pages each at the same time, one worker thread
-// per page; four of the pages share one page key, two in each process. Every
-// page is stored exactly once under a key of its own, every record reads
-// whole, and every page is found by its own word.
+// folder, index 300 distinct pages each at the same time, handed over as
+// fast as each process's pool takes them; four of the pages share one page key, two in each
+// process. Every page is stored exactly once under a key of its own, every record reads whole, and
+// every page is found by its own word.
 TEST_F(IndexingWorkerTest, TwoProcessesIndexingAtOnceStoreEveryPageOnce) {
     constexpr int kPerProcess = 300;
     const std::vector<std::string> sharing = CollidingAddresses("http://both.example/", "", 4);

@@ -2,8 +2,11 @@
 // the content script, the extension's background and pathmere-host, and their
 // words are found by the command line on the same data folder.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { World, eventually, isFirefox } from './harness.mjs';
+import { World, eventually, extensionOrigin, textOf } from './harness.mjs';
 
 let world;
 
@@ -22,10 +25,10 @@ test('pages visited are captured and indexed, title and body', async () => {
   await page.close();
 });
 
-// In Firefox ESR 153 a page of 40 MiB is neither captured nor are the pages
-// after it (10 MiB is): not yet found why, so not run there.
-test('a page over the message cap is captured with its body cut, not lost',
-  { skip: isFirefox && 'pages of 40 MiB and more stop capture in Firefox (open)' }, async () => {
+// Firefox's native messaging stalls on a message of about 40 MiB and more,
+// and every message after it with it: the body is cut to 8 MiB before it is
+// sent, in both browsers. The page after the huge one is captured too.
+test('a page over the body limit is captured with its body cut, not lost', async () => {
   // 65 MiB of body in a comment, which the browser does not lay out.
   const filler = 'lorem ipsum '.repeat(Math.ceil((65 * 1024 * 1024) / 12));
   const address = world.server.addRaw('/huge',
@@ -34,6 +37,17 @@ test('a page over the message cap is captured with its body cut, not lost',
   const { page } = await world.visit(address);
   assert.deepEqual(world.storedPagesWith('headword'), [address]);
   assert.deepEqual(world.storedPagesWith('tailword'), []);
+  const sent = await world.inBackground('sentToHostFor', address);
+  assert.ok(sent.every((message) => message.htmlLength <= 8 * 1024 * 1024), JSON.stringify(sent));
+  const next = world.server.add('/after-huge', 'After', '<p>afterword</p>');
+  await world.visit(next, page);
+  assert.deepEqual(world.storedPagesWith('afterword'), [next]);
+  // The status page says that the body was cut.
+  const status = await world.newPage();
+  await world.load(status, `${extensionOrigin}/kiv.htm`);
+  await eventually(async () => assert.match(await textOf(status, '#bodies-cut'),
+                                            new RegExp(`^1 since .* 8 MiB .*${address}\\)$`)));
+  await status.close();
   await page.close();
 });
 
@@ -79,3 +93,53 @@ test('a host killed under the live extension is started again and goes on workin
   assert.ok(restarted && restarted !== pid);
   await page.close();
 });
+
+// The store lock of the world's module, held by another process until
+// release() (flock(1) on the same lock file): the host's indexing waits.
+async function holdStoreLock() {
+  const folder = path.join(world.root, 'runtime');
+  const [name] = fs.readdirSync(folder).filter((file) => /^pathmere-.*\.lock$/.test(file));
+  assert.ok(name, 'the store lock file exists');
+  // A process group of its own: flock and the sleep that inherits the lock.
+  const holder = spawn('flock', [path.join(folder, name), 'sleep', '600'],
+                       { stdio: 'ignore', detached: true });
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  return { release: () => process.kill(-holder.pid, 'SIGKILL') };
+}
+
+// The host has read the pages (it answered a later request) but not yet
+// written them when it ends: the worker still holds them and sends them to
+// the next host, or the host writes them before it ends.
+for (const signal of ['SIGKILL', 'SIGTERM']) {
+  test(`pages read but not yet written survive ${signal} of the host`, async () => {
+    const tab = await world.newPage();
+    // A first page makes sure the host and its lock file exist.
+    await world.visit(world.server.add(`/first-${signal}`, 'First', '<p>first page</p>'), tab);
+    const lock = await holdStoreLock();
+    const addresses = [];
+    try {
+      for (let i = 0; i < 3; i += 1) {
+        const address = world.server.add(`/held-${signal}-${i}`, 'Held', `<p>heldword ${signal}</p>`);
+        addresses.push(address);
+        await world.inBackground('expectPage', address);
+        await tab.goto(address);
+        await eventually(async () =>
+          assert.equal((await world.inBackground('sentToHostFor', address)).length, 1));
+      }
+      // An answer to a later request, from another window's thread.
+      const answer = await world.inBackground('kiv', { window: 999999, session: 1,
+                                                       method: 'get_version', arguments: [] });
+      assert.equal(answer.type, 'kiv');
+      const [pid] = world.hostProcesses();
+      process.kill(pid, signal);
+      if (signal === 'SIGKILL')
+        await eventually(() => assert.ok(!world.hostProcesses().includes(pid)));
+    } finally {
+      lock.release();
+    }
+    for (const address of addresses) await world.pageOnDisk(address);
+    await eventually(() => assert.deepEqual(world.storedPagesWith(`heldword ${signal}`).sort(),
+                                            addresses.sort()), 30000);
+    await tab.close();
+  });
+}

@@ -81,7 +81,7 @@ test('every bad message gets an error with its id, and the host keeps serving', 
     const id = /"id":(\d+)/.exec(String(body));
     assert.equal(answer.id, id ? Number(id[1]) : undefined, what);
     send({ id: 100, type: 'flush', window: 1 });
-    assert.deepEqual(await nextMessage(), { id: 100, type: 'flushed', window: 1 }, what);
+    assert.deepEqual(await nextMessage(), { id: 100, type: 'flushed', window: 1, notSaved: 0 }, what);
   }
 });
 
@@ -104,7 +104,7 @@ test('a page body reaches the module, for every page of a tab', async () => {
            html: `<body><p>${word} is only in the body</p></body>` });
   }
   send({ id: 111, type: 'flush', window: 2 });
-  assert.deepEqual(await nextMessage(), { id: 111, type: 'flushed', window: 2 });
+  assert.deepEqual(await nextMessage(), { id: 111, type: 'flushed', window: 2, notSaved: 0 });
   for (const [url, word] of pages) {
     send({ id: 112, type: 'toolbar', window: 2, tab: 8, url: 'http://elsewhere.example/',
            action: 'search', text: word });

@@ -13,6 +13,7 @@
 //                            would show them
 //   sentToHost               every message the worker gave pathmere-host
 //                            (a page's html as its htmlLength)
+//   sentToHostFor(address)   the page messages of address in sentToHost
 //   expectPage(address)      starts waiting for address's next capture;
 //   pageOnDisk(address)      resolves ({onDiskAt}) once that capture is
 //                            written: the host has answered a flush of the
@@ -90,4 +91,8 @@ function pageOnDisk(address) {
   const written = expectedPages.get(address);
   expectedPages.delete(address);
   return written || Promise.reject(new Error(`nothing waits for ${address}`));
+}
+
+function sentToHostFor(address) {
+  return sentToHost.filter((message) => message.type === 'page' && message.url === address);
 }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "apps/pathmere-host/page_body_cut.h"
+
 namespace {
 
 std::string Frame(const std::string& body, uint32_t length) {
@@ -52,6 +54,23 @@ TEST(NativeFrames, DropsAFrameOverTheCapAndReadsTheNextOne) {
     EXPECT_EQ(announced, kMaxIncomingBytes + 1);
     ASSERT_EQ(reader.Read(&message, &announced), CFrameReader::Result::kMessage);
     EXPECT_EQ(message, "next");
+}
+
+// A page message larger than the body Pathmere keeps is read with its body
+// cut, and the frame after it whole.
+TEST(NativeFrames, APageOverTheBodyLimitComesWithItsBodyCut) {
+    const std::string body(kMaxPageBodyBytes + 3 * 1024 * 1024, 'w');
+    const std::string page = R"({"type":"page","html":")" + body + R"(","title":"t"})";
+    MemoryStream in(Frame(page) + Frame("{\"b\":2}"));
+    CFrameReader reader(in.file);
+    std::string message;
+    size_t announced = 0;
+    ASSERT_EQ(reader.Read(&message, &announced), CFrameReader::Result::kMessage);
+    EXPECT_EQ(announced, page.size());
+    EXPECT_EQ(message, R"({"type":"page","html":")" + body.substr(0, kMaxPageBodyBytes) +
+                           R"(","title":"t"})");
+    ASSERT_EQ(reader.Read(&message, &announced), CFrameReader::Result::kMessage);
+    EXPECT_EQ(message, "{\"b\":2}");
 }
 
 TEST(NativeFrames, AStreamEndingInsideAFrameIsTheEnd) {

@@ -13,9 +13,28 @@
 #include <fstream>
 #include <set>
 
+#include "apps/common/page_body_limit.h"
 #include "apps/pathmere/cli_sandbox.h"
 
 namespace {
+
+// A page file larger than the body Pathmere keeps is read only up to the
+// limit: the page is stored with the words before the cut.
+TEST(CliImport, APageOverTheBodyLimitIsStoredWithItsBeginning) {
+    CliSandbox box;
+    std::string filler;
+    for (size_t i = 0; filler.size() < kMaxPageBodyBytes + (1u << 20); ++i)
+        filler += "<p>lorem ipsum dolor</p>\n";
+    const std::string page =
+        box.WritePage("huge.html", "Huge", "<p>headword</p>" + filler + "<p>tailword</p>");
+    CliRun run = box.Run({"import", page});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Imported 1 page"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("huge.html: only its first 8 MiB are read"), std::string::npos)
+        << run.err;
+    EXPECT_NE(box.Run({"all", "headword"}).out.find("huge.html"), std::string::npos);
+    EXPECT_EQ(box.Run({"all", "tailword"}).out.find("huge.html"), std::string::npos);
+}
 
 TEST(CliImport, FoldersAreWalkedAndEveryPageFound) {
     CliSandbox box;

@@ -211,3 +211,34 @@ TEST(SavedPageDocument, RandomlyBrokenPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first part of a longer text ends before a character cut short: a UTF-8
+// sequence of 2, 3 or 4 bytes, or the odd byte of UTF-16 text.
+TEST(SavedPageCut, WholeCharactersDropsOnlyAnIncompleteLastCharacter) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t whole;
+    };
+    const Case cases[] = {
+        {"ASCII", "abc", 3},
+        {"a whole 2-byte sequence", "a\xC3\xA9", 3},
+        {"half a 2-byte sequence", "a\xC3", 1},
+        {"2 of 3 bytes", "a\xE2\x82", 1},
+        {"a whole 3-byte sequence", "a\xE2\x82\xAC", 4},
+        {"3 of 4 bytes", "ab\xF0\x9F\x98", 2},
+        {"a whole 4-byte sequence", "ab\xF0\x9F\x98\x80", 6},
+        {"stray continuation bytes stay", "\x80\x80", 2},
+        {"UTF-16 with its mark, odd",
+         std::string("\xFF\xFE"
+                     "a\0b",
+                     5),
+         4},
+        {"empty", "", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WholeCharacters(c.bytes), c.whole) << c.what;
+}
+
+}  // namespace
