@@ -102,6 +102,18 @@ void MatchAddress(std::string_view foldedAddress, const std::vector<std::string>
         slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash), searchWords);
 }
 
+bool MayHoldSearchWords(std::string_view foldedText, const std::vector<std::string>& searchWords) {
+    char lower[4096];
+    if (foldedText.size() > sizeof lower) return true;
+    for (size_t i = 0; i < foldedText.size(); ++i)
+        lower[i] = static_cast<char>(letters::FoldCase(static_cast<uint8_t>(foldedText[i])));
+    const std::string_view text(lower, foldedText.size());
+    const size_t scored = std::min(searchWords.size(), kScoredSearchWords);
+    for (size_t i = 0; i < scored; ++i)
+        if (text.find(searchWords[i]) != std::string_view::npos) return true;
+    return false;
+}
+
 WordMatch EveryWord(size_t searchWords) {
     const size_t n = std::min(searchWords, kScoredSearchWords);
     WordMatch match;

@@ -48,6 +48,11 @@ PageSignals SignalsOf(std::string_view foldedAddress, std::string_view foldedTit
 void MatchAddress(std::string_view foldedAddress, const std::vector<std::string>& searchWords,
                   PageSignals* signals);
 
+// False only when no search word can be among the comparable words of
+// foldedText (none occurs in it, case aside); a text that gives false
+// matches no search word. Cheaper than MatchWords.
+bool MayHoldSearchWords(std::string_view foldedText, const std::vector<std::string>& searchWords);
+
 // The page's score for that many search words: higher is better.
 double PageScore(size_t searchWords, const PageSignals& page);
 

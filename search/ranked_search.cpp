@@ -125,27 +125,22 @@ void ScoreGroup(Walk& walk, EntryCursor& cursor, const char* wordsKey, PageMask 
         PageSignals signals;
         signals.wordCount = title ? title->wordCount : 0;
         signals.ageSeconds = walk.now - page.captured;
-        signals.title = signals.leaf = signals.path = EveryWord(n);
+        signals.leaf = signals.path = EveryWord(n);
+        if (title)
+            signals.title = MatchWords(titles->folded[static_cast<size_t>(at)], walk.searchWords);
         // With a site asked for, the address decides whether the page counts.
-        auto staysOut = [&] {
-            return request.site.empty() && walk.StaysOut(PageScore(n, signals));
-        };
-        bool out = staysOut();
-        if (!out) {
-            signals.title =
-                title ? MatchWords(titles->folded[static_cast<size_t>(at)], walk.searchWords)
-                      : WordMatch{};
-            out = staysOut();
-        }
-        if (out) {
+        if (request.site.empty() && walk.StaysOut(PageScore(n, signals))) {
             walk.matched += names.HasName(number) ? 1 : 0;
             continue;
         }
         page.address = names.ReadName(number);
         if (page.address.empty() || !IsOfSite(page.address, request.site)) continue;
-        std::string foldedAddress;
-        MatchAddress(FoldedForWords(page.address, false, &foldedAddress), walk.searchWords,
-                     &signals);
+        std::string folded;
+        const std::string_view foldedAddress = FoldedForWords(page.address, false, &folded);
+        // An address that holds none of the words adds nothing to the score.
+        signals.leaf = signals.path = WordMatch{};
+        if (MayHoldSearchWords(foldedAddress, walk.searchWords))
+            MatchAddress(foldedAddress, walk.searchWords, &signals);
         page.score = PageScore(n, signals);
         walk.Offer(std::move(page), title);
     }
