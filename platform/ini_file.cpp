@@ -117,6 +117,11 @@ std::string CProfileSection::Get(const std::string& key, const std::string& defa
     return CutToRoom(it == m_values.end() ? defaultValue : it->second, room);
 }
 
+bool CProfileSection::HasValue(const std::string& key) const {
+    const auto it = m_values.find(LowerName(Trim(key)));
+    return it != m_values.end() && !it->second.empty();
+}
+
 CProfileSection ReadProfileSection(const std::string& file, const std::string& section,
                                    bool* read) {
     std::string content;

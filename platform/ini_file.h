@@ -26,6 +26,8 @@ class CProfileSection {
     // The value of key, or defaultValue when the section or key is missing;
     // cut to room - 1 characters (room 0 gives "").
     std::string Get(const std::string& key, const std::string& defaultValue, size_t room) const;
+    // Whether key is there with a value that is not empty.
+    bool HasValue(const std::string& key) const;
     // The bytes the table holds, roughly.
     size_t HeldBytes() const { return m_heldBytes; }
 

@@ -81,6 +81,12 @@ PageSignals SignalsOf(std::string_view foldedAddress, std::string_view foldedTit
                       const std::vector<std::string>& searchWords) {
     PageSignals signals;
     signals.title = MatchWords(foldedTitle, searchWords);
+    MatchAddress(foldedAddress, searchWords, &signals);
+    return signals;
+}
+
+void MatchAddress(std::string_view foldedAddress, const std::vector<std::string>& searchWords,
+                  PageSignals* signals) {
     std::string_view rest = foldedAddress;
     if (const size_t scheme = rest.find("//"); scheme != std::string_view::npos)
         rest.remove_prefix(scheme + 2);
@@ -91,10 +97,29 @@ PageSignals SignalsOf(std::string_view foldedAddress, std::string_view foldedTit
     // The file's kind says nothing about what it holds.
     if (const size_t dot = leaf.rfind('.'); dot != std::string_view::npos && dot > 0)
         leaf = leaf.substr(0, dot);
-    signals.leaf = MatchWords(leaf, searchWords);
-    signals.path = MatchWords(
+    signals->leaf = MatchWords(leaf, searchWords);
+    signals->path = MatchWords(
         slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash), searchWords);
-    return signals;
+}
+
+bool MayHoldSearchWords(std::string_view foldedText, const std::vector<std::string>& searchWords) {
+    char lower[4096];
+    if (foldedText.size() > sizeof lower) return true;
+    for (size_t i = 0; i < foldedText.size(); ++i)
+        lower[i] = static_cast<char>(letters::FoldCase(static_cast<uint8_t>(foldedText[i])));
+    const std::string_view text(lower, foldedText.size());
+    const size_t scored = std::min(searchWords.size(), kScoredSearchWords);
+    for (size_t i = 0; i < scored; ++i)
+        if (text.find(searchWords[i]) != std::string_view::npos) return true;
+    return false;
+}
+
+WordMatch EveryWord(size_t searchWords) {
+    const size_t n = std::min(searchWords, kScoredSearchWords);
+    WordMatch match;
+    match.words = static_cast<uint32_t>(n);
+    match.found = n >= 32 ? ~uint32_t{0} : (uint32_t{1} << n) - 1;
+    return match;
 }
 
 double PageScore(size_t searchWords, const PageSignals& page) {

@@ -44,6 +44,21 @@ struct PageSignals {
 // the search words (ComparableWords of the search text, without repeats).
 PageSignals SignalsOf(std::string_view foldedAddress, std::string_view foldedTitle,
                       const std::vector<std::string>& searchWords);
+// The address's part of them: sets leaf and path of *signals.
+void MatchAddress(std::string_view foldedAddress, const std::vector<std::string>& searchWords,
+                  PageSignals* signals);
+
+// False only when no search word can be among the comparable words of
+// foldedText (none occurs in it, case aside); a text that gives false
+// matches no search word. Cheaper than MatchWords.
+bool MayHoldSearchWords(std::string_view foldedText, const std::vector<std::string>& searchWords);
 
 // The page's score for that many search words: higher is better.
 double PageScore(size_t searchWords, const PageSignals& page);
+
+// The match of a text that is exactly the search's words. A page's score with
+// it in place of a signal not yet known is the most the page can score
+// whatever that signal turns out to be (the score grows with each share and
+// focus), so a page whose ceiling is below a list's worst page can be passed
+// over before its address is read.
+WordMatch EveryWord(size_t searchWords);

@@ -48,12 +48,21 @@ struct Walk {
     int32_t matched = 0;
     int64_t now = 0;
 
+    // The pages kept: those before the offset too, as they decide which come after.
+    size_t Kept() const { return request->limit == 0 ? 0 : request->offset + request->limit; }
+
+    // Whether a page that scores at most ceiling is sure to stay out of the
+    // best (ties go by address, so only a lower score is sure).
+    bool StaysOut(double ceiling) const {
+        const size_t kept = Kept();
+        return best.size() >= kept && (kept == 0 || ceiling < best.front().score);
+    }
+
     // Counts the page and keeps it when it is among the best so far; its
     // title is copied only then.
     void Offer(RankedPage&& page, const PageTitle* title) {
         ++matched;
-        // The pages before the offset are kept too: they decide which come after.
-        const size_t limit = request->limit == 0 ? 0 : request->offset + request->limit;
+        const size_t limit = Kept();
         if (best.size() >= limit && (limit == 0 || !Better(page, best.front()))) return;
         if (title) page.title = title->title;
         if (best.size() >= limit) {
@@ -104,22 +113,35 @@ void ScoreGroup(Walk& walk, EntryCursor& cursor, const char* wordsKey, PageMask 
         candidates.Clear(number);
         const CDictionaryMask* entry = entries[static_cast<size_t>(number)];
         if (!entry) continue;
-        RankedPage page;
-        page.address = names.ReadName(number);
-        if (page.address.empty() || !IsOfSite(page.address, request.site)) continue;
         const int at = byNumber[static_cast<size_t>(number)];
         const PageTitle* title = at < 0 ? nullptr : &titles->entries[static_cast<size_t>(at)];
+        RankedPage page;
         page.captured = title ? title->captured : entry->time;
         if (page.captured < request.since || (request.until != 0 && page.captured >= request.until))
             continue;
-        std::string foldedAddress;
-        PageSignals signals = SignalsOf(
-            FoldedForWords(page.address, false, &foldedAddress),
-            title ? std::string_view(titles->folded[static_cast<size_t>(at)]) : std::string_view(),
-            walk.searchWords);
+        // The score is built up from what costs least to know; a page that
+        // cannot reach the best so far is only counted.
+        const size_t n = walk.searchWords.size();
+        PageSignals signals;
         signals.wordCount = title ? title->wordCount : 0;
         signals.ageSeconds = walk.now - page.captured;
-        page.score = PageScore(walk.searchWords.size(), signals);
+        signals.leaf = signals.path = EveryWord(n);
+        if (title)
+            signals.title = MatchWords(titles->folded[static_cast<size_t>(at)], walk.searchWords);
+        // With a site asked for, the address decides whether the page counts.
+        if (request.site.empty() && walk.StaysOut(PageScore(n, signals))) {
+            walk.matched += names.HasName(number) ? 1 : 0;
+            continue;
+        }
+        page.address = names.ReadName(number);
+        if (page.address.empty() || !IsOfSite(page.address, request.site)) continue;
+        std::string folded;
+        const std::string_view foldedAddress = FoldedForWords(page.address, false, &folded);
+        // An address that holds none of the words adds nothing to the score.
+        signals.leaf = signals.path = WordMatch{};
+        if (MayHoldSearchWords(foldedAddress, walk.searchWords))
+            MatchAddress(foldedAddress, walk.searchWords, &signals);
+        page.score = PageScore(n, signals);
         walk.Offer(std::move(page), title);
     }
 }

@@ -45,7 +45,15 @@ std::string CPageNameFile::ReadName(int maskNumber) const {
     return KeptPageNames().Find(m_path)->Get(NumberKey(maskNumber), "", kPageNameRoom);
 }
 
-std::string CPageNameSnapshot::ReadName(int maskNumber) const {
+const CProfileSection& CPageNameSnapshot::Names() const {
     if (!m_names) m_names = KeptPageNames().Find(m_path);
-    return m_names->Get(NumberKey(maskNumber), "", kPageNameRoom);
+    return *m_names;
+}
+
+std::string CPageNameSnapshot::ReadName(int maskNumber) const {
+    return Names().Get(NumberKey(maskNumber), "", kPageNameRoom);
+}
+
+bool CPageNameSnapshot::HasName(int maskNumber) const {
+    return Names().HasValue(NumberKey(maskNumber));
 }

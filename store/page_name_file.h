@@ -46,8 +46,12 @@ class CPageNameSnapshot final : public IPageNameFile {
 
     bool WriteName(int, const char*) const override { return false; }
     std::string ReadName(int maskNumber) const override;
+    // Whether ReadName(maskNumber) gives a name, without copying it.
+    bool HasName(int maskNumber) const;
 
   private:
+    const CProfileSection& Names() const;
+
     std::string m_path;
     mutable std::shared_ptr<const CProfileSection> m_names;
 };

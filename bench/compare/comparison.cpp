@@ -504,9 +504,13 @@ int RunLargeComparison(const RunOptions& options) {
         std::printf(" %s %.0f (%.0f) -> %.0f (%.0f);", sides.Figures()[i].name.c_str(),
                     firstRates[i].value, firstRates[i].cpu, lastRates[i].value, lastRates[i].cpu);
     std::printf("\n");
-    return PrintReport(
+    const int failed = PrintReport(
         "The corpus imported " + std::to_string(copy) + " times (searches without \"all\")",
         sides.Figures(), nullptr, targets, false);
+    // The ranked list on the large store, beside FTS5's bm25 order on the same pages.
+    const int rankedFailed =
+        CompareRanked(options.self, work.Path(), pathmereFolder, sides.fts5[0].database, queries);
+    return rankedFailed < 0 ? -1 : failed + rankedFailed;
 }
 
 }  // namespace compare

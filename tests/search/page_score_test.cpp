@@ -113,4 +113,30 @@ TEST(PageScore, MatchesCountEachWordOfTheTextOnce) {
     EXPECT_EQ(MatchWords("", {"window"}).words, 0u);
 }
 
+// The quick look at an address before its words are compared: it may say
+// "maybe" for a text that holds none, never "no" for one that holds one.
+TEST(PageScore, AQuickLookNeverMissesAWord) {
+    const struct {
+        const char* text;
+        const char* search;
+        bool mayHold;
+    } cases[] = {
+        {"file:///doc/Window-Functions.html", "window function", true},  // case, plural
+        {"file:///doc/sql-vacuum.html", "vacuum", true},
+        {"file:///doc/sql-vacuum.html", "analyze", false},
+        {"file:///doc/pg_stat_activity.html", "stat", true},
+        {"file:///doc/restate.html", "stat", true},  // inside a word: a maybe
+        {"", "stat", false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> words = ComparableWords(c.search);
+        EXPECT_EQ(MayHoldSearchWords(c.text, words), c.mayHold) << c.text;
+        if (!MayHoldSearchWords(c.text, words)) {
+            EXPECT_EQ(MatchWords(c.text, words).found, 0u) << c.text;
+        }
+    }
+    // Past the look's room it always says maybe.
+    EXPECT_TRUE(MayHoldSearchWords(std::string(5000, 'x'), {"vacuum"}));
+}
+
 }  // namespace

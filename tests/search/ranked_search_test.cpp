@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +174,75 @@ TEST_F(RankedSearchTest, ADamagedTitleFileReadsAsMissingTitles) {
     // The next capture writes it whole again.
     Index("http://damaged.example/a", "Title again", {"cinder"});
     EXPECT_EQ(Rank("cinder").pages.at(0).title, "Title again");
+}
+
+std::vector<std::string> PageNameFiles() {
+    std::vector<std::string> files;
+    for (const auto& item : std::filesystem::directory_iterator(g_dataFolder))
+        if (item.path().extension() == ".ini") files.push_back(item.path().string());
+    return files;
+}
+
+// Blanks the name of address in the page-name files ("N=address" -> "N=").
+void BlankName(const std::string& address) {
+    for (const std::string& file : PageNameFiles()) {
+        std::ifstream in(file);
+        std::string text, line;
+        while (std::getline(in, line)) {
+            const size_t equals = line.find('=');
+            if (equals != std::string::npos && line.substr(equals + 1) == address)
+                line.resize(equals + 1);
+            text += line + "\n";
+        }
+        in.close();
+        std::ofstream(file, std::ios::trunc) << text;
+    }
+}
+
+// Pages that cannot reach the best asked for are counted without their
+// address being read: every stretch of every length is still the same part
+// of the whole list, with the same count, and a page without a name is
+// neither shown nor counted.
+TEST_F(RankedSearchTest, AShortListIsTheStartOfTheWholeOne) {
+    const std::vector<std::pair<std::string, std::string>> pages = {
+        {"http://reach.example/anchor.html", "Anchor"},
+        {"http://reach.example/anchor-chain.html", "Anchor chain"},
+        {"http://reach.example/anchor/notes.html", "Notes"},
+        {"http://reach.example/chain.html", "Chain and anchor and rope"},
+        {"http://reach.example/a.html", "Ropes"},
+        {"http://reach.example/b.html", "Knots"},
+        {"http://reach.example/c.html", "Anchors aweigh"},
+        {"http://reach.example/d.html", ""},
+    };
+    for (size_t i = 0; i < pages.size(); ++i) {
+        std::vector<std::string> words = {"anchor"};
+        for (size_t extra = 0; extra < i * 40; ++extra)
+            words.push_back("w" + std::to_string(extra));
+        Index(pages[i].first, pages[i].second, words);
+    }
+    for (const std::string& blanked : {std::string(), pages[2].first}) {
+        if (!blanked.empty()) BlankName(blanked);
+        const RankedList whole = Rank("anchor", 100);
+        const int expected = static_cast<int>(pages.size()) - (blanked.empty() ? 0 : 1);
+        ASSERT_EQ(whole.matched, expected);
+        ASSERT_EQ(whole.pages.size(), static_cast<size_t>(expected));
+        for (size_t limit = 1; limit <= pages.size(); ++limit)
+            for (size_t offset = 0; offset <= pages.size(); ++offset) {
+                RankRequest request;
+                request.searchText = "anchor";
+                request.limit = limit;
+                request.offset = offset;
+                const RankedList stretch = RankPages(request);
+                EXPECT_EQ(stretch.matched, expected) << limit << " from " << offset;
+                const std::vector<std::string> all = Addresses(whole);
+                const size_t from = std::min(offset, all.size());
+                const size_t to = std::min(offset + limit, all.size());
+                EXPECT_EQ(Addresses(stretch),
+                          std::vector<std::string>(all.begin() + static_cast<long>(from),
+                                                   all.begin() + static_cast<long>(to)))
+                    << limit << " from " << offset;
+            }
+    }
 }
 
 TEST_F(RankedSearchTest, NoWordsNoPages) {
