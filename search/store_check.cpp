@@ -80,6 +80,9 @@ class CChecker {
             Problem("%s: damaged header or directory (its keys cannot be read)", path.c_str());
             return nullptr;
         }
+        if (const int32_t hidden = bucket->DirectoryBytesHidden(); hidden > 0)
+            Problem("%s: the directory ends %d bytes early (the keys after its end are lost)",
+                    path.c_str(), hidden);
         return bucket;
     }
 

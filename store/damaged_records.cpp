@@ -61,15 +61,17 @@ bool MendNames(CStoreBucket& bucket, const DamagedRecord& record) {
 
 std::string DamagedRecord::Identity() const {
     return "bucket " + std::to_string(bucketNumber) +
-           (!entryKey.empty()  ? ", entry " + entryKey
-            : pagesKey.empty() ? " file"
-                               : ", dictionary " + pagesKey);
+           (directoryCut        ? " directory"
+            : !entryKey.empty() ? ", entry " + entryKey
+            : pagesKey.empty()  ? " file"
+                                : ", dictionary " + pagesKey);
 }
 
 std::string DamagedRecord::Describe() const {
-    std::string what = !entryKey.empty()  ? "its range lies past the end of the file"
-                       : namesOnly        ? "its page-name file does not name its pages as written"
-                       : pagesKey.empty() ? "the file cannot be read"
+    std::string what = directoryCut        ? "it ends early, and the keys after its end are lost"
+                       : !entryKey.empty() ? "its range lies past the end of the file"
+                       : namesOnly         ? "its page-name file does not name its pages as written"
+                       : pagesKey.empty()  ? "the file cannot be read"
                        : pagesUnreadable && wordsUnreadable ? "neither record can be read"
                        : pagesUnreadable                    ? "the pages record cannot be read"
                                                             : "the words record cannot be read";
@@ -140,11 +142,31 @@ std::optional<DamagedRecord> CheckBucketFile(CStoreBucket& bucket) {
 
 namespace {
 
+// The page-name files of the bucket whose dictionary is not among its keys.
+std::vector<std::string> OrphanNameFiles(CStoreBucket& bucket) {
+    std::vector<std::string> orphans;
+    for (const std::string& file :
+         PageNameFilesOfBucket(bucket.Store().Folder(), bucket.Number())) {
+        const size_t mark = file.rfind('_');
+        const std::string pagesKey = file.substr(mark + 1, file.size() - mark - 1 - 4);
+        if (!bucket.FindKey(pagesKey.c_str())) orphans.push_back(file);
+    }
+    return orphans;
+}
+
 // The damaged records of one open bucket.
 void CheckBucket(CStoreBucket& bucket, std::vector<DamagedRecord>* found) {
     if (auto damaged = CheckBucketFile(bucket)) {
         found->push_back(std::move(*damaged));
         return;
+    }
+    if (bucket.DirectoryBytesHidden() > 0) {
+        DamagedRecord damaged;
+        damaged.bucketNumber = bucket.Number();
+        damaged.directoryCut = true;
+        for (const std::string& file : OrphanNameFiles(bucket))
+            AppendAllNames(file, &damaged.pages);
+        found->push_back(std::move(damaged));
     }
     std::vector<std::string> groups;
     for (const StoreKeyRecord& record : bucket.Keys())
@@ -189,7 +211,16 @@ std::vector<DamagedRecord> DropDamagedRecords(CBodyStore& store,
         std::vector<DamagedRecord> groups, entries;
         for (DamagedRecord& record : found) {
             if (!named(record)) continue;
-            if (!record.entryKey.empty()) {
+            if (record.directoryCut) {
+                const std::vector<std::string> orphans = OrphanNameFiles(bucket);
+                if (!bucket.Save()) continue;
+                for (const std::string& file : orphans) {
+                    int error = 0;
+                    platform::RemoveFile(file, &error);
+                    WriteTitleFile(TitleFileOf(file), {});
+                }
+                dropped.push_back(std::move(record));
+            } else if (!record.entryKey.empty()) {
                 bucket.RemoveKey(record.entryKey.c_str());
                 entries.push_back(std::move(record));
             } else if (record.namesOnly) {

@@ -23,6 +23,11 @@ struct DamagedRecord {
     std::string pagesKey;
     // An entry of no dictionary whose range the file does not hold.
     std::string entryKey;
+    // The bucket's directory ends early (CStoreBucket::DirectoryBytesHidden):
+    // the keys after its end are lost; pages names the pages of page-name
+    // files whose dictionary is not among the keys left. Repair writes the
+    // directory anew with the keys left and removes those page-name files.
+    bool directoryCut = false;
     bool pagesUnreadable = false;
     // The words record cannot be read, or has lost pages (rightly named
     // pages that the words of their own address do not find).

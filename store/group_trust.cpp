@@ -20,8 +20,7 @@
 namespace {
 
 // A page-name file holds at most one name per number, each at most this long.
-constexpr size_t kLongestNameFile =
-    CDictionaryMaskTable::kCapacity * (kPageNameMaxLength + 8) + 64;
+constexpr size_t kLongestNameFile = CDictionaryMaskTable::kCapacity * (kPageNameMaxLength + 8) + 64;
 // How far the probe of a name's key may have walked to the page's key: only
 // pages of the same bucket whose keys hash alike push it on, one key each.
 constexpr int kLongestProbe = 1024;
@@ -142,8 +141,9 @@ GroupTrust TrustGroup(const CDictionary& dictionary, bool wordsRead,
     std::vector<GroupTrust::Page> unnamed;
     for (const auto& entry : dictionary.masks.entries) {
         const int number = entry->maskNumber;
-        const auto named = std::find_if(names.begin(), names.end(),
-                                        [number](const auto& line) { return line.first == number; });
+        const auto named = std::find_if(names.begin(), names.end(), [number](const auto& line) {
+            return line.first == number;
+        });
         if (named == names.end()) {
             unnamed.push_back({number, "", "has no address"});
             continue;

@@ -474,6 +474,19 @@ uint32_t CStoreBucket::WriteEntry(const char* key, const void* data, uint32_t si
     return kStatusEntryWritten;
 }
 
+int32_t CStoreBucket::DirectoryBytesHidden() {
+    if (!IsLoaded() || !m_directoryExtent || m_directoryExtent->offset <= 0) return 0;
+    StoreKeyRecord directory{std::string(), m_directoryExtent};
+    std::string blob;
+    if (!ReadKeyRecord(directory, &blob)) return 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(blob.data());
+    const uint8_t* const end = p + blob.size();
+    DirectoryRecord record;
+    while (DirectoryRecord::DecodeFrom(&p, end, &record) == DirectoryRecord::Decoded::kRecord) {
+    }
+    return static_cast<int32_t>(end - p);
+}
+
 bool CStoreBucket::ReadEntry(const char* key, std::string* data) {
     return ReadKeyRecord(FindOrAddKey(key ? key : ""), data, 0);
 }

@@ -113,6 +113,12 @@ class CStoreBucket {
     const platform::FileStamp& LoadedStamp() const { return m_loadedStamp; }
     uint16_t LoadedSaveCounter() const { return m_loadedSaveCounter; }
 
+    // How many bytes of the directory follow its first end marker. The
+    // writer sizes the directory to end with it; a record zeroed in place
+    // reads as an early end that hides the keys after it (loading stops
+    // there, as the format says). 0 when not loaded or it cannot be read.
+    int32_t DirectoryBytesHidden();
+
     // Finds or adds the key record, then reads its data whole into *data.
     // False (data empty) when the entry has no data.
     bool ReadEntry(const char* key, std::string* data);

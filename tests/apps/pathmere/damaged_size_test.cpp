@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "apps/pathmere/cli_sandbox.h"
-#include "store/bucket_format.h"
 #include "services/text_hash.h"
+#include "store/bucket_format.h"
 #include "store/process_stores.h"
 
 namespace {

@@ -72,8 +72,7 @@ class ProvenStore {
   public:
     ProvenStore() {
         for (int i = 0; i < kPages; ++i)
-            box.WritePage("page" + std::to_string(i) + ".html", "Page",
-                          "common " + OwnWord(i));
+            box.WritePage("page" + std::to_string(i) + ".html", "Page", "common " + OwnWord(i));
         EXPECT_EQ(box.Run({"import", box.Root() + "/pages"}).status, 0);
         // The page-name file and bucket of the dictionary with the most pages.
         size_t most = 0;
@@ -109,13 +108,13 @@ class ProvenStore {
 // repair did not name is still found by its word (a page whose name is gone
 // is named "(no name)": at most that many pages are lost unnamed).
 void ExpectCaughtAndRepaired(ProvenStore& store, const std::string& damagedFile,
-                             const std::string& expected) {
+                             const std::string& expected, bool statusLists = true) {
     const CliRun check = store.box.Run({"check"});
     EXPECT_EQ(check.status, 4) << check.out << check.err;
     EXPECT_NE(check.out.find(damagedFile), std::string::npos) << check.out;
     EXPECT_NE(check.out.find(expected), std::string::npos) << check.out;
     const CliRun status = store.box.Run({"status"});
-    EXPECT_NE(status.out.find("Damaged:"), std::string::npos) << status.out;
+    EXPECT_EQ(status.out.find("Damaged:") != std::string::npos, statusLists) << status.out;
 
     const CliRun repair = store.box.Run({"repair", "--yes"});
     EXPECT_EQ(repair.status, 0) << repair.out << repair.err;
@@ -215,6 +214,23 @@ TEST(CliProvenPages, ZeroedRunInAWordsRecordIsCaught) {
         Restore(store.box.DataFolder(), before);
     }
     EXPECT_GT(taken, 0) << "no run of zeros the reader takes";
+}
+
+}  // namespace
+
+namespace {
+
+// A directory record zeroed in place reads as the directory's end, which
+// would hide every key after it: check sees the bytes left after that end.
+TEST(CliProvenPages, DirectoryEndingEarlyIsCaught) {
+    ProvenStore store;
+    ASSERT_FALSE(store.bucket.empty());
+    std::string file = CliSandbox::ReadAll(store.bucket);
+    const size_t directory = le::DecodeFixed32(le::BytesOf(file) + 8);
+    file[directory] = file[directory + 1] = '\0';
+    WriteAll(store.bucket, file);
+    // The status report walks the keys loaded: it does not see the lost ones.
+    ExpectCaughtAndRepaired(store, store.bucket, "the directory ends", false);
 }
 
 }  // namespace

@@ -57,8 +57,8 @@ class ReadOnlyStore {
         const std::string script =
             "mount --bind \"$1\" \"$1\" && mount -o remount,ro,bind \"$1\" && shift && "
             "exec \"$0\" \"$@\"";
-        args.insert(args.begin(), {"-m", "/bin/sh", "-c", script, m_box.Program(),
-                                   m_box.DataFolder()});
+        args.insert(args.begin(),
+                    {"-m", "/bin/sh", "-c", script, m_box.Program(), m_box.DataFolder()});
         return m_box.RunProgram("/usr/bin/unshare", args, input);
     }
 
