@@ -7,13 +7,13 @@ kind (bucket files, page-name files, the settings file). After each damage:
   - `pathmere check` must say the store is damaged (status 4): caught;
   - `pathmere repair --yes` must succeed, and `check` must then find the
     store sound: clean;
-  - every page that repair did not name as lost must still be found by its
-    own word: no page of a sound record lost.
+  - no more pages may be lost (not found by their own word) than repair
+    listed as dropped: no page of a sound record lost.
 
 A damage that check calls sound counts as harmless only when nothing can be
-seen of it: every page is found by its own word and the settings read as they
-were saved (a flip in free space of a bucket file is such a damage);
-otherwise it is missed.
+seen of it: every page is found at its own address by its own word and the
+settings read as they were saved (a flip in free space of a bucket file is
+such a damage); otherwise it is missed.
 
     bench/reliability/damage_campaign.py BUILD_DIR [--trials 30] [--seed N]
 
@@ -108,13 +108,13 @@ def trial(world, pages, files_of_kind, kind, rng, figures):
               (what, status, after, out + err, report))
         return
     figures["clean"] += 1
+    # Each page a repair drops is listed once: by its address, by the address
+    # its damaged name gives, or as "(no name)".
     listed = [line.strip() for line in out.splitlines() if line.startswith("      ")]
-    named = set(listed)
-    unnamed = listed.count("(no name)")
-    lost = lost_pages(world, pages) - named
-    if len(lost) > unnamed:
-        figures["lost"] += len(lost) - unnamed
-        print("  lost without being named: %s: %d pages" % (what, len(lost) - unnamed))
+    lost = lost_pages(world, pages)
+    if len(lost) > len(listed):
+        figures["lost"] += len(lost) - len(listed)
+        print("  lost without being named: %s: %d pages" % (what, len(lost) - len(listed)))
 
 
 def main():
