@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,14 @@ size_t CopyToBuffer(const std::string& text, char* buffer, size_t capacity) {
     return text.size();
 }
 
+// The settings file as a record repair can mend: "settings file <path>"
+// when it is damaged, else "".
+std::string DamagedSettingsIdentity(std::string* fault) {
+    std::string path;
+    *fault = SettingsFileFault(&path);
+    return fault->empty() ? std::string() : "settings file " + path;
+}
+
 }  // namespace
 
 extern "C" {
@@ -77,7 +86,10 @@ int32_t PathmereListDamagedRecords(PathmereLineSink sink, void* context) {
     if (g_pageStore == nullptr) return 0;
     const std::vector<DamagedRecord> records = FindDamagedRecords(*g_pageStore);
     SendRecords(records, true, sink, context);
-    return static_cast<int32_t>(records.size());
+    std::string fault;
+    const std::string settings = DamagedSettingsIdentity(&fault);
+    if (!settings.empty() && sink) sink(context, (settings + ": " + fault + " (0 pages)").c_str());
+    return static_cast<int32_t>(records.size() + (settings.empty() ? 0 : 1));
 }
 
 int32_t PathmereDropDamagedRecords(const char* identities, PathmereLineSink sink, void* context) {
@@ -95,6 +107,14 @@ int32_t PathmereDropDamagedRecords(const char* identities, PathmereLineSink sink
     }
     const std::vector<DamagedRecord> dropped = DropDamagedRecords(*g_pageStore, named);
     SendRecords(dropped, false, sink, context);
+    std::string fault;
+    const std::string settings = DamagedSettingsIdentity(&fault);
+    const bool mend =
+        !settings.empty() && std::find(named.begin(), named.end(), settings) != named.end();
+    if (mend && MendSettingsFile()) {
+        if (sink) sink(context, (settings + ": written anew from what could be read").c_str());
+        return static_cast<int32_t>(dropped.size() + 1);
+    }
     return static_cast<int32_t>(dropped.size());
 }
 
@@ -117,11 +137,18 @@ int32_t PathmereWaitForIndexing() {
 }
 
 int32_t PathmereCheckStore(PathmereProblemReport report, void* context, int32_t* files,
-                           int32_t* pages) {
+                           int32_t* pages, int32_t* unreadable) {
     if (!g_pageStore && !g_termStore) return -1;
-    const StoreCheckCounts counts = CheckStores(g_pageStore, g_termStore, report, context);
+    StoreCheckCounts counts;
+    try {
+        counts = CheckStores(g_pageStore, g_termStore, report, context);
+    } catch (const std::bad_alloc&) {
+        LogError("The store could not be checked: out of memory");
+        return -1;
+    }
     if (files) *files = counts.bucketFiles;
     if (pages) *pages = counts.pages;
+    if (unreadable) *unreadable = counts.unreadable;
     return counts.problems;
 }
 

@@ -77,10 +77,12 @@ PATHMERE_EXPORT int32_t PathmereWaitForIndexing();
 // names, the search-term record), under the store mutex. Calls report (when
 // not null) once per problem with one line naming the file and what is wrong;
 // returns the number of problems, or −1 when the module has no context.
-// Files and pages read go to *files and *pages when those are not null.
+// Files and pages read go to *files and *pages when those are not null, and
+// to *unreadable how many of the problems are files that could not be read
+// (no damage seen in them: the store could not be checked whole).
 typedef void (*PathmereProblemReport)(void* context, const char* line);
 PATHMERE_EXPORT int32_t PathmereCheckStore(PathmereProblemReport report, void* context,
-                                           int32_t* files, int32_t* pages);
+                                           int32_t* files, int32_t* pages, int32_t* unreadable);
 
 // Receives one line of text (without its line break).
 typedef void (*PathmereLineSink)(void* context, const char* line);

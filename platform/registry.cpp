@@ -48,13 +48,28 @@ RegStatus StatusFromErrno(int error, RegStatus otherwise) {
 }
 
 // Loads the hive as it is on disk now. A missing file is an empty hive.
-RegStatus LoadHive(const std::string& file, CRegistryHive* hive) {
-    std::string text;
-    int error = ReadWholeFile(file, &text, kMaxHiveBytes);
+// *text (may be null) receives the file's bytes.
+RegStatus LoadHive(const std::string& file, CRegistryHive* hive, std::string* text = nullptr) {
+    std::string bytes;
+    int error = ReadWholeFile(file, &bytes, kMaxHiveBytes);
     if (error == ENOENT) return kRegSuccess;
     if (error != 0) return StatusFromErrno(error, kRegReadFault);
-    hive->Parse(text);
+    hive->Parse(bytes);
+    if (text) *text = std::move(bytes);
     return kRegSuccess;
+}
+
+// The first line where text differs from what the writer writes for it.
+std::string FaultOf(const std::string& text, const std::string& written) {
+    if (text == written) return std::string();
+    size_t line = 1, at = 0;
+    while (at < text.size() && at < written.size() && text[at] == written[at]) {
+        if (text[at] == '\n') ++line;
+        ++at;
+    }
+    if (!text.empty() && text.back() != '\n' && text.find('\n', at) == std::string::npos)
+        return "ends inside its last line";
+    return "line " + std::to_string(line) + " is not as written";
 }
 
 std::string HiveFilePath(RegHive hive) {
@@ -84,11 +99,21 @@ RegStatus ChangeHive(RegHive hive, const HiveChange& change) {
     CFileLock lock(file + ".lock");
     if (!lock.Held()) return StatusFromErrno(lock.Error(), kRegWriteFault);
     CRegistryHive contents;
-    RegStatus status = LoadHive(file, &contents);
+    std::string text;
+    RegStatus status = LoadHive(file, &contents, &text);
     if (status != kRegSuccess) return status;
     bool changed = false;
     status = change(contents, &changed);
     if (status != kRegSuccess || !changed) return status;
+    // What could not be read is dropped by the rewrite: its bytes are kept.
+    if (!text.empty()) {
+        CRegistryHive before;
+        before.Parse(text);
+        if (before.Serialize(RegistryHiveFileName(hive)) != text) {
+            error = ReplaceFileContents(file + ".damaged", file + ".damaged.tmp", text);
+            if (error != 0) return StatusFromErrno(error, kRegWriteFault);
+        }
+    }
     error =
         ReplaceFileContents(file, file + ".tmp", contents.Serialize(RegistryHiveFileName(hive)));
     return StatusFromErrno(error, kRegWriteFault);
@@ -118,6 +143,24 @@ const char* RegistryHiveFileName(RegHive hive) {
             return "HKEY_LOCAL_MACHINE.reg";
     }
     return "invalid.reg";
+}
+
+std::string RegHiveFault(RegHive hive, std::string* path) {
+    const std::string file = ValidHive(hive) ? HiveFilePath(hive) : std::string();
+    if (path) *path = file;
+    if (file.empty()) return std::string();
+    std::string text;
+    CRegistryHive contents;
+    if (LoadHive(file, &contents, &text) != kRegSuccess) return kRegHiveUnreadable;
+    if (text.empty()) return std::string();
+    return FaultOf(text, contents.Serialize(RegistryHiveFileName(hive)));
+}
+
+RegStatus RegRewriteHive(RegHive hive) {
+    return ChangeHive(hive, [](CRegistryHive&, bool* changed) {
+        *changed = true;
+        return kRegSuccess;
+    });
 }
 
 RegStatus RegOpenKey(const RegKey& parent, const char* subKey, RegKey* result) {

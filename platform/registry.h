@@ -97,6 +97,20 @@ RegStatus RegDeleteKey(const RegKey& parent, const char* subKey);
 // deletes everything below parent but keeps parent itself.
 RegStatus RegDeleteTree(const RegKey& parent, const char* subKey);
 
+// What is wrong with a hive file: "" when it is exactly what this registry
+// writes for what it holds (or there is none); else the first line that is
+// not, as "line N ...", or "ends inside its last line". A file changed by
+// hand in the writer's own form passes; one damaged, or written otherwise,
+// does not; kRegHiveUnreadable when it cannot be read. *path (may be null)
+// is the file's path.
+inline constexpr const char* kRegHiveUnreadable = "cannot be read";
+std::string RegHiveFault(RegHive hive, std::string* path = nullptr);
+// Writes the hive file anew from what can be read of it (lines that cannot
+// be understood are dropped). Every change that replaces a file that is not
+// as written first keeps its bytes in "<file>.damaged", so a damaged hive is
+// never replaced without a copy.
+RegStatus RegRewriteHive(RegHive hive);
+
 // The names of the key's direct subkeys / its values, in stored order.
 RegStatus RegEnumSubkeys(const RegKey& key, std::vector<std::string>* names);
 RegStatus RegEnumValues(const RegKey& key, std::vector<RegistryValue>* values);

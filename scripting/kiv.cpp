@@ -8,6 +8,7 @@
 #include "platform/bstr_text.h"
 #include "platform/word_fold.h"
 #include "scripting/status_report.h"
+#include "services/error_log.h"
 #include "services/identifiers.h"
 #include "services/module_lock.h"
 #include "services/public_names.h"
@@ -205,8 +206,12 @@ HRESULT Kiv::delete_search_term(BSTR term) {
     g_termCache.Merge();
     g_termCache.RemoveTerm(text);
     const bool emptied = g_termCache.Count() == 0;
-    g_termCache.Save(false);
+    const bool saved = g_termCache.Save(false);
     g_termCache.ClearTerms();
+    if (!saved) {
+        LogError("The search term was not deleted: the term record could not be written");
+        return E_FAIL;
+    }
     // With the last term gone, the term store's file goes too: the bytes of
     // deleted terms could otherwise stay readable in its free space.
     if (emptied && g_termStore && !g_termStore->Clear()) return E_FAIL;  // why is logged

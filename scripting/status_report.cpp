@@ -15,6 +15,7 @@
 #include "store/body_store.h"
 #include "store/group_keys.h"
 #include "store/group_records.h"
+#include "store/group_trust.h"
 #include "store/process_stores.h"
 #include "store/store_bucket.h"
 
@@ -76,6 +77,19 @@ void AppendEscaped(std::string& html, const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// Whether a dictionary read whole holds its pages as its names and words
+// prove them (store/group_trust.h).
+bool StatusTrusts(const CDictionary& dictionary, const EntryCursor& cursor, const char* key,
+                  bool* unreadable) {
+    const GroupTrust trust =
+        TrustGroup(dictionary, true, cursor.PageNameFileOfPagesRecord(key), unreadable);
+    return trust.Sound() && (trust.wordless.empty() || WordsRecordFault(dictionary, 0).empty());
+}
+
+}  // namespace
+
 int32_t StatusRowCallback(void* context, EntryCursor& cursor, const char* key) {
     auto& walk = *static_cast<StatusWalk*>(context);
     if (!IsPagesKey(key)) return kEnumContinue;
@@ -94,6 +108,10 @@ int32_t StatusRowCallback(void* context, EntryCursor& cursor, const char* key) {
     if (!load.wordsRead) {
         LogError("Damaged dictionary record %s in %s", WordsKeyOf(key).c_str(),
                  cursor.bucket->Path().c_str());
+        if (auto damaged = CheckGroup(*cursor.bucket, key)) walk.damaged.push_back(*damaged);
+    } else if (bool unreadable = false;
+               !StatusTrusts(dictionary, cursor, key, &unreadable) && !unreadable) {
+        // Read whole, but its pages are not what its names and words prove.
         if (auto damaged = CheckGroup(*cursor.bucket, key)) walk.damaged.push_back(*damaged);
     }
 

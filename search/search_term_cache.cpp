@@ -75,14 +75,14 @@ CSearchTerm CSearchTermCache::Touch(const std::string& text) {
     return copy;
 }
 
-void CSearchTermCache::Save(bool merge) {
+bool CSearchTermCache::Save(bool merge) {
     std::lock_guard<std::mutex> guard(m_lock);
-    SaveLocked(merge);
+    return SaveLocked(merge);
 }
 
-void CSearchTermCache::SaveLocked(bool merge) {
+bool CSearchTermCache::SaveLocked(bool merge) {
     CBodyStore* store = Store();
-    if (store == nullptr) return;
+    if (store == nullptr) return false;
     // The store mutex is held from the merge to the write, so that no other
     // process can store its terms in between and have them overwritten by a
     // list that never saw them. The mutex is re-entrant: the streams below
@@ -97,8 +97,9 @@ void CSearchTermCache::SaveLocked(bool merge) {
     for (int i = 0; i < m_terms.Count(); ++i) AppendSearchTerm(&record, *TermLocked(i));
     // A record that already holds exactly these bytes (the same terms, used
     // last in the same second) is left as it is.
-    if (read && record == stored) return;
-    bucket.WriteEntry(kRecordKey, record.data(), static_cast<uint32_t>(record.size()));
+    if (read && record == stored) return true;
+    return StatusSucceeded(
+        bucket.WriteEntry(kRecordKey, record.data(), static_cast<uint32_t>(record.size())));
 }
 
 void CSearchTermCache::Merge() {

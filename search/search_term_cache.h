@@ -44,8 +44,9 @@ class CSearchTermCache {
     CSearchTerm Touch(const std::string& text);
     // Merges first when asked, trims to g_settings.SearchTerms, then rewrites
     // the record with the whole list, unless the merge read exactly those
-    // bytes.
-    void Save(bool merge);
+    // bytes. False when the record could not be written (a read-only store
+    // says so in the error log once).
+    bool Save(bool merge);
     // Adds what the record holds: a later stored time wins; terms only the
     // record knows are appended in record order. Never removes or moves.
     void Merge();
@@ -71,7 +72,7 @@ class CSearchTermCache {
     // Merges the bytes of a record read under the store mutex.
     void MergeRecordLocked(const std::string& record);
     void TrimLocked(int32_t limit);
-    void SaveLocked(bool merge);
+    bool SaveLocked(bool merge);
     void ClearLocked();
 
     CBodyStore* m_store = nullptr;

@@ -10,9 +10,12 @@
 
 #include "dictionary/dictionary.h"
 #include "platform/file_seam.h"
+#include "platform/registry.h"
 #include "search/search_term_cache.h"
+#include "services/settings.h"
 #include "store/body_store.h"
 #include "store/group_keys.h"
+#include "store/group_trust.h"
 #include "store/named_mutex.h"
 #include "store/page_name_file.h"
 #include "store/page_record.h"
@@ -35,6 +38,12 @@ class CChecker {
         if (m_report) m_report(m_context, line);
     }
 
+    // A file that could not be read: a problem, but no damage seen.
+    void Unreadable(const std::string& path, const std::string& why) {
+        ++m_counts.unreadable;
+        Problem("%s: %s", path.c_str(), why.c_str());
+    }
+
     // The bucket, or null when its file is missing or empty (nothing to
     // check) or cannot be loaded (reported).
     std::unique_ptr<CStoreBucket> OpenBucket(CBodyStore& store, uint32_t number) {
@@ -43,18 +52,18 @@ class CChecker {
         const int error = platform::FileSystem().DescribePath(path, false, &info);
         if (error == ENOENT) return nullptr;
         if (error != 0) {
-            Problem("%s: cannot be read (%s)", path.c_str(), platform::ErrorText(error).c_str());
+            Unreadable(path, "cannot be read (" + platform::ErrorText(error) + ")");
             return nullptr;
         }
         if (info.kind != platform::FileKind::kRegular) {
-            Problem("%s: not a regular file", path.c_str());
+            Unreadable(path, "not a regular file");
             return nullptr;
         }
         if (info.size == 0) return nullptr;
         ++m_counts.bucketFiles;
         auto bucket = std::make_unique<CStoreBucket>(store, number);
         if (!bucket->HoldsLock()) {
-            Problem("%s: the store lock is unavailable", path.c_str());
+            Unreadable(path, "the store lock is unavailable");
             return nullptr;
         }
         const uint32_t status = bucket->LoadStatus();
@@ -63,14 +72,17 @@ class CChecker {
                     path.c_str());
             return nullptr;
         }
-        if (status == kStatusReadFailed) {
-            Problem("%s: cannot be read (its keys cannot be read)", path.c_str());
+        if (status == kStatusReadFailed || status == kStatusNoFile) {
+            Unreadable(path, "cannot be read (its keys cannot be read)");
             return nullptr;
         }
         if (!bucket->IsLoaded()) {
             Problem("%s: damaged header or directory (its keys cannot be read)", path.c_str());
             return nullptr;
         }
+        if (const int32_t hidden = bucket->DirectoryBytesHidden(); hidden > 0)
+            Problem("%s: the directory ends %d bytes early (the keys after its end are lost)",
+                    path.c_str(), hidden);
         return bucket;
     }
 
@@ -80,7 +92,7 @@ class CChecker {
         if (!record.extent) return true;
         if (bucket.ReadKeyRecord(record, data)) return true;
         if (bucket.ReadFailed()) {
-            Problem("%s: entry %s cannot be read", bucket.Path().c_str(), record.key.c_str());
+            Unreadable(bucket.Path(), "entry " + record.key + " cannot be read");
             return false;
         }
         Problem("%s: entry %s lies past the end of the file", bucket.Path().c_str(),
@@ -113,24 +125,45 @@ class CChecker {
         const std::string wordsKey = WordsKeyOf(pagesKey);
         const StoreKeyRecord* words = bucket.FindKey(wordsKey.c_str());
         std::string wordsData;
+        bool wordsRead = false;
         if (!words || !words->extent) {
             Problem("%s: pages record %s has no words record %s", path, pagesKey.c_str(),
                     wordsKey.c_str());
         } else if (ReadEntry(bucket, *words, &wordsData)) {
             const uint8_t* w = Bytes(wordsData);
-            if (!dictionary.ReadWords(&w, w + wordsData.size(), PageMask::Full()))
-                Problem("%s: words record %s cannot be read", path, wordsKey.c_str());
+            const uint8_t* const end = w + wordsData.size();
+            wordsRead = dictionary.ReadWords(&w, end, PageMask::Full());
+            if (!wordsRead) Problem("%s: words record %s cannot be read", path, wordsKey.c_str());
+            const std::string fault =
+                wordsRead ? WordsRecordFault(dictionary, static_cast<size_t>(end - w)) : "";
+            if (!fault.empty())
+                Problem("%s: words record %s is not as written: %s", path, wordsKey.c_str(),
+                        fault.c_str());
         }
         EntryCursor cursor;
         cursor.bucket = &bucket;
         cursor.bucketNumber = bucket.Number();
-        const CPageNameFile names(cursor.PageNameFileOfPagesRecord(pagesKey.c_str()));
-        for (const auto& entry : dictionary.masks.entries) {
-            if (names.ReadName(entry->maskNumber).empty()) {
-                Problem("%s: page %d of %s has no address", names.Path().c_str(), entry->maskNumber,
-                        pagesKey.c_str());
-            }
+        const std::string names = cursor.PageNameFileOfPagesRecord(pagesKey.c_str());
+        CheckPages(dictionary, wordsRead, names, path, pagesKey, wordsKey);
+    }
+
+    // The pages of a dictionary against their names and their words.
+    void CheckPages(const CDictionary& dictionary, bool wordsRead, const std::string& names,
+                    const char* path, const std::string& pagesKey, const std::string& wordsKey) {
+        bool unreadable = false;
+        const GroupTrust trust = TrustGroup(dictionary, wordsRead, names, &unreadable);
+        if (unreadable) {
+            Unreadable(names, "cannot be read");
+            return;
         }
+        for (const std::string& problem : trust.fileProblems)
+            Problem("%s: %s", names.c_str(), problem.c_str());
+        for (const GroupTrust::Page& page : trust.untrusted)
+            Problem("%s: page %d of %s %s", names.c_str(), page.maskNumber, pagesKey.c_str(),
+                    page.why.c_str());
+        for (const GroupTrust::Page& page : trust.unfound)
+            Problem("%s: words record %s has lost page %d (%s): it %s", path, wordsKey.c_str(),
+                    page.maskNumber, page.name.c_str(), page.why.c_str());
     }
 
     // The term record: items of a 4-byte time, the text and a zero byte.
@@ -169,12 +202,19 @@ StoreCheckCounts CheckStores(CBodyStore* pageStore, CBodyStore* termStore,
     if (!any) return checker.Counts();
     CMclAutoLock lock(any->Mutex());
     if (!lock.Held()) {
-        checker.Problem("the store lock is unavailable");
+        checker.Unreadable(any->Folder(), "the store lock is unavailable");
         return checker.Counts();
     }
     if (pageStore)
         for (uint32_t n = 0; n < pageStore->BucketCount(); ++n)
             checker.CheckPageBucket(*pageStore, n);
     if (termStore) checker.CheckTermStore(*termStore);
+    std::string settings;
+    if (const std::string fault = SettingsFileFault(&settings); !fault.empty()) {
+        if (fault == kRegHiveUnreadable)
+            checker.Unreadable(settings, fault);
+        else
+            checker.Problem("%s: %s", settings.c_str(), fault.c_str());
+    }
     return checker.Counts();
 }

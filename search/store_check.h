@@ -3,7 +3,8 @@
 // range), the pages record u<N> and words record <N> of every dictionary (read
 // whole by the dictionary's own readers), the page-name file of each
 // dictionary (an address for every page the pages record holds) and the
-// search-term record.
+// search-term record, and the settings file (as its writer writes it, and its
+// settings 32-bit numbers).
 //
 // The whole check runs under the store mutex, so a writer in another process
 // is never caught half-way. A missing bucket file is an empty bucket.
@@ -19,6 +20,7 @@ using StoreProblemReport = void (*)(void* context, const char* line);
 
 struct StoreCheckCounts {
     int32_t problems = 0;      // lines reported
+    int32_t unreadable = 0;    // of them, files that could not be read (no damage seen)
     int32_t bucketFiles = 0;   // bucket files read (missing ones not counted)
     int32_t dictionaries = 0;  // pages records read
     int32_t pages = 0;         // pages those records hold

@@ -5,10 +5,13 @@
 #include <algorithm>
 
 #include "dictionary/dictionary.h"
+#include "platform/atomic_file.h"
 #include "platform/file_seam.h"
 #include "platform/le_coding.h"
 #include "store/body_store.h"
 #include "store/group_keys.h"
+#include "store/group_records.h"
+#include "store/group_trust.h"
 #include "store/page_name_file.h"
 #include "store/page_titles.h"
 #include "store/store_bucket.h"
@@ -38,15 +41,37 @@ void AppendAllNames(const std::string& pageNameFile, std::vector<std::string>* p
     }
 }
 
+// Drops the pages of a group whose names cannot be trusted from both its
+// records, then writes its page-name file anew with the trusted names only.
+bool MendNames(CStoreBucket& bucket, const DamagedRecord& record) {
+    CDictionary dictionary;
+    const GroupLoad load = LoadGroup(bucket, record.pagesKey, dictionary, GroupLoadOptions{});
+    if (!load.pagesRead || !load.wordsRead) return false;
+    for (uint32_t key : record.untrustedKeys) dictionary.masks.RemovePageKey(key, true);
+    if (!record.untrustedKeys.empty() && !SaveGroup(bucket, record.pagesKey, dictionary))
+        return false;
+    const std::string names = PageNameFileOf(bucket, record.pagesKey);
+    const std::string text = PageNameFileText(record.trustedNames);
+    int error = 0;
+    if (text.empty()) return platform::RemoveFile(names, &error);
+    return ReplaceFileContents(names, names + ".tmp", text) == 0;
+}
+
 }  // namespace
 
 std::string DamagedRecord::Identity() const {
     return "bucket " + std::to_string(bucketNumber) +
-           (pagesKey.empty() ? " file" : ", dictionary " + pagesKey);
+           (directoryCut        ? " directory"
+            : !entryKey.empty() ? ", entry " + entryKey
+            : pagesKey.empty()  ? " file"
+                                : ", dictionary " + pagesKey);
 }
 
 std::string DamagedRecord::Describe() const {
-    std::string what = pagesKey.empty()                     ? "the file cannot be read"
+    std::string what = directoryCut        ? "it ends early, and the keys after its end are lost"
+                       : !entryKey.empty() ? "its range lies past the end of the file"
+                       : namesOnly         ? "its page-name file does not name its pages as written"
+                       : pagesKey.empty()  ? "the file cannot be read"
                        : pagesUnreadable && wordsUnreadable ? "neither record can be read"
                        : pagesUnreadable                    ? "the pages record cannot be read"
                                                             : "the words record cannot be read";
@@ -61,23 +86,45 @@ std::optional<DamagedRecord> CheckGroup(CStoreBucket& bucket, const std::string&
     const bool pagesRead = dictionary.ReadPages(&p, p + pagesBytes.size(), false, kNoPageKey);
     const std::string wordsBytes = RecordBytes(bucket, WordsKeyOf(pagesKey));
     p = le::BytesOf(wordsBytes);
-    CDictionary words;
-    const bool wordsRead = words.ReadWords(&p, p + wordsBytes.size(), PageMask::Full());
+    const uint8_t* const wordsEnd = p + wordsBytes.size();
+    const bool wordsRead = dictionary.ReadWords(&p, wordsEnd, PageMask::Full()) &&
+                           WordsRecordFault(dictionary, static_cast<size_t>(wordsEnd - p)).empty();
     // A file that could not be read says nothing about its records.
-    if ((pagesRead && wordsRead) || bucket.ReadFailed()) return std::nullopt;
+    if (bucket.ReadFailed()) return std::nullopt;
+    const std::string pageNameFile = PageNameFileOf(bucket, pagesKey);
+    bool namesUnreadable = false;
+    GroupTrust trust;
+    if (pagesRead) trust = TrustGroup(dictionary, wordsRead, pageNameFile, &namesUnreadable);
+    if (namesUnreadable) return std::nullopt;
+    // Pages rightly named that the words of their own address do not find:
+    // the words record lost what its writer wrote, and cannot be trusted.
+    const bool wordsLost = !trust.unfound.empty();
+    if (pagesRead && wordsRead && trust.Sound()) return std::nullopt;
 
     DamagedRecord damaged;
     damaged.bucketNumber = bucket.Number();
     damaged.pagesKey = pagesKey;
     damaged.pagesUnreadable = !pagesRead;
-    damaged.wordsUnreadable = !wordsRead;
-    const std::string pageNameFile = PageNameFileOf(bucket, pagesKey);
-    if (pagesRead) {
+    damaged.wordsUnreadable = !wordsRead || wordsLost;
+    if (!pagesRead) {
+        AppendAllNames(pageNameFile, &damaged.pages);
+    } else if (damaged.wordsUnreadable) {
         const CPageNameFile names(pageNameFile);
         for (const auto& entry : dictionary.masks.entries)
             damaged.pages.push_back(dictionary.masks.PageName(entry->maskNumber, names));
     } else {
-        AppendAllNames(pageNameFile, &damaged.pages);
+        // Only the names are at fault: what repair drops is the pages whose
+        // names cannot be trusted, and the lines of no page.
+        damaged.namesOnly = true;
+        for (const GroupTrust::Page& page : trust.untrusted) {
+            // A name with bytes no address holds tells nothing of the page.
+            const bool garbled = std::any_of(page.name.begin(), page.name.end(),
+                                             [](char c) { return static_cast<uint8_t>(c) < 0x20; });
+            damaged.pages.push_back(garbled ? std::string() : page.name);
+            damaged.untrustedKeys.push_back(
+                dictionary.masks.FindByNumber(page.maskNumber)->pageKey);
+        }
+        damaged.trustedNames = trust.trustedNames;
     }
     return damaged;
 }
@@ -95,17 +142,48 @@ std::optional<DamagedRecord> CheckBucketFile(CStoreBucket& bucket) {
 
 namespace {
 
+// The page-name files of the bucket whose dictionary is not among its keys.
+std::vector<std::string> OrphanNameFiles(CStoreBucket& bucket) {
+    std::vector<std::string> orphans;
+    for (const std::string& file :
+         PageNameFilesOfBucket(bucket.Store().Folder(), bucket.Number())) {
+        const size_t mark = file.rfind('_');
+        const std::string pagesKey = file.substr(mark + 1, file.size() - mark - 1 - 4);
+        if (!bucket.FindKey(pagesKey.c_str())) orphans.push_back(file);
+    }
+    return orphans;
+}
+
 // The damaged records of one open bucket.
 void CheckBucket(CStoreBucket& bucket, std::vector<DamagedRecord>* found) {
     if (auto damaged = CheckBucketFile(bucket)) {
         found->push_back(std::move(*damaged));
         return;
     }
+    if (bucket.DirectoryBytesHidden() > 0) {
+        DamagedRecord damaged;
+        damaged.bucketNumber = bucket.Number();
+        damaged.directoryCut = true;
+        for (const std::string& file : OrphanNameFiles(bucket))
+            AppendAllNames(file, &damaged.pages);
+        found->push_back(std::move(damaged));
+    }
     std::vector<std::string> groups;
     for (const StoreKeyRecord& record : bucket.Keys())
         if (!record.key.empty() && IsPagesKey(record.key.c_str())) groups.push_back(record.key);
     for (const std::string& group : groups)
         if (auto damaged = CheckGroup(bucket, group)) found->push_back(std::move(*damaged));
+    // An entry of no dictionary (a words record without its pages record
+    // among them) whose range the file does not hold.
+    for (const StoreKeyRecord& record : bucket.Keys()) {
+        if (record.key.empty() || IsPagesKey(record.key.c_str())) continue;
+        if (bucket.FindKey(PagesKeyOf(record.key).c_str()) || bucket.LiesInFile(record)) continue;
+        if (bucket.ReadFailed()) return;
+        DamagedRecord damaged;
+        damaged.bucketNumber = bucket.Number();
+        damaged.entryKey = record.key;
+        found->push_back(std::move(damaged));
+    }
 }
 
 }  // namespace
@@ -130,10 +208,24 @@ std::vector<DamagedRecord> DropDamagedRecords(CBodyStore& store,
         CStoreBucket bucket(store, number);
         std::vector<DamagedRecord> found;
         CheckBucket(bucket, &found);
-        std::vector<DamagedRecord> groups;
+        std::vector<DamagedRecord> groups, entries;
         for (DamagedRecord& record : found) {
             if (!named(record)) continue;
-            if (!record.pagesKey.empty()) {
+            if (record.directoryCut) {
+                const std::vector<std::string> orphans = OrphanNameFiles(bucket);
+                if (!bucket.Save()) continue;
+                for (const std::string& file : orphans) {
+                    int error = 0;
+                    platform::RemoveFile(file, &error);
+                    WriteTitleFile(TitleFileOf(file), {});
+                }
+                dropped.push_back(std::move(record));
+            } else if (!record.entryKey.empty()) {
+                bucket.RemoveKey(record.entryKey.c_str());
+                entries.push_back(std::move(record));
+            } else if (record.namesOnly) {
+                if (MendNames(bucket, record)) dropped.push_back(std::move(record));
+            } else if (!record.pagesKey.empty()) {
                 bucket.RemoveKey(record.pagesKey.c_str());
                 bucket.RemoveKey(WordsKeyOf(record.pagesKey).c_str());
                 groups.push_back(std::move(record));
@@ -144,9 +236,16 @@ std::vector<DamagedRecord> DropDamagedRecords(CBodyStore& store,
         }
         // The dictionaries are gone only once the directory is written; their
         // titles after them.
-        if (groups.empty() || !bucket.Save()) continue;
-        for (const DamagedRecord& group : groups)
-            WriteTitleFile(TitleFileOf(PageNameFileOf(bucket, group.pagesKey)), {});
+        if ((groups.empty() && entries.empty()) || !bucket.Save()) continue;
+        dropped.insert(dropped.end(), entries.begin(), entries.end());
+        for (const DamagedRecord& group : groups) {
+            const std::string names = PageNameFileOf(bucket, group.pagesKey);
+            WriteTitleFile(TitleFileOf(names), {});
+            // The names go with their dictionary: a later dictionary of the
+            // same number starts with a page-name file of its own.
+            int error = 0;
+            platform::RemoveFile(names, &error);
+        }
         dropped.insert(dropped.end(), groups.begin(), groups.end());
     }
     return dropped;

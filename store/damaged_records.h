@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CBodyStore;
@@ -18,16 +19,32 @@ class CStoreBucket;
 struct DamagedRecord {
     uint32_t bucketNumber = 0;
     // The dictionary's pages record key ("u<N>"); empty for a bucket file
-    // that cannot be read at all.
+    // that cannot be read at all, and for a lone entry.
     std::string pagesKey;
+    // An entry of no dictionary whose range the file does not hold.
+    std::string entryKey;
+    // The bucket's directory ends early (CStoreBucket::DirectoryBytesHidden):
+    // the keys after its end are lost; pages names the pages of page-name
+    // files whose dictionary is not among the keys left. Repair writes the
+    // directory anew with the keys left and removes those page-name files.
+    bool directoryCut = false;
     bool pagesUnreadable = false;
+    // The words record cannot be read, or has lost pages (rightly named
+    // pages that the words of their own address do not find).
     bool wordsUnreadable = false;
+    // Both records read whole, but the page-name file does not name every
+    // page as its writer wrote it: repair drops the pages whose names cannot
+    // be trusted (untrustedKeys; pages holds their names as far as known)
+    // and writes the file anew with trustedNames.
+    bool namesOnly = false;
+    std::vector<uint32_t> untrustedKeys;
+    std::vector<std::pair<int, std::string>> trustedNames;
     // The addresses of the pages it holds, as far as the page-name files
     // tell them (for a bucket file: every page-name file of the bucket).
     std::vector<std::string> pages;
 
-    // "bucket 3, dictionary u0" or "bucket 3 file"; what a repair is given
-    // back to name the records it may drop.
+    // "bucket 3, dictionary u0", "bucket 3, entry k" or "bucket 3 file";
+    // what a repair is given back to name the records it may drop.
     std::string Identity() const;
     // "bucket 3, dictionary u0: the words record cannot be read (2 pages)".
     std::string Describe() const;
@@ -39,12 +56,14 @@ std::optional<DamagedRecord> CheckGroup(CStoreBucket& bucket, const std::string&
 // was not opened because the store lock was unavailable).
 std::optional<DamagedRecord> CheckBucketFile(CStoreBucket& bucket);
 
-// Every damaged record of the store, bucket by bucket.
+// Every damaged record of the store, bucket by bucket. A dictionary is
+// damaged too when its pages cannot be proved by what the store holds
+// (store/group_trust.h).
 std::vector<DamagedRecord> FindDamagedRecords(CBodyStore& store);
 
 // Drops the records named by identities (Identity()) that are still damaged:
-// both records of a dictionary, or for a bucket file, the whole file is
-// started afresh. Returns the records dropped. The page-name files stay; new
+// both records of a dictionary, a lone entry, or for a bucket file, the whole
+// file is started afresh. Returns the records dropped. The page-name files stay; new
 // pages overwrite their names.
 std::vector<DamagedRecord> DropDamagedRecords(CBodyStore& store,
                                               const std::vector<std::string>& identities);

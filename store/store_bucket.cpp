@@ -4,6 +4,8 @@
 #include "store/store_bucket.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +55,28 @@ bool AnyOverlap(std::vector<StoreExtent> extents) {
     return false;
 }
 
+// Errors of an open for writing that leave reading possible.
+bool IsWriteRefusal(int error) { return error == EROFS || error == EACCES; }
+
+// Opens an existing regular file for reading only (no link followed); 0 or
+// the errno value.
+int OpenForReading(const std::string& path, platform::CFile* file) {
+    if (const int error = file->Open(path, platform::OpenMode::kRead); error != 0) return error;
+    platform::FileInfo info;
+    int error = file->Describe(&info);
+    if (error == 0 && info.kind != platform::FileKind::kRegular) error = EPERM;
+    if (error != 0) file->Close();
+    return error;
+}
+
+// Says once per process which store is only read.
+void NoteReadOnlyStore(const std::string& folder, int error) {
+    static std::atomic<bool> said{false};
+    if (said.exchange(true)) return;
+    LogError("The store in %s cannot be written (%s): it is read, and nothing is saved to it",
+             folder.c_str(), platform::ErrorText(error).c_str());
+}
+
 }  // namespace
 
 CStoreBucket::CStoreBucket(CBodyStore& store, const char* key)
@@ -88,6 +112,17 @@ bool CStoreBucket::OpenFile() {
         return true;
     }
     m_openError = platform::OpenPrivateFile(m_path, &m_file);
+    if (IsWriteRefusal(m_openError)) {
+        // A store the user may only read (a read-only mount, a folder
+        // without write permission) is read as it is; nothing is written.
+        const int readError = OpenForReading(m_path, &m_file);
+        if (readError == 0 || readError == ENOENT) {
+            m_readOnly = true;
+            NoteReadOnlyStore(m_store.Folder(), m_openError);
+            if (readError == 0) m_openError = 0;
+            return readError == 0;  // a missing file is an empty bucket, not tried again
+        }
+    }
     if (m_openError != 0) {
         LogError("Unable to open store file %s: %s", m_path.c_str(),
                  platform::ErrorText(m_openError).c_str());
@@ -95,21 +130,22 @@ bool CStoreBucket::OpenFile() {
     return m_openError == 0;
 }
 
-// A file this bucket only read is kept open for the next bucket of it.
+// A file this bucket only read is kept open for the next bucket of it (one
+// opened for reading only is not: a later bucket may write).
 void CStoreBucket::CloseFile() {
     if (!m_file.IsOpen()) return;
     if (m_writeLogged) {
         BucketWriteLog().Left(m_path, {platform::StampOf(m_file), m_saveCounter});
         m_writeLogged = false;
     }
-    if (!m_wrote && !m_readFailed)
+    if (!m_wrote && !m_readFailed && !m_readOnly)
         KeptFiles().Keep(m_path, std::move(m_file));
     else
         m_file.Close();
 }
 
 bool CStoreBucket::WriteAt(int64_t offset, const void* data, size_t size) {
-    if (!m_file.IsOpen() || offset < 0) return false;
+    if (!m_file.IsOpen() || offset < 0 || m_readOnly) return false;
     if (!m_writeLogged) BucketWriteLog().WillWrite(m_path, platform::StampOf(m_file));
     m_writeLogged = true;
     BucketWriteLog().Writes(m_path, offset, static_cast<int64_t>(size));
@@ -208,13 +244,15 @@ bool CStoreBucket::TakeKeptDirectory(const platform::FileStamp& stamp,
 
 // Decodes the header's got bytes in raw, then reads the directory.
 void CStoreBucket::LoadFile(const uint8_t* raw, size_t got) {
-    if (!m_file.IsOpen()) {
-        m_loadStatus = Reset();
+    BucketHeader header;
+    const BucketHeader::Fields fields =
+        m_file.IsOpen() ? header.DecodeFrom(raw, got) : BucketHeader::kNone;
+    if (fields == BucketHeader::kNone && m_readOnly) {  // read as empty, never written
+        m_extents = std::vector<StoreExtent>{{0, static_cast<int32_t>(BucketHeader::kHeaderSize)}};
+        m_loadStatus = kStatusOk;
         return;
     }
-    BucketHeader header;
-    const BucketHeader::Fields fields = header.DecodeFrom(raw, got);
-    if (fields == BucketHeader::kNone) {  // an empty file: initialise it
+    if (fields == BucketHeader::kNone) {  // missing or empty: initialise it
         m_loadStatus = Reset();
         return;
     }
@@ -459,6 +497,19 @@ uint32_t CStoreBucket::WriteEntry(const char* key, const void* data, uint32_t si
     return kStatusEntryWritten;
 }
 
+int32_t CStoreBucket::DirectoryBytesHidden() {
+    if (!IsLoaded() || !m_directoryExtent || m_directoryExtent->offset <= 0) return 0;
+    StoreKeyRecord directory{std::string(), m_directoryExtent};
+    std::string blob;
+    if (!ReadKeyRecord(directory, &blob)) return 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(blob.data());
+    const uint8_t* const end = p + blob.size();
+    DirectoryRecord record;
+    while (DirectoryRecord::DecodeFrom(&p, end, &record) == DirectoryRecord::Decoded::kRecord) {
+    }
+    return static_cast<int32_t>(end - p);
+}
+
 bool CStoreBucket::ReadEntry(const char* key, std::string* data) {
     return ReadKeyRecord(FindOrAddKey(key ? key : ""), data, 0);
 }
@@ -477,11 +528,20 @@ bool CStoreBucket::ReadKeyRecordAt(const StoreKeyRecord& record, uint32_t offset
     return ReadAt(at, data, size);
 }
 
+bool CStoreBucket::LiesInFile(const StoreKeyRecord& record) {
+    if (!record.extent) return true;
+    if (!OpenFile() || record.extent->offset < 0 || record.extent->size < 0) return false;
+    return int64_t{record.extent->offset} + record.extent->size <= ReadSize();
+}
+
 bool CStoreBucket::ReadKeyRecord(const StoreKeyRecord& record, std::string* data, uint32_t limit) {
     data->clear();
     if (!record.extent || record.extent->size < 0) return false;
     uint32_t bytes = static_cast<uint32_t>(record.extent->size);
     if (limit != 0 && limit < bytes) bytes = limit;
+    // A size read from the file never drives an allocation before the file
+    // is known to hold that many bytes there.
+    if (!OpenFile() || int64_t{record.extent->offset} + bytes > ReadSize()) return false;
     data->resize(bytes);
     if (!ReadKeyRecordAt(record, 0, reinterpret_cast<uint8_t*>(data->data()), bytes)) {
         data->clear();

@@ -24,6 +24,13 @@
 // file afresh over sound data. A file that cannot be opened is not opened
 // again by the same bucket.
 //
+// A file that may be read but not written (a read-only mount, a folder or
+// file without write permission) is opened for reading: the bucket loads and
+// reads it as any other, every write fails (kStatusWriteFailed), and the
+// first such file of the process logs "The store in <folder> cannot be
+// written (<reason>): it is read, and nothing is saved to it". A missing or
+// empty file of such a store reads as an empty bucket.
+//
 // Reads and writes are positioned (platform/file.h) on the one open file:
 // nothing is buffered, so a read sees every byte written before it.
 //
@@ -96,6 +103,9 @@ class CStoreBucket {
     // True once a read of the file failed (see above): what was read may be
     // incomplete, and nothing is written.
     bool ReadFailed() const { return m_readFailed; }
+    // True when the file could be opened for reading only (a read-only
+    // store): it is read as it is and every write fails.
+    bool ReadOnly() const { return m_readOnly; }
     // The file as it was when the bucket was opened and loaded, and the save
     // counter its header held then. Every write of the store changes both,
     // so what was read from a file in this state may be kept and used again
@@ -103,9 +113,19 @@ class CStoreBucket {
     const platform::FileStamp& LoadedStamp() const { return m_loadedStamp; }
     uint16_t LoadedSaveCounter() const { return m_loadedSaveCounter; }
 
+    // How many bytes of the directory follow its first end marker. The
+    // writer sizes the directory to end with it; a record zeroed in place
+    // reads as an early end that hides the keys after it (loading stops
+    // there, as the format says). 0 when not loaded or it cannot be read.
+    int32_t DirectoryBytesHidden();
+
     // Finds or adds the key record, then reads its data whole into *data.
     // False (data empty) when the entry has no data.
     bool ReadEntry(const char* key, std::string* data);
+    // Whether the file holds every byte of a key record's range (a record
+    // without data does); false for a range past the end of a damaged or cut
+    // file.
+    bool LiesInFile(const StoreKeyRecord& record);
     // Reads a key record's data, at most limit bytes when limit is not 0.
     bool ReadKeyRecord(const StoreKeyRecord& record, std::string* data, uint32_t limit = 0);
     // Reads size bytes of a key record's data from offset; false when they
@@ -193,6 +213,7 @@ class CStoreBucket {
     uint32_t m_loadStatus = 0;
     bool m_wrote = false;       // some write reached the file (or was tried)
     bool m_readFailed = false;  // some read failed (logged once)
+    bool m_readOnly = false;    // opened for reading only: nothing is written
     int m_openError = 0;        // errno of the first failed open (logged once)
 
     // Writes noted in BucketWriteLog() since the file's last noted state.

@@ -101,11 +101,12 @@ bool CModule::Load(const std::string& modulePath, std::string* error) {
     return true;
 }
 
-int32_t CModule::CheckStore(std::vector<std::string>* problems, int32_t* files, int32_t* pages) {
+int32_t CModule::CheckStore(std::vector<std::string>* problems, int32_t* files, int32_t* pages,
+                            int32_t* unreadable) {
     auto collect = [](void* context, const char* line) {
         static_cast<std::vector<std::string>*>(context)->push_back(line);
     };
-    return m_exports.checkStore(collect, problems, files, pages);
+    return m_exports.checkStore(collect, problems, files, pages, unreadable);
 }
 
 std::string CModule::DataFolder() const {

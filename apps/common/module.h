@@ -77,8 +77,10 @@ class CModule {
 
     // Checks every file of the stores (changing none): one line per problem
     // into *problems; -1 when the module has no context, else the number of
-    // problems. Bucket files and pages read go to *files and *pages.
-    int32_t CheckStore(std::vector<std::string>* problems, int32_t* files, int32_t* pages);
+    // problems. Bucket files and pages read go to *files and *pages; how many
+    // of the problems are files that could not be read to *unreadable.
+    int32_t CheckStore(std::vector<std::string>* problems, int32_t* files, int32_t* pages,
+                       int32_t* unreadable);
 
     // Every page that holds all the words of searchText (as the search box
     // holds it), in the order repeated presses of "Next Page with these

@@ -16,14 +16,23 @@ int RunCheck(CCommandContext& context) {
     std::vector<std::string> problems;
     int32_t files = 0;
     int32_t pages = 0;
-    const int32_t found = module->CheckStore(&problems, &files, &pages);
-    if (found < 0) return context.Fail(kExitFailure, "the module has no store to check");
+    int32_t unreadable = 0;
+    const int32_t found = module->CheckStore(&problems, &files, &pages, &unreadable);
+    if (found < 0) return context.FailedWork("the store was not checked");
     for (const std::string& line : problems) std::printf("%s\n", ShownText(line).c_str());
+    context.ReportModuleLog();
     const std::string folder = ShownText(module->DataFolder());
-    if (found > 0) {
+    // Damage is what the files read show; a file that could not be read
+    // shows none, and leaves the store unchecked.
+    if (found > unreadable) {
         std::printf("%d problem%s in %s (%d bucket files, %d pages read)\n", found,
                     found == 1 ? "" : "s", folder.c_str(), files, pages);
         return kExitDamaged;
+    }
+    if (unreadable > 0) {
+        std::printf("%d file%s of %s could not be read (%d bucket files, %d pages read)\n",
+                    unreadable, unreadable == 1 ? "" : "s", folder.c_str(), files, pages);
+        return context.Fail(kExitFailure, "the store could not be checked whole");
     }
     std::printf("The store in %s is sound: %d bucket files, %d pages\n", folder.c_str(), files,
                 pages);
@@ -44,8 +53,8 @@ std::vector<Command> CheckCommands() {
          "address for every stored page) and the search-term record. Prints one\n"
          "line for each problem, naming the file, then a summary.\n"
          "\n"
-         "Exit status: 0 the store is sound, 4 problems were found, 3 the store\n"
-         "could not be checked.\n",
+         "Exit status: 0 the store is sound, 4 damage was found, 3 the store could\n"
+         "not be checked (a file could not be read, and no damage was seen).\n",
          {},
          RunCheck},
     };

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -135,5 +136,12 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     CCommandContext context(command->name, CommandModulePath(modulePath), std::move(arguments));
-    return command->run(context);
+    try {
+        return command->run(context);
+    } catch (const std::bad_alloc&) {
+        // Nothing a command reads makes it ask for more than the files hold;
+        // a machine without that memory ends the command with a message.
+        std::fprintf(stderr, "pathmere: %s: out of memory; nothing more was done\n", command->name);
+        return kExitFailure;
+    }
 }

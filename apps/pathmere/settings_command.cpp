@@ -65,7 +65,9 @@ int RunSettings(CCommandContext& context) {
             (setTerms && !kiv.CallWithLong("set_cache_terms", static_cast<int32_t>(terms), &error)))
             return context.FailedWork("the settings were not saved");
     }
-    return Show(context, *module, kiv);
+    const int shown = Show(context, *module, kiv);
+    context.ReportModuleLog();  // a damaged settings file, and its copy
+    return shown;
 }
 
 }  // namespace

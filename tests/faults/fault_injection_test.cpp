@@ -25,6 +25,7 @@
 #include "store/kept_files.h"
 #include "store/kept_page_names.h"
 #include "store/page_record.h"
+#include "support/address_words.h"
 #include "support/page_store_fixture.h"
 
 namespace {
@@ -72,6 +73,7 @@ std::string AddressOf(const std::string& name) { return "https://faults.example/
 bool StorePage(const std::string& address, const std::vector<std::string>& words) {
     CPageRecord record(*g_pageStore, address.c_str(), "w");
     CDictionary* dictionary = record.Dictionary();
+    if (dictionary && record.Mask().Any()) AddAddressWords(*dictionary, record.Mask(), address);
     if (dictionary && record.Mask().Any())
         for (const std::string& word : words)
             dictionary->AddWord(record.Mask(), word.data(), static_cast<int>(word.size()));

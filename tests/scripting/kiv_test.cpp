@@ -56,6 +56,7 @@ class KivTest : public ::testing::Test {
   protected:
     CountersGuard counters;
     RuntimeSandbox sandbox;
+    AddressWordsCheckOff exactWords;
 };
 
 // The registry value name of the settings key, or -1 when it is absent.

@@ -29,6 +29,7 @@ class StatusReportTest : public ::testing::Test {
 
     CountersGuard counters;
     RuntimeSandbox sandbox;
+    AddressWordsCheckOff exactWords;
 };
 
 // A dictionary of 3 pages whose pages record is 35 bytes and words record

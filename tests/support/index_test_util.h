@@ -24,6 +24,7 @@
 #include "store/page_name_file.h"
 #include "store/page_record.h"
 #include "store/store_bucket.h"
+#include "support/address_words.h"
 #include "support/registry_sandbox.h"
 #include "support/temp_dir.h"
 
@@ -97,6 +98,7 @@ struct IndexedPage {
 inline IndexedPage IndexWords(const std::string& address, const std::vector<std::string>& words) {
     CPageRecord record(*g_pageStore, address.c_str(), "w");
     IndexedPage page{record.Group(), record.Mask(), record.BucketNumber(), false};
+    if (record.Dictionary()) AddAddressWords(*record.Dictionary(), record.Mask(), address);
     for (const std::string& w : words)
         record.Dictionary()->AddWord(record.Mask(), w.data(), static_cast<int>(w.size()));
     page.saved = record.Save();

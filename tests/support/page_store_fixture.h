@@ -18,6 +18,7 @@
 #include "search/search_term_cache.h"
 #include "services/settings.h"
 #include "services/text_hash.h"
+#include "store/address_words.h"
 #include "store/body_store.h"
 #include "store/group_keys.h"
 #include "store/page_name_file.h"
@@ -52,6 +53,21 @@ class RuntimeSandbox {
     RegistrySandbox m_registry;
     TempDir m_module;
     Settings m_saved;
+};
+
+// PutDictionary gives each page only the words named, not those of its
+// address as a capture would: the status report would then take every such
+// page for lost (store/group_trust.h). Tests of the report's figures hold
+// one of these to look at exactly those words.
+class AddressWordsCheckOff {
+  public:
+    AddressWordsCheckOff() : m_saved(g_addressWords) { g_addressWords = nullptr; }
+    ~AddressWordsCheckOff() { g_addressWords = m_saved; }
+    AddressWordsCheckOff(const AddressWordsCheckOff&) = delete;
+    AddressWordsCheckOff& operator=(const AddressWordsCheckOff&) = delete;
+
+  private:
+    AddressWordSplit m_saved;
 };
 
 // One page of a dictionary to store: its address, its words, and the mask

@@ -1,0 +1,57 @@
+// What the store itself can prove about the pages of one group (a dictionary
+// and its page-name file): every page in the table has its name, the name is
+// the page's own (its key is where the probe of the name's key leads), the
+// words of that address find the page in the words record, and the
+// page-name file holds only lines its writer writes. The file is read raw,
+// so that a line the reader would skip still counts. Names of numbers that
+// no page holds are left by forgotten and expired pages: no damage.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class CDictionary;
+
+struct GroupTrust {
+    // A page of the table whose name cannot be trusted: no name, or another
+    // page's.
+    struct Page {
+        int maskNumber = 0;
+        std::string name;  // as the file has it ("" for none)
+        std::string why;
+    };
+    std::vector<Page> untrusted;
+    // Pages named rightly that the words of their own address do not find:
+    // the words record has lost some of what its writer wrote.
+    std::vector<Page> unfound;
+    // Pages found by no word at all: a forgetting cut short between its two
+    // writes leaves such a page (no damage, unless the words record is not
+    // as written either: WordsRecordFault).
+    std::vector<int> wordless;
+    // What the page-name file holds that its writer never writes.
+    std::vector<std::string> fileProblems;
+
+    // The names of pages that can be trusted, by mask number, for a
+    // page-name file written anew.
+    std::vector<std::pair<int, std::string>> trustedNames;
+
+    bool Sound() const { return untrusted.empty() && unfound.empty() && fileProblems.empty(); }
+};
+
+// Checks the group whose dictionary holds its pages record and (when
+// wordsRead) its words record, against the page-name file at pageNameFile.
+// An unreadable page-name file (other than missing) sets *unreadable and
+// judges nothing.
+GroupTrust TrustGroup(const CDictionary& dictionary, bool wordsRead,
+                      const std::string& pageNameFile, bool* unreadable);
+
+// Whether a words record read whole into dictionary, with bytesLeft bytes of
+// the record after its last array, is as its writer leaves one: nothing after
+// the last array, and every array but the root the child of a slot (the
+// writer keeps every slot that has a child, so it leaves no array without
+// one). "" when it is, else what is wrong.
+std::string WordsRecordFault(const CDictionary& dictionary, size_t bytesLeft);
+
+// The page-name file's bytes as its writer writes them for names.
+std::string PageNameFileText(const std::vector<std::pair<int, std::string>>& names);

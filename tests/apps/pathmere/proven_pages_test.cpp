@@ -1,0 +1,236 @@
+// What the store can prove about its pages, met by the command line with
+// real damaged files: a page-name file with a byte flipped, cut or zeroed,
+// and a words record with a run of zeros that its reader still takes. check
+// names the file (status 4), status lists the record, repair mends or drops
+// it and names the pages lost, and afterwards check finds the store sound
+// and every page that was not lost is still found by its own words.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "apps/pathmere/cli_sandbox.h"
+#include "dictionary/dictionary.h"
+#include "platform/le_coding.h"
+#include "store/bucket_format.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPages = 40;
+
+struct Extent {
+    size_t offset = 0;
+    size_t size = 0;
+};
+
+std::map<std::string, Extent> DirectoryOf(const std::string& bytes) {
+    std::map<std::string, Extent> keys;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    BucketHeader header;
+    header.DecodeFrom(data, bytes.size());
+    const uint8_t* p = data + header.directoryOffset;
+    const uint8_t* end = p + header.directorySize;
+    DirectoryRecord record;
+    while (DirectoryRecord::DecodeFrom(&p, end, &record) == DirectoryRecord::Decoded::kRecord)
+        keys[record.key] = {static_cast<size_t>(record.offset), static_cast<size_t>(record.size)};
+    return keys;
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Every file of a folder and its bytes; written back whole by Restore.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& item : fs::directory_iterator(folder))
+        if (item.is_regular_file()) files[item.path()] = CliSandbox::ReadAll(item.path());
+    return files;
+}
+
+void Restore(const std::string& folder, const std::map<std::string, std::string>& files) {
+    for (const auto& item : fs::directory_iterator(folder))
+        if (item.is_regular_file() && !files.count(item.path())) fs::remove(item.path());
+    for (const auto& [path, bytes] : files) WriteAll(path, bytes);
+}
+
+// A word of letters only (digits are no word characters) of page i.
+std::string OwnWord(int i) {
+    return std::string("word") + static_cast<char>('a' + i / 26) + static_cast<char>('a' + i % 26);
+}
+
+// A store of kPages imported pages, each with a word of its own.
+class ProvenStore {
+  public:
+    ProvenStore() {
+        for (int i = 0; i < kPages; ++i)
+            box.WritePage("page" + std::to_string(i) + ".html", "Page", "common " + OwnWord(i));
+        EXPECT_EQ(box.Run({"import", box.Root() + "/pages"}).status, 0);
+        // The page-name file and bucket of the dictionary with the most pages.
+        size_t most = 0;
+        for (const auto& entry : fs::directory_iterator(box.DataFolder())) {
+            const std::string path = entry.path();
+            if (!path.ends_with("_u0.ini")) continue;
+            const std::string text = CliSandbox::ReadAll(path);
+            const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+            if (lines > most) {
+                most = lines;
+                names = path;
+                bucket = path.substr(0, path.size() - 7) + ".dds";
+            }
+        }
+        EXPECT_GE(most, 3u) << "a dictionary of at least two pages";
+    }
+
+    // The addresses found by their own word, by page number.
+    std::set<int> FoundPages() const {
+        std::set<int> found;
+        for (int i = 0; i < kPages; ++i)
+            if (box.Run({"all", OwnWord(i)}).status == 0) found.insert(i);
+        return found;
+    }
+
+    CliSandbox box;
+    std::string names;
+    std::string bucket;
+};
+
+// Damages a store, then: check names what, status lists a damaged record,
+// repair mends it and says so, check finds the store sound, and every page
+// repair did not name is still found by its word (a page whose name is gone
+// is named "(no name)": at most that many pages are lost unnamed).
+void ExpectCaughtAndRepaired(ProvenStore& store, const std::string& damagedFile,
+                             const std::string& expected, bool statusLists = true) {
+    const CliRun check = store.box.Run({"check"});
+    EXPECT_EQ(check.status, 4) << check.out << check.err;
+    EXPECT_NE(check.out.find(damagedFile), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find(expected), std::string::npos) << check.out;
+    const CliRun status = store.box.Run({"status"});
+    EXPECT_EQ(status.out.find("Damaged:") != std::string::npos, statusLists) << status.out;
+
+    const CliRun repair = store.box.Run({"repair", "--yes"});
+    EXPECT_EQ(repair.status, 0) << repair.out << repair.err;
+    const CliRun after = store.box.Run({"check"});
+    EXPECT_EQ(after.status, 0) << after.out << after.err;
+    const std::set<int> found = store.FoundPages();
+    size_t unnamedLost = 0;
+    for (int i = 0; i < kPages; ++i) {
+        const std::string page = "page" + std::to_string(i) + ".html";
+        if (!found.count(i) && repair.out.find("/" + page + "\n") == std::string::npos)
+            ++unnamedLost;
+    }
+    size_t noName = 0;
+    for (const std::string& line : repair.OutLines()) noName += line == "      (no name)" ? 1 : 0;
+    EXPECT_LE(unnamedLost, noName) << repair.out;
+}
+
+TEST(CliProvenPages, DamagedPageNameFileIsCaughtAndMended) {
+    struct Case {
+        const char* what;
+        std::function<std::string(std::string)> damage;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a byte of an address flipped",
+         [](std::string t) {
+             t[t.find("page") + 1] ^= 0x01;
+             return t;
+         },
+         "an address that is not its own"},
+        {"a page's number changed",
+         [](std::string t) {
+             t[t.find("\n1=") + 1] = '7';
+             return t;
+         },
+         "page 1 is named under number 7"},
+        {"the section line flipped",
+         [](std::string t) {
+             t[1] = 'n';
+             return t;
+         },
+         "has no [main] line"},
+        {"a line break flipped",
+         [](std::string t) {
+             t[t.find('\n', 8)] = ' ';
+             return t;
+         },
+         "has no address"},
+        {"cut inside a line", [](std::string t) { return t.substr(0, t.size() - 5); },
+         "ends inside line"},
+        {"a run zeroed",
+         [](std::string t) {
+             for (size_t i = 10; i < 30 && i < t.size(); ++i) t[i] = '\0';
+             return t;
+         },
+         "an address that is not its own"},
+        {"a blank at a name's end",
+         [](std::string t) {
+             t[t.find('\n', 8) - 1] = ' ';
+             return t;
+         },
+         "is not a page's name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProvenStore store;
+        ASSERT_FALSE(store.names.empty());
+        WriteAll(store.names, c.damage(CliSandbox::ReadAll(store.names)));
+        ExpectCaughtAndRepaired(store, store.names, c.expected);
+    }
+}
+
+// Runs of zeros across the words record: wherever the record's own reader
+// still takes one, check must not call the store sound.
+TEST(CliProvenPages, ZeroedRunInAWordsRecordIsCaught) {
+    ProvenStore store;
+    ASSERT_FALSE(store.bucket.empty());
+    const std::string sound = CliSandbox::ReadAll(store.bucket);
+    const Extent words = DirectoryOf(sound)["0"];
+    ASSERT_GT(words.size, 64u);
+    const size_t run = std::max<size_t>(16, words.size / 8);
+    const auto before = Snapshot(store.box.DataFolder());
+    int taken = 0;
+    for (size_t at = 5; at + run <= words.size && taken < 3; at += 7) {
+        std::string record = sound.substr(words.offset, words.size);
+        std::fill(record.begin() + static_cast<std::ptrdiff_t>(at),
+                  record.begin() + static_cast<std::ptrdiff_t>(at + run), '\0');
+        CDictionary dictionary;
+        const uint8_t* p = le::BytesOf(record);
+        if (!dictionary.ReadWords(&p, p + record.size(), PageMask::Full())) continue;
+        ++taken;
+        SCOPED_TRACE("zeros at " + std::to_string(at));
+        std::string file = sound;
+        file.replace(words.offset, words.size, record);
+        WriteAll(store.bucket, file);
+        ExpectCaughtAndRepaired(store, store.bucket, "words record 0");
+        Restore(store.box.DataFolder(), before);
+    }
+    EXPECT_GT(taken, 0) << "no run of zeros the reader takes";
+}
+
+}  // namespace
+
+namespace {
+
+// A directory record zeroed in place reads as the directory's end, which
+// would hide every key after it: check sees the bytes left after that end.
+TEST(CliProvenPages, DirectoryEndingEarlyIsCaught) {
+    ProvenStore store;
+    ASSERT_FALSE(store.bucket.empty());
+    std::string file = CliSandbox::ReadAll(store.bucket);
+    const size_t directory = le::DecodeFixed32(le::BytesOf(file) + 8);
+    file[directory] = file[directory + 1] = '\0';
+    WriteAll(store.bucket, file);
+    // The status report walks the keys loaded: it does not see the lost ones.
+    ExpectCaughtAndRepaired(store, store.bucket, "the directory ends", false);
+}
+
+}  // namespace
