@@ -13,36 +13,18 @@
 #include "apps/pathmere/cli_sandbox.h"
 #include "platform/le_coding.h"
 #include "store/bucket_format.h"
+#include "support/bucket_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Extent {
-    int32_t offset = 0;
-    int32_t size = 0;
-};
-
-// The directory of a sound bucket file, read with the store's own decoders.
-std::map<std::string, Extent> DirectoryOf(const std::string& bytes) {
-    std::map<std::string, Extent> keys;
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    BucketHeader header;
-    header.DecodeFrom(data, bytes.size());
-    const uint8_t* p = data + header.directoryOffset;
-    const uint8_t* end = p + header.directorySize;
-    DirectoryRecord record;
-    while (DirectoryRecord::DecodeFrom(&p, end, &record) == DirectoryRecord::Decoded::kRecord)
-        keys[record.key] = {record.offset, record.size};
-    return keys;
-}
 
 // The same keys and data in a new file written with the store's own
 // encoders: header, directory at byte 34, then the entries in key order.
 std::string Relaid(const std::string& bytes) {
     std::vector<DirectoryRecord> records;
     size_t directoryLength = DirectoryRecord::kEndMarkerLength;
-    for (const auto& [key, extent] : DirectoryOf(bytes)) {
+    for (const auto& [key, extent] : BucketDirectoryOf(bytes)) {
         DirectoryRecord record;
         record.key = key;
         record.size = extent.size;
@@ -52,7 +34,7 @@ std::string Relaid(const std::string& bytes) {
     std::string data;
     int32_t offset = static_cast<int32_t>(34 + directoryLength);
     for (DirectoryRecord& record : records) {
-        const Extent extent = DirectoryOf(bytes)[record.key];
+        const BucketExtent extent = BucketDirectoryOf(bytes)[record.key];
         record.offset = extent.size > 0 ? offset : 0;
         data += bytes.substr(static_cast<size_t>(extent.offset), static_cast<size_t>(extent.size));
         offset += extent.size;
@@ -86,12 +68,12 @@ class CheckStore {
         box.Run({"all", "alpha"});  // leaves a search term
         for (const auto& entry : fs::directory_iterator(box.DataFolder())) {
             const std::string path = entry.path();
-            if (path.ends_with(".dds") && DirectoryOf(CliSandbox::ReadAll(path)).count("u0"))
+            if (path.ends_with(".dds") && BucketDirectoryOf(CliSandbox::ReadAll(path)).count("u0"))
                 bucket = path;
         }
     }
     std::string Bytes() const { return CliSandbox::ReadAll(bucket); }
-    Extent Entry(const std::string& key) const { return DirectoryOf(Bytes())[key]; }
+    BucketExtent Entry(const std::string& key) const { return BucketDirectoryOf(Bytes())[key]; }
 
     CliSandbox box;
     std::string bucket;
@@ -149,7 +131,7 @@ TEST(CliCheck, EachDamageIsNamedAndLeftInPlace) {
         {"pages record",
          [](CheckStore& s) {
              std::string bytes = s.Bytes();
-             const Extent pages = s.Entry("u0");
+             const BucketExtent pages = s.Entry("u0");
              // The page count: more pages than the record holds.
              le::EncodeFixed32(
                  reinterpret_cast<uint8_t*>(&bytes[static_cast<size_t>(pages.offset) + 1]), 200u);
@@ -168,7 +150,7 @@ TEST(CliCheck, EachDamageIsNamedAndLeftInPlace) {
          [](CheckStore& s) {
              const std::string terms = s.box.DataFolder() + "/0.bds";
              std::string bytes = CliSandbox::ReadAll(terms);
-             const Extent record = DirectoryOf(bytes)["__SEARCHTERMS__"];
+             const BucketExtent record = BucketDirectoryOf(bytes)["__SEARCHTERMS__"];
              bytes[static_cast<size_t>(record.offset + record.size - 1)] = 'x';  // its last zero
              WriteAll(terms, bytes);
              return terms;

@@ -19,30 +19,13 @@
 #include "dictionary/dictionary.h"
 #include "platform/le_coding.h"
 #include "store/bucket_format.h"
+#include "support/bucket_directory.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kPages = 40;
-
-struct Extent {
-    size_t offset = 0;
-    size_t size = 0;
-};
-
-std::map<std::string, Extent> DirectoryOf(const std::string& bytes) {
-    std::map<std::string, Extent> keys;
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    BucketHeader header;
-    header.DecodeFrom(data, bytes.size());
-    const uint8_t* p = data + header.directoryOffset;
-    const uint8_t* end = p + header.directorySize;
-    DirectoryRecord record;
-    while (DirectoryRecord::DecodeFrom(&p, end, &record) == DirectoryRecord::Decoded::kRecord)
-        keys[record.key] = {static_cast<size_t>(record.offset), static_cast<size_t>(record.size)};
-    return keys;
-}
 
 void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -193,8 +176,11 @@ TEST(CliProvenPages, ZeroedRunInAWordsRecordIsCaught) {
     ProvenStore store;
     ASSERT_FALSE(store.bucket.empty());
     const std::string sound = CliSandbox::ReadAll(store.bucket);
-    const Extent words = DirectoryOf(sound)["0"];
-    ASSERT_GT(words.size, 64u);
+    const BucketExtent entry = BucketDirectoryOf(sound)["0"];
+    ASSERT_GT(entry.size, 64);
+    const struct {
+        size_t offset, size;
+    } words{static_cast<size_t>(entry.offset), static_cast<size_t>(entry.size)};
     const size_t run = std::max<size_t>(16, words.size / 8);
     const auto before = Snapshot(store.box.DataFolder());
     int taken = 0;
