@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/indexing_handoff.h"
@@ -167,6 +168,9 @@ int StoredPagesWith(const std::string& word) {
 TEST_F(IndexingWorkerTest, ManyPagesRunOnABoundedNumberOfThreads) {
     constexpr int kPages = 300;
     WaitForIndexWorkers();
+    // A sanitizer's runtime may start a thread of its own at the process's
+    // first new thread: one started and ended first puts it in before.
+    std::thread([] {}).join();
     const size_t before = ThreadsOfProcess();
     size_t most = before;
     for (int i = 0; i < kPages; ++i) {
