@@ -118,6 +118,14 @@ class CliSandbox {
         return text.str();
     }
 
+    // How many times part stands in text, overlapping ones too.
+    static size_t CountOf(const std::string& text, const std::string& part) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+
   private:
     // The shell command that runs program in the sandbox's world. Sanitizer
     // reports end the program with a status no command of pathmere uses.

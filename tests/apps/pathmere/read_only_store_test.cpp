@@ -28,13 +28,6 @@ std::map<std::string, std::string> FolderBytes(const std::string& folder) {
     return files;
 }
 
-size_t Count(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 // Runs pathmere with the sandbox's data folder read-only.
 class ReadOnlyStore {
   public:
@@ -92,7 +85,7 @@ TEST(CliReadOnlyStore, IsReadNotJudgedDamaged) {
     const CliRun all = store.Run({"all", "quarry"});
     EXPECT_EQ(all.status, 0) << all.err;
     EXPECT_EQ(all.OutLines().size(), pages.size()) << all.out;
-    EXPECT_EQ(Count(all.err, kNothingSaved), 1u) << "said once: " << all.err;
+    EXPECT_EQ(CliSandbox::CountOf(all.err, kNothingSaved), 1u) << "said once: " << all.err;
 
     const CliRun next = store.Run({"next", "granite"});
     EXPECT_EQ(next.status, 0) << next.err;

@@ -15,13 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-size_t Count(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 struct SettingsCase {
     const char* what;
     std::function<std::string(std::string)> damage;
@@ -72,7 +65,7 @@ TEST(CliSettingsDamage, IsSeenKeptAndMended) {
         // Told once among the errors the module logged, and a change keeps
         // the damaged bytes.
         const CliRun status = box.Run({"status"});
-        EXPECT_EQ(Count(status.out, "is damaged"), 1u) << status.out;
+        EXPECT_EQ(CliSandbox::CountOf(status.out, "is damaged"), 1u) << status.out;
         const CliRun set = box.Run({"settings", "set", "--cache-terms", "9"});
         EXPECT_EQ(set.status, 0) << set.err;
         EXPECT_EQ(CliSandbox::ReadAll(file + ".damaged"), damaged);

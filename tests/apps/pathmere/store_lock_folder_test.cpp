@@ -28,13 +28,6 @@ bool GiveTo(const std::string& path, unsigned uid) {
     return ::chown(path.c_str(), uid, static_cast<gid_t>(-1)) == 0;
 }
 
-size_t Count(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 TEST(CliStoreLockFolder, BesideTheDataFolderWhenNoRuntimeFolderIsSet) {
     CliSandbox box;
     box.UnsetRuntimeFolder();
@@ -159,7 +152,8 @@ TEST(CliStoreLockWait, ALongWaitIsToldOnceWithTheHolderAndGoesOn) {
     CliRun run = box.Run({"all", "quince"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "https://e.example/\n");
-    EXPECT_EQ(Count(run.err, "waiting for the store lock " + box.RuntimeFolder() + "/"), 1u)
+    EXPECT_EQ(
+        CliSandbox::CountOf(run.err, "waiting for the store lock " + box.RuntimeFolder() + "/"), 1u)
         << run.err;
     EXPECT_NE(run.err.find("(held by process " + std::to_string(holder.Pid()) + ")"),
               std::string::npos)
