@@ -26,6 +26,7 @@ let nextId = 1;
 const pending = new Map();     // request id → {message, resolve, reject, resend}
 const searchText = new Map();  // window → the toolbar's text, as the host shows it
 const highlightNext = new Map(); // tab → words to mark on its next loaded page
+const capturedTabs = new Set();  // tabs that have sent a loaded page
 const navigations = new Map(); // window → {count, address}: the host's navigations of its tab
 
 // Pages posted to the host and not yet known to be written. A page is kept
@@ -256,6 +257,7 @@ async function noteBodyCut(url) {
 // one the page could choose.
 async function capture(message, tab, url) {
   if (tab.incognito || typeof url !== 'string' || !url) return;
+  capturedTabs.add(tab.id);
   markFoundWords(tab.id);
   if (await isExcluded(url)) return;
   toHost({
@@ -341,15 +343,26 @@ function find(message) {
 async function openFound({ window: windowId, tab, url, text, newTab, active }) {
   if (typeof url !== 'string' || !/^(https?:\/\/|file:\/\/\/)/i.test(url))
     throw new Error('not an address of a stored page');
-  let opened;
-  if (newTab) {
-    opened = await api.tabs.create({ windowId, url, active: active === true });
-  } else {
-    const target = Number.isInteger(tab) ? tab : (await activeTab(windowId)).tab;
-    opened = target >= 0 ? await api.tabs.update(target, { url })
-                         : await api.tabs.create({ windowId, url });
+  const words = typeof text === 'string' && text ? text : null;
+  const target = newTab ? -1 : Number.isInteger(tab) ? tab : (await activeTab(windowId)).tab;
+  if (target >= 0) {
+    // The words wait for the tab before it is sent on: its page may load and
+    // be captured before the browser's answer to the update comes back.
+    if (words) highlightNext.set(target, words);
+    try {
+      await api.tabs.update(target, { url });
+    } catch (error) {
+      highlightNext.delete(target);
+      throw error;
+    }
+    return { tab: target };
   }
-  if (typeof text === 'string' && text) highlightNext.set(opened.id, text);
+  const opened = await api.tabs.create({ windowId, url, active: newTab ? active === true : true });
+  if (words) {
+    highlightNext.set(opened.id, words);
+    // A new tab's page captured before its id was known is marked now.
+    if (capturedTabs.has(opened.id)) markFoundWords(opened.id);
+  }
   return { tab: opened.id };
 }
 
@@ -391,6 +404,7 @@ api.runtime.onMessage.addListener((message, sender, reply) => {
 
 api.tabs.onRemoved.addListener((tab, info) => {
   highlightNext.delete(tab);
+  capturedTabs.delete(tab);
   if (port) toHost({ type: 'tabClosed', window: info.windowId, tab }, false);
 });
 
