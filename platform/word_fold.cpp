@@ -14,23 +14,21 @@
 #include "platform/code_page_fold.h"
 #include "platform/transliteration.h"
 
-namespace {
-
-// The combining diacritical marks and the variation selectors: they belong
-// to the character before them.
-bool IsCombiningMark(char32_t c) {
+bool IsFoldCombiningMark(char32_t c) {
     return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
            (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
            (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) ||
            (c >= 0xE0100 && c <= 0xE01EF);
 }
 
-bool IsHan(char32_t c) {
+bool IsHanIdeograph(char32_t c) {
     return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x323AF);
 }
 
 bool IsFullwidthAscii(char32_t c) { return c >= 0xFF01 && c <= 0xFF5E; }
+
+namespace {
 
 constexpr char32_t kLoneSurrogate = 0xFFFFFFFF;
 
@@ -61,7 +59,7 @@ bool AppendPlainFold(char32_t c, std::string& out) {
         out.append(*folded);
     } else if (IsFullwidthAscii(c)) {
         out.push_back(static_cast<char>(c - 0xFEE0));
-    } else if (!IsCombiningMark(c)) {
+    } else if (!IsFoldCombiningMark(c)) {
         return false;
     }
     return true;
@@ -154,7 +152,7 @@ void FoldInto(std::u16string_view text, std::string& out) {
             i = next;
             continue;
         }
-        if (IsHan(c)) {
+        if (IsHanIdeograph(c)) {
             // Each ideograph is a syllable of its own.
             out.push_back(' ');
             AppendTransliterated(text.substr(i, next - i), out);
@@ -169,7 +167,7 @@ void FoldInto(std::u16string_view text, std::string& out) {
         i = next;
         while (i < text.size() && text[i] >= 0x80) {
             const char32_t d = Decode(text, i, next);
-            if (d == kLoneSurrogate || IsHan(d) || IsFullwidthAscii(d)) break;
+            if (d == kLoneSurrogate || IsHanIdeograph(d) || IsFullwidthAscii(d)) break;
             if (std::optional<std::string_view> folded = FoldTableCharacter(d)) {
                 if (!folded->empty()) break;
             } else {

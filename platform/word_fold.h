@@ -25,6 +25,15 @@
 
 #include "platform/code_page_fold.h"  // FoldCodePageForWords: the fold of a search text
 
+// How the fold sees a character beyond its table (code_page_fold.h), so that
+// a fold made elsewhere (the extension's marks) cuts text as this one does:
+// a combining mark or variation selector belongs to the character before it;
+// each Han ideograph is transliterated on its own; fullwidth ASCII becomes
+// ASCII (c - 0xFEE0).
+bool IsFoldCombiningMark(char32_t c);
+bool IsHanIdeograph(char32_t c);
+bool IsFullwidthAscii(char32_t c);
+
 // The folded 8-bit text of UTF-16 text: a page's title and body.
 std::string FoldForWords(std::u16string_view text);
 

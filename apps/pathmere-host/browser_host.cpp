@@ -40,6 +40,15 @@ void CBrowserHost::Handle(HostRequest request) {
         Close(request.window);
         return;
     }
+    if (request.type == RequestType::kFold) {
+        // Pure text work: answered at once, on no window's thread.
+        std::vector<std::string> folded;
+        folded.reserve(request.texts.size());
+        for (const std::string& text : request.texts)
+            folded.push_back(m_module.SearchBoxText(text));
+        m_output.Folded(request.id, folded);
+        return;
+    }
     int32_t window = request.window;
     if (request.type == RequestType::kPage) {
         // A tab stays where it was first seen.
@@ -88,6 +97,7 @@ void CBrowserHost::Handle(HostRequest request) {
                 target.Summary(*shared);
                 break;
             case RequestType::kWindowClosed:
+            case RequestType::kFold:
                 break;
         }
     });

@@ -126,3 +126,15 @@ void CHostOutput::Ranked(std::optional<int64_t> id, int32_t window, int32_t matc
     message["results"] = std::move(list);
     if (!m_writer.Write(Text(message))) Error(id, "the ranked list does not fit a message");
 }
+
+void CHostOutput::Folded(std::optional<int64_t> id, const std::vector<std::string>& texts) {
+    Json list = Json::array();
+    for (std::string text : texts) {
+        for (char& c : text)
+            if (static_cast<unsigned char>(c) >= 0x80) c = ' ';
+        list.push_back(std::move(text));
+    }
+    Json message = Message("folded", id);
+    message["texts"] = std::move(list);
+    if (!m_writer.Write(Text(message))) Error(id, "the folded texts do not fit a message");
+}

@@ -23,6 +23,8 @@
 //   ranked    id?, window, matched, results    the ranked list: each result
 //                                              address, title, captured
 //                                              (seconds since 1970), score
+//   folded    id?, texts                       the fold request's texts
+//                                              folded for words, in order
 #pragma once
 
 #include <cstdint>
@@ -59,6 +61,9 @@ class CHostOutput {
     void Ranked(std::optional<int64_t> id, int32_t window, int32_t matched,
                 const std::vector<RankedResult>& results);
     void Summary(std::optional<int64_t> id, int32_t window, const StoreSummary& summary);
+    // Texts of ASCII (what a fold writes beyond ASCII separates words, and is
+    // sent as a blank).
+    void Folded(std::optional<int64_t> id, const std::vector<std::string>& texts);
 
   private:
     CFrameWriter& m_writer;

@@ -186,6 +186,21 @@ bool ReadFind(CFieldReader& fields, HostRequest* request) {
     return true;
 }
 
+bool ReadFold(CFieldReader& fields, HostRequest* request) {
+    const Json* list = fields.Find("texts");
+    if (!list) return false;
+    if (!list->is_array()) return fields.Fail("texts", "is not a list");
+    if (list->size() > kMaxFoldTexts) return fields.Fail("texts", "has too many items");
+    size_t bytes = 0;
+    for (const Json& item : *list) {
+        if (!item.is_string()) return fields.Fail("texts", "holds an item that is not a text");
+        bytes += item.get_ref<const std::string&>().size();
+        if (bytes > kMaxFoldBytes) return fields.Fail("texts", "is too long");
+        request->texts.push_back(item.get<std::string>());
+    }
+    return true;
+}
+
 struct TypeEntry {
     const char* name;
     RequestType type;
@@ -202,6 +217,7 @@ constexpr TypeEntry kTypes[] = {
     {"flush", RequestType::kFlush, ReadWindow},
     {"find", RequestType::kFind, ReadFind},
     {"summary", RequestType::kSummary, ReadWindow},
+    {"fold", RequestType::kFold, ReadFold},
 };
 
 }  // namespace

@@ -33,6 +33,11 @@
 //                                                    captured at or after since
 //                                                    and before until (seconds;
 //                                                    0: no bound)
+//   fold          texts                            each text folded for words
+//                                                    as the index folds a
+//                                                    page's text (the marks
+//                                                    on a page found); no
+//                                                    window
 //
 // Thread-safe: the decoder has no state.
 #pragma once
@@ -54,6 +59,10 @@ constexpr size_t kMaxKivTextBytes = 4096;
 constexpr int64_t kMaxRankedResults = 1000;
 constexpr int64_t kMaxRankedOffset = 1000000;
 constexpr int32_t kDefaultRankedResults = 10;
+// A fold request: at most this many texts of at most this many bytes in all,
+// so that the folded texts fit the 1 MB answer.
+constexpr size_t kMaxFoldTexts = 4096;
+constexpr size_t kMaxFoldBytes = 128 * 1024;
 
 enum class RequestType {
     kPage,
@@ -63,7 +72,8 @@ enum class RequestType {
     kKiv,
     kFlush,
     kFind,
-    kSummary
+    kSummary,
+    kFold
 };
 enum class ToolbarAction { kState, kKey, kEdit, kClick, kSearch };
 
@@ -97,6 +107,8 @@ struct HostRequest {
     int64_t since = 0;
     int64_t until = 0;
     bool remember = false;
+    // fold
+    std::vector<std::string> texts;
 };
 
 struct DecodedRequest {

@@ -69,6 +69,13 @@ const kBadMessages = [
    /no method format_disk/],
   ['kiv with a wrong argument', '{"id":6,"type":"kiv","window":1,"method":"set_cache_days","arguments":[{}]}',
    /neither a text nor/],
+  ['fold without texts', '{"id":7,"type":"fold"}', /"texts" is missing/],
+  ['fold of a text', '{"id":8,"type":"fold","texts":"Москва"}', /"texts" is not a list/],
+  ['fold of a number', '{"id":9,"type":"fold","texts":["a",1]}', /"texts" holds an item that is not a text/],
+  ['fold of too much', JSON.stringify({ id: 10, type: 'fold', texts: ['x'.repeat(128 * 1024 + 1)] }),
+   /"texts" is too long/],
+  ['fold of too many', JSON.stringify({ id: 11, type: 'fold', texts: Array(4097).fill('') }),
+   /"texts" has too many items/],
   ['not UTF-8', Buffer.from([0x7b, 0x22, 0xff, 0x22, 0x7d]), /not JSON/],
 ];
 
@@ -112,6 +119,33 @@ test('a page body reaches the module, for every page of a tab', async () => {
     for (let m = await nextMessage(); m.type !== 'toolbar'; m = await nextMessage()) told.push(m);
     assert.ok(told.some((m) => m.type === 'navigate' && m.url === url),
               `${word}: ${JSON.stringify(told)}`);
+  }
+});
+
+// The marks on a page fold its runs of other scripts by asking the host: the
+// folded words it answers are the words that find a page holding the text.
+test('fold answers each text as the index folds it, in order', async () => {
+  const texts = ['Москва', 'ΟΔΥΣΣΕΥΣ', '東', 'とうきょう', '한국어', 'ירושלים'];
+  send({ id: 120, type: 'fold', texts: [...texts, '😀'] });
+  const answer = await nextMessage();
+  assert.equal(answer.type, 'folded');
+  assert.equal(answer.id, 120);
+  assert.equal(answer.texts.length, texts.length + 1);
+  assert.doesNotMatch(answer.texts.at(-1), /[A-Za-z]/, 'an emoji folds to no word');
+  for (const [k, text] of texts.entries()) {
+    const url = `http://fold.example/${k}`;
+    send({ id: 121, type: 'page', window: 3, tab: 20 + k, url, title: 'Fold',
+           html: `<body><p>only ${text} here</p></body>` });
+    send({ id: 122, type: 'flush', window: 3 });
+    assert.deepEqual(await nextMessage(), { id: 122, type: 'flushed', window: 3, notSaved: 0 });
+    const folded = answer.texts[k];
+    assert.match(folded, /[A-Za-z]/, `${text} folds to ${JSON.stringify(folded)}`);
+    send({ id: 123, type: 'toolbar', window: 3, tab: 30, url: 'http://elsewhere.example/',
+           action: 'search', text: folded });
+    const told = [];
+    for (let m = await nextMessage(); m.type !== 'toolbar'; m = await nextMessage()) told.push(m);
+    assert.ok(told.some((m) => m.type === 'navigate' && m.url === url),
+              `${text} → ${folded}: ${JSON.stringify(told)}`);
   }
 });
 
