@@ -14,7 +14,7 @@
 // Chromium runs this file as a service worker, which loads the others here;
 // Firefox as a background page that the manifest gives all of them in order.
 if (typeof importScripts === 'function') {
-  importScripts('api.js', 'exclusions.js', 'highlight.js', 'addresses.js', 'omnibox.js');
+  importScripts('api.js', 'exclusions.js', 'fold-table.js', 'highlight.js', 'addresses.js', 'omnibox.js');
 }
 
 const kHostName = 'com.pathmere.host';
@@ -267,13 +267,57 @@ async function capture(message, tab, url) {
   if (message.cut === true) noteBodyCut(url).catch(() => {});
 }
 
-// Marks the words that sent the tab to the page it has just loaded.
+// Marks the words that sent the tab to the page it has just loaded. The
+// page says which runs of its text (and of the words) need the host's
+// transliteration; they are folded by the host and the page is marked with
+// them. Without the host the page is still marked where no run needs it.
 function markFoundWords(tabId) {
   const words = highlightNext.get(tabId);
   if (!words) return;
   highlightNext.delete(tabId);
-  api.scripting.executeScript({ target: { tabId }, func: markWords, args: [words] })
-    .catch(() => {});
+  markWithFolds(tabId, words).catch(() => {});
+}
+
+const kFoldBatchTexts = 4096;        // the host's limits of one fold request
+const kFoldBatchBytes = 128 * 1024;
+
+async function markWithFolds(tabId, words) {
+  const transliterated = {};
+  for (let round = 0; ; ++round) {
+    const final = round === 2;
+    const [{ result } = {}] = await api.scripting.executeScript({
+      target: { tabId }, func: markWords, args: [words, kWordFold, transliterated, final] });
+    if (final || !result || !Array.isArray(result.missing)) return;
+    try {
+      Object.assign(transliterated, await foldByHost(result.missing));
+    } catch (error) {
+      console.warn('pathmere-host could not fold the page\'s words:', error.message);
+      round = 1;  // marks what needs no transliteration
+    }
+  }
+}
+
+// The host's folds of texts, as {text: folded}, in requests within its limits.
+async function foldByHost(texts) {
+  const folds = {};
+  const encoder = new TextEncoder();
+  for (let first = 0; first < texts.length;) {
+    let bytes = 0;
+    let end = first;
+    while (end < texts.length && end - first < kFoldBatchTexts) {
+      const size = encoder.encode(texts[end]).length;
+      if (size > kFoldBatchBytes) { ++end; continue; }  // too long for any request: stays unfolded
+      if (bytes + size > kFoldBatchBytes) break;
+      bytes += size;
+      ++end;
+    }
+    const batch = texts.slice(first, end).filter((text) => encoder.encode(text).length <= kFoldBatchBytes);
+    first = end;
+    if (!batch.length) continue;
+    const answer = await toHost({ type: 'fold', texts: batch }, true, true);
+    batch.forEach((text, k) => { folds[text] = String(answer.texts[k] ?? '?'); });
+  }
+  return folds;
 }
 
 // The window's active tab, which the toolbar's commands act on.

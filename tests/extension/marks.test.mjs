@@ -1,9 +1,11 @@
 // Marks on the page a search opens, whichever way it was opened ("Next Page
 // with these words" in the popup, a match of the popup's list, the
 // address-bar keyword): every word the search found the page by, folded as
-// the index folds it (café by cafe, “bio” by bio, Cafés by its singular),
-// whole words only (pg marks no part of pg_stat_activity), and the page
-// scrolled to the first mark.
+// the index folds it (café by cafe, “bio” by bio, Cafés by its singular,
+// Greek and Cyrillic in any case and with accents, each Han ideograph), whole
+// words as the index cuts them, with the parts of words joined by "_" or "."
+// (pg marks the pg of pg_stat_activity, never a pg inside a longer word), and
+// the page scrolled to the first mark.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { World, eventually, typeInto } from './harness.mjs';
@@ -19,16 +21,35 @@ before(async () => {
   marked = world.server.add('/menu.html', 'Menu',
     '<div style="height:3000px">-</div>' +
     '<p>Un café crème, “bio” et des Cafés.</p>' +
-    '<p>See pg and pg_stat_activity, PG. and os.path.join; caféine is no CAFE.</p>');
+    '<p>See pg and pg_stat_activity, PG. and os.path.join; caféine and pgadmin are no CAFE.</p>');
+  for (const scripted of kScripts) scripted.page = world.server.add(scripted.path, 'Scripts', scripted.body);
   parked = world.server.add('/parked.html', 'Parked', '<p>nothing to see</p>');
   ({ page: tab } = await world.visit(marked));
+  for (const scripted of kScripts) await world.visit(scripted.page, tab);
   await world.visit(parked, tab);
   windowId = await world.windowOf(tab);
 });
 
 after(async () => { await world.stop(); });
 
-const kExpected = ['café', 'bio', 'Cafés', 'pg', 'PG', 'CAFE'];
+const kExpected = ['café', 'bio', 'Cafés', 'pg', 'pg', 'PG', 'CAFE'];
+
+// Pages of other scripts and of joined words, each found by its own words
+// (typed as a person would: lower case, no accents) through the keyword.
+const kScripts = [
+  { what: 'Greek in capitals and with accents', path: '/greek.html', search: 'αθηνα οδυσσευς',
+    body: '<p>Η Αθήνα, η ΑΘΗΝΑ και ο ΟΔΥΣΣΕΥΣ· όχι η Αθηνά.</p>',
+    marks: ['Αθήνα', 'ΑΘΗΝΑ', 'ΟΔΥΣΣΕΥΣ', 'Αθηνά'] },
+  { what: 'Cyrillic in capitals, and a word with a soft sign', path: '/cyrillic.html',
+    search: 'москва ольга', body: '<p>Москва и МОСКВА; Ольга, не Москвы.</p>',
+    marks: ['Москва', 'МОСКВА', 'Ольга'] },
+  { what: 'Han text without blanks, by one ideograph', path: '/han.html', search: '京',
+    body: '<p>北京和東京都是京城。</p>', marks: ['京', '京', '京'] },
+  { what: 'the parts and a prefix of joined words', path: '/joined.html',
+    search: 'naptime os.path activity', body:
+      '<p>Set autovacuum_naptime; see os.path.join and pg_stat_activity, not activityless.</p>',
+    marks: ['naptime', 'os.path', 'activity'] },
+];
 
 // Types text into the popup's box as a person does, and waits for its list.
 async function popupWithList(text) {
@@ -72,5 +93,17 @@ for (const [way, open] of openers) {
     assert.ok(view.scrolled > 1000, `the page is scrolled by ${view.scrolled} px`);
     assert.ok(view.top >= 0 && view.bottom <= view.height,
               `the first mark is at ${view.top}..${view.bottom} of ${view.height} px`);
+  }, { timeout: 60000 });
+}
+
+for (const scripted of kScripts) {
+  const { what, search, marks: expected } = scripted;
+  test(`${what}: marked as the index matched them`, async () => {
+    await world.load(tab, parked);
+    await world.inBackground('runKeywordSearch', search, windowId);
+    await world.loaded(tab, scripted.page, 30000);
+    await eventually(async () => assert.deepEqual(
+      await tab.$$eval('mark[data-pathmere]', (found) => found.map((mark) => mark.textContent)),
+      expected), 15000);
   }, { timeout: 60000 });
 }
