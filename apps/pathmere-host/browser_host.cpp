@@ -2,6 +2,8 @@
 // browser_host.h).
 #include "apps/pathmere-host/browser_host.h"
 
+#include "platform/code_page_fold.h"
+
 CBrowserHost::~CBrowserHost() {
     while (!m_windows.empty()) Close(m_windows.begin()->first);
 }
@@ -45,7 +47,7 @@ void CBrowserHost::Handle(HostRequest request) {
         std::vector<std::string> folded;
         folded.reserve(request.texts.size());
         for (const std::string& text : request.texts)
-            folded.push_back(m_module.SearchBoxText(text));
+            folded.push_back(FoldCodePageForWords(m_module.SearchBoxText(text)));
         m_output.Folded(request.id, folded);
         return;
     }

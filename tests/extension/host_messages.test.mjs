@@ -125,7 +125,7 @@ test('a page body reaches the module, for every page of a tab', async () => {
 // The marks on a page fold its runs of other scripts by asking the host: the
 // folded words it answers are the words that find a page holding the text.
 test('fold answers each text as the index folds it, in order', async () => {
-  const texts = ['Москва', 'ΟΔΥΣΣΕΥΣ', '東', 'とうきょう', '한국어', 'ירושלים'];
+  const texts = ['Москва', 'ΟΔΥΣΣΕΥΣ', '東', 'とうきょう', '한국어', 'ירושלים', 'Größe', 'Ærø‘s'];
   send({ id: 120, type: 'fold', texts: [...texts, '😀'] });
   const answer = await nextMessage();
   assert.equal(answer.type, 'folded');

@@ -74,8 +74,9 @@ std::string Script() {
         if (folded) out += "    [" + Hex(c) + ", " + Literal(*folded) + "],\n";
     }
     out += "  ],\n";
-    out += "  // Combining marks and variation selectors: they belong to the character\n"
-           "  // before them.\n";
+    out +=
+        "  // Combining marks and variation selectors: they belong to the character\n"
+        "  // before them.\n";
     out += "  combining: " + Ranges(IsFoldCombiningMark) + ",\n";
     out += "  // Han ideographs: each is transliterated on its own, set apart by blanks.\n";
     out += "  han: " + Ranges(IsHanIdeograph) + ",\n";
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::ifstream file(argv[1], std::ios::binary);
-    const std::string kept((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string kept((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
     if (kept == script) return 0;
     std::fprintf(stderr,
                  "%s does not match the word fold; write it again with make_fold_table > %s\n",
