@@ -49,6 +49,11 @@ const kScripts = [
     search: 'naptime os.path activity', body:
       '<p>Set autovacuum_naptime; see os.path.join and pg_stat_activity, not activityless.</p>',
     marks: ['naptime', 'os.path', 'activity'] },
+  { what: 'a joined word found whole and by its part, marked once', path: '/overlap.html',
+    search: 'bgwriter pg_stat_bgwriter', body: '<p>pg_stat_bgwriter, then bgwriter.</p>',
+    marks: ['pg_stat_bgwriter', 'bgwriter'] },
+  { what: 'a Hangul run that folds to several words, by one of them', path: '/hangul.html',
+    search: '어', body: '<p>한국어 사전</p>', marks: ['한국어'] },
 ];
 
 // Types text into the popup's box as a person does, and waits for its list.
