@@ -25,8 +25,11 @@ let port = null;
 let nextId = 1;
 const pending = new Map();     // request id → {message, resolve, reject, resend}
 const searchText = new Map();  // window → the toolbar's text, as the host shows it
-const highlightNext = new Map(); // tab → words to mark on its next loaded page
-const capturedTabs = new Set();  // tabs that have sent a loaded page
+// tab → {words, url}: the words to mark on the page at url once the tab has
+// loaded it. A page the tab loads before it (the one it showed, captured
+// late) leaves them waiting.
+const highlightNext = new Map();
+const capturedTabs = new Map();  // tab → the address of the page it loaded last
 const navigations = new Map(); // window → {count, address}: the host's navigations of its tab
 
 // Pages posted to the host and not yet known to be written. A page is kept
@@ -235,7 +238,7 @@ function navigateTab({ window, tab, url, statusPage }) {
   const count = (navigations.get(window) || { count: 0 }).count + 1;
   navigations.set(window, { count, address: statusPage ? null : url });
   if (statusPage) url = api.runtime.getURL('kiv.htm');
-  else if (searchText.get(window)) highlightNext.set(tab, searchText.get(window));
+  else if (searchText.get(window)) highlightNext.set(tab, { words: searchText.get(window), url });
   api.tabs.update(tab, { url }).catch(() => {});
 }
 
@@ -257,8 +260,8 @@ async function noteBodyCut(url) {
 // one the page could choose.
 async function capture(message, tab, url) {
   if (tab.incognito || typeof url !== 'string' || !url) return;
-  capturedTabs.add(tab.id);
-  markFoundWords(tab.id);
+  capturedTabs.set(tab.id, url);
+  markFoundWords(tab.id, url);
   if (await isExcluded(url)) return;
   toHost({
     type: 'page', window: tab.windowId, tab: tab.id, url,
@@ -271,11 +274,23 @@ async function capture(message, tab, url) {
 // page says which runs of its text (and of the words) need the host's
 // transliteration; they are folded by the host and the page is marked with
 // them. Without the host the page is still marked where no run needs it.
-function markFoundWords(tabId) {
-  const words = highlightNext.get(tabId);
-  if (!words) return;
+function markFoundWords(tabId, url) {
+  const waiting = highlightNext.get(tabId);
+  if (!waiting || !sameDocument(waiting.url, url)) return;
   highlightNext.delete(tabId);
-  markWithFolds(tabId, words).catch(() => {});
+  markWithFolds(tabId, waiting.words).catch(() => {});
+}
+
+// Whether two addresses name one document (the fragment aside).
+function sameDocument(one, other) {
+  try {
+    const [a, b] = [new URL(one), new URL(other)];
+    a.hash = '';
+    b.hash = '';
+    return a.href === b.href;
+  } catch (_) {
+    return false;
+  }
 }
 
 const kFoldBatchTexts = 4096;        // the host's limits of one fold request
@@ -392,7 +407,7 @@ async function openFound({ window: windowId, tab, url, text, newTab, active }) {
   if (target >= 0) {
     // The words wait for the tab before it is sent on: its page may load and
     // be captured before the browser's answer to the update comes back.
-    if (words) highlightNext.set(target, words);
+    if (words) highlightNext.set(target, { words, url });
     try {
       await api.tabs.update(target, { url });
     } catch (error) {
@@ -403,9 +418,9 @@ async function openFound({ window: windowId, tab, url, text, newTab, active }) {
   }
   const opened = await api.tabs.create({ windowId, url, active: newTab ? active === true : true });
   if (words) {
-    highlightNext.set(opened.id, words);
+    highlightNext.set(opened.id, { words, url });
     // A new tab's page captured before its id was known is marked now.
-    if (capturedTabs.has(opened.id)) markFoundWords(opened.id);
+    if (capturedTabs.has(opened.id)) markFoundWords(opened.id, capturedTabs.get(opened.id));
   }
   return { tab: opened.id };
 }
