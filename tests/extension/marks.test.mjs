@@ -112,3 +112,14 @@ for (const scripted of kScripts) {
       expected), 15000);
   }, { timeout: 60000 });
 }
+
+// The page the tab showed may be captured after the search has sent the tab
+// on (a slow page, a busy machine): the words wait for the page found.
+test('a late capture of the page before leaves the words for the page found', async () => {
+  await world.load(tab, parked);
+  await world.inBackground('openAfterLateCapture', windowId, 'cafe bio pg', marked);
+  await world.loaded(tab, marked, 30000);
+  await eventually(async () => assert.deepEqual(
+    await tab.$$eval('mark[data-pathmere]', (found) => found.map((mark) => mark.textContent)),
+    kExpected), 15000);
+}, { timeout: 60000 });

@@ -18,6 +18,11 @@
 //   pageOnDisk(address)      resolves ({onDiskAt}) once that capture is
 //                            written: the host has answered a flush of the
 //                            page's window sent after the page
+//   openAfterLateCapture(window, text, address)
+//                            sends the window's active tab to address with
+//                            text's words to mark, as a search does, with a
+//                            capture of the page it shows arriving between
+//                            the two, as a late one does
 'use strict';
 
 const messageListeners = [];
@@ -95,4 +100,11 @@ function pageOnDisk(address) {
 
 function sentToHostFor(address) {
   return sentToHost.filter((message) => message.type === 'page' && message.url === address);
+}
+
+async function openAfterLateCapture(windowId, text, address) {
+  const [tab] = await api.tabs.query({ windowId, active: true });
+  highlightNext.set(tab.id, { words: text, url: address });
+  await capture({ title: 'late', html: '<p>late</p>' }, tab, tab.url);
+  await api.tabs.update(tab.id, { url: address });
 }
