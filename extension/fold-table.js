@@ -3,7 +3,6 @@
 // edit. tests/extension/fold_table.test.mjs fails when it differs.
 'use strict';
 
-// eslint-disable-next-line no-unused-vars
 const kWordFold = {
   // Each character of the table and its fold ('' for one that vanishes).
   table: [

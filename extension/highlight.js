@@ -26,7 +26,6 @@
 // {marks: count}; a run still missing then folds to "?" (no word).
 'use strict';
 
-// eslint-disable-next-line no-unused-vars
 function markWords(searchText, wordFold, transliterated, final) {
   const table = new Map(wordFold.table);
   const within = (ranges, c) => ranges.some(([first, last]) => c >= first && c <= last);

@@ -65,7 +65,6 @@ std::string Script() {
         "// and predicates (platform/code_page_fold.h, platform/word_fold.h); do not\n"
         "// edit. tests/extension/fold_table.test.mjs fails when it differs.\n"
         "'use strict';\n\n"
-        "// eslint-disable-next-line no-unused-vars\n"
         "const kWordFold = {\n"
         "  // Each character of the table and its fold ('' for one that vanishes).\n"
         "  table: [\n";
