@@ -142,6 +142,16 @@ const BadMessage kBadMessages[] = {
      "holds a text that is too long"},
     {"kiv session negative", R"({"type":"kiv","window":1,"method":"m","session":-2})",
      "\"session\" is out of range"},
+    {"fold without texts", R"({"type":"fold"})", "\"texts\" is missing"},
+    {"fold of one text", R"({"type":"fold","texts":"a"})", "\"texts\" is not a list"},
+    {"fold of a number", R"({"type":"fold","texts":["a",1]})", "holds an item that is not a text"},
+    {"fold of too many texts",
+     R"({"type":"fold","texts":[)" + Repeated(R"("",)", kMaxFoldTexts) + R"(""]})",
+     "\"texts\" has too many items"},
+    {"fold of too many bytes in two texts",
+     R"({"type":"fold","texts":[")" + std::string(kMaxFoldBytes / 2, 'f') + R"(",")" +
+         std::string(kMaxFoldBytes / 2 + 1, 'f') + R"("]})",
+     "\"texts\" is too long"},
 };
 
 TEST(HostRequestDecoder, RefusesEveryBadMessageWithItsReason) {
@@ -263,6 +273,19 @@ TEST(HostRequestDecoder, ReadsTheFindMessage) {
     EXPECT_EQ(all.request->site, "a.example");
     EXPECT_EQ(all.request->since, 1800000000);
     EXPECT_TRUE(all.request->remember);
+}
+
+// A fold needs no window; its texts come in order, up to the limits.
+TEST(HostRequestDecoder, ReadsTheFoldMessageUpToItsLimits) {
+    DecodedRequest plain = DecodeRequest(R"({"id":5,"type":"fold","texts":["Москва","","東"]})");
+    ASSERT_TRUE(plain.request.has_value()) << plain.error;
+    EXPECT_EQ(plain.request->type, RequestType::kFold);
+    EXPECT_EQ(plain.request->texts, (std::vector<std::string>{"Москва", "", "東"}));
+    DecodedRequest most =
+        DecodeRequest(R"({"type":"fold","texts":[)" + Repeated(R"("",)", kMaxFoldTexts - 2) +
+                      R"(")" + std::string(kMaxFoldBytes, 'f') + R"(",""]})");
+    ASSERT_TRUE(most.request.has_value()) << most.error;
+    EXPECT_EQ(most.request->texts.size(), kMaxFoldTexts);
 }
 
 }  // namespace
