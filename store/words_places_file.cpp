@@ -4,7 +4,6 @@
 #include <cerrno>
 
 #include "dictionary/words_record_layout.h"
-#include "platform/atomic_file.h"
 #include "platform/file_seam.h"
 #include "platform/le_coding.h"
 #include "store/store_bucket.h"
@@ -37,14 +36,33 @@ bool GetSigned64(const uint8_t** p, const uint8_t* end, int64_t* v) {
     return true;
 }
 
-// FNV-1a, 64 bits: tells a cut or damaged file from the one written.
+// Tells a cut or damaged file from the one written: eight bytes at a time,
+// each multiplied in (an FNV-1a of 64-bit words), the tail byte by byte.
 uint64_t Checksum(std::string_view bytes) {
+    constexpr uint64_t kPrime = 1099511628211ull;
     uint64_t hash = 14695981039346656037ull;
-    for (const char c : bytes) {
-        hash ^= static_cast<uint8_t>(c);
-        hash *= 1099511628211ull;
+    size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+        const uint64_t word = le::DecodeFixed32(p) | uint64_t{le::DecodeFixed32(p + 4)} << 32;
+        hash = (hash ^ word) * kPrime;
+        hash ^= hash >> 29;
     }
+    for (; at < bytes.size(); ++at) hash = (hash ^ static_cast<uint8_t>(bytes[at])) * kPrime;
     return hash;
+}
+
+// The whole file at path in one read; false when it cannot be had whole.
+bool ReadPlacesFile(const std::string& path, std::string* bytes) {
+    platform::CFile file;
+    platform::FileInfo info;
+    if (file.Open(path, platform::OpenMode::kRead) != 0 || file.Describe(&info) != 0 ||
+        info.kind != platform::FileKind::kRegular || info.size <= 0 ||
+        static_cast<uint64_t>(info.size) > kMaxFileBytes)
+        return false;
+    bytes->resize(static_cast<size_t>(info.size));
+    size_t got = 0;
+    return file.ReadAt(0, bytes->data(), bytes->size(), &got) == 0 && got == bytes->size();
 }
 
 bool IsDictionaryNumber(const std::string& key) {
@@ -70,7 +88,8 @@ std::string WordsPlacesPath(const std::string& bucketPath, const std::string& ke
     if (!IsDictionaryNumber(key)) return "";
     const size_t slash = bucketPath.rfind('/');
     const size_t dot = bucketPath.rfind('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return bucketPath.substr(0, hasExtension ? dot : bucketPath.size()) + "_w" + key + kExtension;
 }
 
@@ -95,7 +114,8 @@ std::string EncodeWordsPlaces(const WordsPlacesStamp& stamp, const WordsPlaces& 
 }
 
 bool DecodeWordsPlaces(std::string_view bytes, WordsPlacesStamp* stamp, WordsPlaces* places) {
-    if (bytes.size() < kMagicBytes + 8 || bytes.substr(0, kMagicBytes) != std::string_view(kMagic, kMagicBytes))
+    if (bytes.size() < kMagicBytes + 8 ||
+        bytes.substr(0, kMagicBytes) != std::string_view(kMagic, kMagicBytes))
         return false;
     const std::string_view body = bytes.substr(0, bytes.size() - 8);
     const auto* p = reinterpret_cast<const uint8_t*>(body.data()) + kMagicBytes;
@@ -108,20 +128,25 @@ bool DecodeWordsPlaces(std::string_view bytes, WordsPlacesStamp* stamp, WordsPla
     uint32_t size = 0;
     uint32_t runs = 0;
     if (!Get64(&p, end, &stamp->file.device) || !Get64(&p, end, &stamp->file.inode) ||
-        !GetSigned64(&p, end, &stamp->file.size) || !GetSigned64(&p, end, &stamp->file.modifiedNs) ||
-        !GetSigned64(&p, end, &stamp->file.changedNs) || !le::GetFixed16(&p, end, &stamp->saveCounter) ||
-        !le::GetFixed32(&p, end, &offset) || !le::GetFixed32(&p, end, &size) ||
-        !le::GetByte(&p, end, &keyLength) || end - p < keyLength)
+        !GetSigned64(&p, end, &stamp->file.size) ||
+        !GetSigned64(&p, end, &stamp->file.modifiedNs) ||
+        !GetSigned64(&p, end, &stamp->file.changedNs) ||
+        !le::GetFixed16(&p, end, &stamp->saveCounter) || !le::GetFixed32(&p, end, &offset) ||
+        !le::GetFixed32(&p, end, &size) || !le::GetByte(&p, end, &keyLength) || end - p < keyLength)
         return false;
     stamp->offset = static_cast<int32_t>(offset);
     stamp->size = static_cast<int32_t>(size);
     stamp->key.assign(reinterpret_cast<const char*>(p), keyLength);
     p += keyLength;
-    if (!le::GetFixed32(&p, end, &places->blockCount) || !le::GetFixed32(&p, end, &places->arraysEnd) ||
-        !le::GetFixed32(&p, end, &runs) || static_cast<size_t>(end - p) != size_t{runs} * 4)
+    if (!le::GetFixed32(&p, end, &places->blockCount) ||
+        !le::GetFixed32(&p, end, &places->arraysEnd) || !le::GetFixed32(&p, end, &runs) ||
+        static_cast<size_t>(end - p) != size_t{runs} * 4)
         return false;
     places->strideStart.resize(runs);
-    for (uint32_t& start : places->strideStart) le::GetFixed32(&p, end, &start);
+    for (uint32_t& start : places->strideStart) {
+        start = le::DecodeFixed32(p);
+        p += 4;
+    }
     return true;
 }
 
@@ -129,7 +154,7 @@ bool ReadWordsPlaces(CStoreBucket& bucket, const StoreKeyRecord& record, WordsPl
     const std::string path = WordsPlacesPath(bucket.Path(), record.key);
     if (path.empty() || !record.extent || bucket.LoadedStamp().size < 0) return false;
     std::string bytes;
-    if (ReadWholeFile(path, &bytes, kMaxFileBytes) != 0) return false;
+    if (!ReadPlacesFile(path, &bytes)) return false;
     WordsPlacesStamp saved;
     if (!DecodeWordsPlaces(bytes, &saved, places) || !(saved == StampOf(bucket, record)))
         return false;

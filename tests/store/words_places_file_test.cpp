@@ -35,7 +35,7 @@ TEST(WordsPlacesFile, IsNamedAfterTheBucketAndTheDictionary) {
         {"/data/data_256_17/3.dds", "12", "/data/data_256_17/3_w12.places"},
         {"/data/with.dot/3", "0", "/data/with.dot/3_w0.places"},
         {"3.dds", "7", "3_w7.places"},
-        {"/data/3.dds", "u12", ""},          // a pages record
+        {"/data/3.dds", "u12", ""},  // a pages record
         {"/data/3.dds", "__SEARCHTERMS__", ""},
         {"/data/3.dds", "", ""},
         {"/data/3.dds", "../x", ""},
