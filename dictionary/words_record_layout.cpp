@@ -90,3 +90,17 @@ bool ScanWordsRecord(std::string_view record, WordsRecordLayout* layout, Refused
     layout->asWritten = asWritten;
     return true;
 }
+
+bool CheckWordsBlock(const uint8_t** p, const uint8_t* end, uint32_t index, uint32_t arrayCount) {
+    for (;;) {
+        uint8_t letter = 0;
+        int32_t child = 0;
+        if (!le::GetByte(p, end, &letter)) return false;
+        if (letter == 0) return true;
+        if (!le::GetSigned32(p, end, &child)) return false;
+        if (child != -1 && (child < 0 || static_cast<uint32_t>(child) >= arrayCount ||
+                            static_cast<uint32_t>(child) <= index))
+            return false;
+        if (!SkipMaskCode(p, end)) return false;
+    }
+}

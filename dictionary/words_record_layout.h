@@ -10,6 +10,8 @@
 #include <vector>
 
 inline constexpr uint8_t kWordsRecordVersion = 1;
+// The record's head: its version byte and the count of arrays.
+inline constexpr uint32_t kWordsRecordHeadBytes = 5;
 
 struct WordsRecordLayout {
     uint32_t arrayCount = 0;
@@ -32,3 +34,10 @@ enum class RefusedLetters { kLogged, kSilent };
 // is logged as reading logs it unless `refused` is kSilent.
 bool ScanWordsRecord(std::string_view record, WordsRecordLayout* layout,
                      RefusedLetters refused = RefusedLetters::kLogged);
+
+// Steps *p over the block of array `index` of a record of arrayCount arrays
+// (its items and the zero that ends it, never past end) with the checks the
+// whole-record pass makes of one block alone: every item whole, its child
+// none (-1) or a later array, its page-mask code well formed. False where a
+// check fails.
+bool CheckWordsBlock(const uint8_t** p, const uint8_t* end, uint32_t index, uint32_t arrayCount);

@@ -3,6 +3,7 @@
 
 #include "store/bucket_write_log.h"
 #include "store/store_bucket.h"
+#include "store/words_places_file.h"
 #include "store/written_words.h"
 
 namespace {
@@ -48,10 +49,18 @@ std::shared_ptr<const CWordsIndex> CWordsCache::Find(CStoreBucket& bucket,
     const std::string name = KeptName(bucket, record);
     const int32_t offset = record.extent ? record.extent->offset : 0;
     const int32_t size = record.extent ? record.extent->size : 0;
+    std::shared_ptr<const CWordsIndex> placesOnly;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (const Kept* kept = FindLocked(name, bucket, offset, size)) return kept->index;
+        if (const Kept* kept = FindLocked(name, bucket, offset, size)) {
+            if (!kept->index->KnowsOnlyPlaces() || kept->index->HoldsRecord() ||
+                ++kept->uses < kUsesBeforeReading ||
+                m_kept.HeldBytes() + static_cast<size_t>(size) > m_budget)
+                return kept->index;
+            placesOnly = kept->index;
+        }
     }
+    if (placesOnly) return WithRecord(name, bucket, record, *placesOnly);
 
     // The record as this process wrote it, when the file still holds it.
     const BucketState now{bucket.LoadedStamp(), bucket.LoadedSaveCounter()};
@@ -66,13 +75,40 @@ std::shared_ptr<const CWordsIndex> CWordsCache::Find(CStoreBucket& bucket,
     }
 
     const uint64_t since = BucketWriteLog().Position(bucket.Path());
+    auto index = std::make_shared<CWordsIndex>();
+    // Places saved by a process that checked this very state of the record.
+    WordsPlaces places;
+    if (ReadWordsPlaces(bucket, record, &places) &&
+        index->TakePlaces(std::move(places), static_cast<uint32_t>(size))) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_fromPlaces;
+        KeepLocked(name, bucket, offset, size, since, index);
+        return index;
+    }
+
     std::string data;
     bucket.ReadKeyRecord(record, &data);
-    auto index = std::make_shared<CWordsIndex>();
-    index->Build(std::move(data));
+    if (index->Build(std::move(data))) SaveWordsPlaces(bucket, record, index->Places());
 
     std::lock_guard<std::mutex> guard(m_lock);
     ++m_reads;
+    KeepLocked(name, bucket, offset, size, since, index);
+    return index;
+}
+
+std::shared_ptr<const CWordsIndex> CWordsCache::WithRecord(const std::string& name,
+                                                           CStoreBucket& bucket,
+                                                           const StoreKeyRecord& record,
+                                                           const CWordsIndex& placesOnly) {
+    const int32_t offset = record.extent ? record.extent->offset : 0;
+    const int32_t size = record.extent ? record.extent->size : 0;
+    const uint64_t since = BucketWriteLog().Position(bucket.Path());
+    std::string data;
+    auto index = std::make_shared<CWordsIndex>();
+    if (!bucket.ReadKeyRecord(record, &data) ||
+        !index->TakePlaces(placesOnly.Places(), static_cast<uint32_t>(size), std::move(data)))
+        return std::make_shared<CWordsIndex>(placesOnly);
+    std::lock_guard<std::mutex> guard(m_lock);
     KeepLocked(name, bucket, offset, size, since, index);
     return index;
 }
@@ -96,6 +132,11 @@ void CWordsCache::SetBudget(size_t budgetBytes) {
 uint64_t CWordsCache::Reads() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_reads;
+}
+
+uint64_t CWordsCache::TakenFromPlaces() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_fromPlaces;
 }
 
 uint64_t CWordsCache::TakenFromWriter() const {

@@ -19,9 +19,16 @@
 // the index was built from. Those are dropped, least recently used first,
 // past a budget of their own. A store larger than the first budget so costs
 // a few small reads per word and record, instead of reading every record
-// again at every round of the store. Called with the store mutex held
-// (through the visiting bucket); its own lock makes it safe from any thread
-// as well.
+// again at every round of the store.
+//
+// A record read and found sound has its places saved beside the bucket file
+// (store/words_places_file.h), and a record not kept is first looked for
+// there: while the bucket file is in the state the places were saved from,
+// the record is not checked whole; its lookups read and check only the runs
+// of blocks their words walk through. Once such a record has served a few
+// lookups (a long-lived process), its bytes are read and kept beside its
+// places, within the budget of whole records, still without the whole check. Called with the store
+// mutex held (through the visiting bucket); its own lock makes it safe from any thread as well.
 #pragma once
 
 #include <cstddef>
@@ -59,6 +66,9 @@ class CWordsCache {
     // How many records were taken as this process wrote them
     // (store/written_words.h) instead of being read.
     uint64_t TakenFromWriter() const;
+    // How many records were taken from their saved places instead of being
+    // checked whole.
+    uint64_t TakenFromPlaces() const;
 
   private:
     struct Kept {
@@ -68,10 +78,18 @@ class CWordsCache {
         int32_t size = 0;
         uint64_t since = 0;  // the bucket write log's position when it was read
         std::shared_ptr<const CWordsIndex> index;
+        mutable uint32_t uses = 0;  // finds of an index that knows only places
     };
+    // Finds of a record known only by its places before its bytes are read.
+    static constexpr uint32_t kUsesBeforeReading = 3;
 
     const Kept* FindLocked(const std::string& name, const CStoreBucket& bucket, int32_t offset,
                            int32_t size);
+    // placesOnly with the record's bytes, kept in its place (placesOnly
+    // itself when they cannot be read).
+    std::shared_ptr<const CWordsIndex> WithRecord(const std::string& name, CStoreBucket& bucket,
+                                                  const StoreKeyRecord& record,
+                                                  const CWordsIndex& placesOnly);
     void KeepLocked(const std::string& name, const CStoreBucket& bucket, int32_t offset,
                     int32_t size, uint64_t since, const std::shared_ptr<CWordsIndex>& index);
 
@@ -81,6 +99,7 @@ class CWordsCache {
     CKeptByName<Kept> m_places;  // records without their bytes, by the same names
     uint64_t m_reads = 0;
     uint64_t m_taken = 0;
+    uint64_t m_fromPlaces = 0;
 };
 
 // The cache of the page searches of this process.

@@ -16,6 +16,7 @@
 #include "store/page_titles.h"
 #include "store/process_stores.h"
 #include "store/store_bucket.h"
+#include "store/words_places_file.h"
 
 namespace {
 constexpr unsigned kStoreFolderMode = 0700;
@@ -77,6 +78,7 @@ bool CBodyStore::Clear(ClearedFiles files) {
         if (files == ClearedFiles::kBucketsAndPageNames)
             cleared = RemovePageNameFiles(m_folder, n) && cleared;
         cleared = RemoveBucketTitleFiles(m_folder, n) && cleared;
+        RemoveBucketPlacesFiles(m_folder, n);  // stale anyway: only space
     }
     return cleared;
 }

@@ -67,6 +67,10 @@ struct ColdFigures {
     Times fruitless, common;
     int exitedAbove1 = 0;
     double fruitlessInstructions = NAN, commonInstructions = NAN;
+    // The first fresh process for words on no page after the captures: it
+    // checks whole the records that no process checked since they changed
+    // and saves their places for the processes after it.
+    double firstAfterWriteInstructions = NAN;
 };
 
 // Fresh `pathmere next` processes: the searches with a word no page holds
@@ -85,6 +89,8 @@ ColdFigures MeasureCold(const fs::path& pathmereFolder, const fs::path& work,
         std::vector<std::string> argv{(pathmereFolder / "pathmere").string(), "next"};
         std::istringstream words(query.text);
         for (std::string word; words >> word;) argv.push_back(word);
+        if (taken == 0 && isFruitless)
+            figures.firstAfterWriteInstructions = Instructions(argv, work);
         if (taken == 0)
             (isFruitless ? figures.fruitlessInstructions : figures.commonInstructions) =
                 Instructions(argv, work);
@@ -194,12 +200,13 @@ int CompareBrowsing(const std::string& self, const fs::path& work, const fs::pat
         "\nFresh `pathmere next` processes, ms (processor ms): words on no page "
         "(%zu) median %.2f (%.2f), p95 %.2f (%.2f), %.1f M instructions; common words "
         "(%zu) median %.2f (%.2f), p95 %.2f (%.2f), %.1f M instructions; %d exited "
-        "above 1\n",
+        "above 1; the first fresh process after the captures (words on no page) %.1f M "
+        "instructions\n",
         cold.fruitless.wall.size(), fruitless.value, fruitless.cpu,
         Percentile95Of(cold.fruitless).value, Percentile95Of(cold.fruitless).cpu,
         cold.fruitlessInstructions / 1e6, cold.common.wall.size(), common.value, common.cpu,
         Percentile95Of(cold.common).value, Percentile95Of(cold.common).cpu,
-        cold.commonInstructions / 1e6, cold.exitedAbove1);
+        cold.commonInstructions / 1e6, cold.exitedAbove1, cold.firstAfterWriteInstructions / 1e6);
 
     auto times = [](Figure f, double k) { return Figure{f.value * k, f.cpu * k}; };
     const double coldBound = pages > kLargeStorePages ? kColdBoundLargeMs : kColdBoundMs;

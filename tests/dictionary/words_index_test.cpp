@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dictionary/dictionary.h"
+#include "dictionary/words_record_layout.h"
 #include "record_bytes.h"
 #include "services/error_log.h"
 
@@ -72,6 +73,31 @@ void ExpectSameAnswers(const Bytes& b, const std::vector<std::string>& probes,
         ASSERT_EQ(storedLog, expectedLog) << what << " word " << word << " (record dropped)";
         ASSERT_FALSE(compact.FindWord(filter, word.data(), length).Any())
             << "without the stored bytes nothing is found";
+    }
+    // Indexes given the places of the checked one, with the record's bytes
+    // and without them, answer as the dictionary too.
+    const WordsPlaces places = index.Places();
+    if (built && places.blockCount > 0) {
+        const auto size = static_cast<uint32_t>(b.size());
+        CWordsIndex placed, placedWithBytes;
+        ASSERT_TRUE(placed.TakePlaces(places, size)) << what;
+        ASSERT_TRUE(placedWithBytes.TakePlaces(places, size, std::string(b.begin(), b.end())))
+            << what;
+        EXPECT_TRUE(placed.KnowsOnlyPlaces() && placedWithBytes.HoldsRecord()) << what;
+        EXPECT_TRUE(placed.Places() == places) << what;
+        for (const std::string& word : probes) {
+            const int length = static_cast<int>(word.size());
+            PageMask expected;
+            const std::string expectedLog =
+                Logged([&] { expected = dictionary.FindWord(filter, word.data(), length); });
+            for (const CWordsIndex* i : {&placed, &placedWithBytes}) {
+                PageMask found;
+                const std::string log =
+                    Logged([&] { found = i->FindWord(filter, word.data(), length, &stored); });
+                ASSERT_TRUE(found == expected) << what << " word " << word << " (places)";
+                ASSERT_EQ(log, expectedLog) << what << " word " << word << " (places)";
+            }
+        }
     }
     if (built && b.size() > 64) {  // smaller records live inside the string itself
         EXPECT_LT(compact.HeldBytes(), index.HeldBytes()) << what;
@@ -185,5 +211,91 @@ TEST(WordsIndex, TheWritersBlockStartsAreWhatTheScanFinds) {
                     << w;
             }
         }
+    }
+}
+
+// Places that cannot be a sound record's are refused, and an index given
+// them finds nothing.
+TEST(WordsIndex, ImplausiblePlacesAreRefused) {
+    CDictionary source;
+    std::mt19937 rng(5);
+    for (const std::string& w : RandomWords(rng, 400, "abcdef"))
+        source.AddWord(PageMask::Single(3), w.data(), static_cast<int>(w.size()));
+    std::string record;
+    source.WriteWords(&record, PageMask::Full());
+    CWordsIndex checked;
+    ASSERT_TRUE(checked.Build(record));
+    const WordsPlaces sound = checked.Places();
+    ASSERT_GT(sound.strideStart.size(), 2u);
+    const auto size = static_cast<uint32_t>(record.size());
+    struct Case {
+        const char* name;
+        void (*change)(WordsPlaces&, uint32_t&);
+    } cases[] = {
+        {"no blocks", [](WordsPlaces& p, uint32_t&) { p = WordsPlaces(); }},
+        {"a run's start missing", [](WordsPlaces& p, uint32_t&) { p.strideStart.pop_back(); }},
+        {"a run too many", [](WordsPlaces& p, uint32_t&) { p.blockCount += WordsPlaces::kStride; }},
+        {"starts not rising",
+         [](WordsPlaces& p, uint32_t&) { p.strideStart[2] = p.strideStart[1]; }},
+        {"first start not after the head", [](WordsPlaces& p, uint32_t&) { p.strideStart[0] = 4; }},
+        {"last start past the arrays' end",
+         [](WordsPlaces& p, uint32_t&) { p.arraysEnd = p.strideStart.back(); }},
+        {"arrays end past the record", [](WordsPlaces&, uint32_t& s) { s = s - 1; }},
+    };
+    for (const Case& c : cases) {
+        WordsPlaces places = sound;
+        uint32_t recordSize = size;
+        c.change(places, recordSize);
+        EXPECT_FALSE(PlausibleWordsPlaces(places, recordSize)) << c.name;
+        CWordsIndex index;
+        EXPECT_FALSE(index.TakePlaces(places, recordSize, {})) << c.name;
+        EXPECT_FALSE(index.FindWord(PageMask::Full(), "abc", 3).Any()) << c.name;
+    }
+    CWordsIndex index;
+    EXPECT_FALSE(index.TakePlaces(sound, size, record.substr(1))) << "bytes of another length";
+    EXPECT_TRUE(index.TakePlaces(sound, size, record));
+}
+
+// A record changed after its places were saved: every block a lookup steps
+// over or into is checked, so a block that fails the checks finds nothing
+// (with the dictionary's message), and no lookup reads outside the record.
+// A change the checks cannot see (a letter or a page number within a well-
+// formed block) is beyond any check short of the record's own bytes.
+TEST(WordsIndex, PlacesLookupsCheckTheBlocksTheyWalk) {
+    CDictionary source;
+    std::mt19937 rng(9);
+    const std::vector<std::string> words = RandomWords(rng, 300, "abcdef");
+    for (const std::string& w : words)
+        source.AddWord(PageMask::Single(static_cast<int>(rng() % 256)), w.data(),
+                       static_cast<int>(w.size()));
+    std::string record;
+    source.WriteWords(&record, PageMask::Full());
+    CWordsIndex checked;
+    ASSERT_TRUE(checked.Build(record));
+    const WordsPlaces places = checked.Places();
+    // The root's first item's child, made to point back at the root.
+    std::string backwards = record;
+    backwards.replace(kWordsRecordHeadBytes + 1, 4, std::string(4, '\0'));
+    // The root's first item's mask code, made to run past 256 numbers.
+    std::string longMask = record;
+    longMask.replace(kWordsRecordHeadBytes + 5, 2, "\xFE\xFE");
+    for (const std::string* damaged : {&backwards, &longMask}) {
+        const Bytes bytes = ToBytes(*damaged);
+        const StoredBytes stored(bytes);
+        CWordsIndex placed;
+        ASSERT_TRUE(placed.TakePlaces(places, static_cast<uint32_t>(damaged->size())));
+        int refused = 0;
+        for (const std::string& w : words) {
+            PageMask found;
+            const std::string log = Logged([&] {
+                found = placed.FindWord(PageMask::Full(), w.data(), static_cast<int>(w.size()),
+                                        &stored);
+            });
+            if (log.find("corrupt 161") == std::string::npos) continue;
+            EXPECT_FALSE(found.Any()) << w;
+            ++refused;
+        }
+        // Every word walks through the root.
+        EXPECT_EQ(refused, static_cast<int>(words.size()));
     }
 }

@@ -31,6 +31,7 @@
 #include "store/kept_page_names.h"
 #include "store/page_record.h"
 #include "store/process_stores.h"
+#include "store/words_places_file.h"
 #include "store/written_words.h"
 #include "support/page_store_fixture.h"
 
@@ -289,6 +290,85 @@ TEST_P(KeptRecordsTest, ARecordDamagedOnDiskAfterItWasKeptIsRefused) {
         EXPECT_EQ(Find("alpha"), "");
         EXPECT_NE(g_errorLog.Text().find("Damaged dictionary record 0", before), std::string::npos);
     }
+}
+
+// A process that keeps nothing yet (a fresh one, or this one with its
+// records dropped) takes a sound record from the places a search saved
+// beside the bucket file, without checking the record whole, and finds what
+// the checked record gives, also once it has read the record's bytes after a
+// few searches. Any change to the bucket file makes the places stale, even
+// damage with the file's modification time put back, and a damaged places
+// file is not taken: the record is then checked whole again.
+TEST_P(KeptRecordsTest, AFreshProcessTakesASoundRecordFromItsSavedPlaces) {
+    const std::string address = "http://places/one";
+    const uint32_t bucket = BucketOfAddress(address);
+    const std::string placesFile = WordsPlacesPath(g_pageStore->BucketPath(bucket), "0");
+    struct Counts {
+        uint64_t reads = 0;
+        uint64_t fromPlaces = 0;
+    };
+    // A search for text with nothing kept, and the records it read and took.
+    auto freshFind = [&](const std::string& text, Counts* counts) {
+        SearchWordsCache().Clear();
+        const uint64_t reads = SearchWordsCache().Reads();
+        const uint64_t fromPlaces = SearchWordsCache().TakenFromPlaces();
+        const std::string found = Find(text);
+        counts->reads = SearchWordsCache().Reads() - reads;
+        counts->fromPlaces = SearchWordsCache().TakenFromPlaces() - fromPlaces;
+        return found;
+    };
+    ASSERT_TRUE(IndexPage(address, {"alpha", "beta"}));
+    WrittenWords().Clear();
+    Counts counts;
+    EXPECT_EQ(freshFind("alpha", &counts), address);
+    EXPECT_EQ(counts.reads, 1u) << "checked whole, its places saved";
+    ASSERT_TRUE(std::filesystem::exists(placesFile));
+
+    ASSERT_TRUE(InOtherProcess([&] {
+        Counts inChild;
+        const bool found = freshFind("beta alpha", &inChild) == address;
+        const bool none = freshFind("gamma", &inChild) == "";
+        return found && none && inChild.reads == 0 && inChild.fromPlaces == 1;
+    })) << "another process takes the places";
+    EXPECT_EQ(freshFind("beta", &counts), address);
+    EXPECT_EQ(counts.reads, 0u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Find(i % 2 ? "alpha beta" : "alphab"), i % 2 ? address : "");
+    EXPECT_EQ(Find("beta"), address) << "with the record's bytes read after a few searches";
+
+    // A page added by another process: its places are stale.
+    const std::string second = AddressInBucket(bucket, "http://places/two");
+    ASSERT_TRUE(InOtherProcess([&] { return IndexPage(second, {"gamma"}); }));
+    EXPECT_EQ(freshFind("gamma", &counts), second);
+    EXPECT_EQ(counts.reads, 1u);
+    EXPECT_EQ(freshFind("gamma", &counts), second);
+    EXPECT_EQ(counts.reads, 0u) << "saved anew";
+
+    // The places file damaged: not taken, and saved anew.
+    {
+        std::fstream file(placesFile, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(60);
+        file.put('\x5A');
+        ASSERT_TRUE(file.good());
+    }
+    EXPECT_EQ(freshFind("alpha", &counts), address);
+    EXPECT_EQ(counts.reads, 1u) << "a damaged places file is not taken";
+    EXPECT_EQ(freshFind("alpha", &counts), address);
+    EXPECT_EQ(counts.reads, 0u);
+
+    // The record damaged on disk with the file's modification time put back.
+    const std::string path = g_pageStore->BucketPath(bucket);
+    const auto modified = std::filesystem::last_write_time(path);
+    DamageRootChild(bucket, "0");
+    std::filesystem::last_write_time(path, modified);
+    const size_t before = g_errorLog.Text().size();
+    EXPECT_EQ(freshFind("alpha", &counts), "");
+    EXPECT_EQ(counts.reads, 1u);
+    EXPECT_NE(g_errorLog.Text().find("Damaged dictionary record 0", before), std::string::npos);
+
+    // Clearing the store removes the places files.
+    ASSERT_TRUE(g_pageStore->Clear());
+    EXPECT_FALSE(std::filesystem::exists(placesFile));
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeOrPlaces, KeptRecordsTest, ::testing::Bool(),
