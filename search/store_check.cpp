@@ -121,6 +121,12 @@ class CChecker {
             Problem("%s: pages record %s cannot be read", path, pagesKey.c_str());
             return;
         }
+        const std::string pagesFault = PagesRecordFault(dictionary);
+        if (!pagesFault.empty()) {
+            Problem("%s: pages record %s is not as written: %s", path, pagesKey.c_str(),
+                    pagesFault.c_str());
+            return;
+        }
         m_counts.pages += dictionary.masks.m_size;
         const std::string wordsKey = WordsKeyOf(pagesKey);
         const StoreKeyRecord* words = bucket.FindKey(wordsKey.c_str());

@@ -153,7 +153,13 @@ TEST(CliProvenPages, DamagedPageNameFileIsCaughtAndMended) {
              for (size_t i = 10; i < 30 && i < t.size(); ++i) t[i] = '\0';
              return t;
          },
-         "an address that is not its own"},
+         "is not a page's name"},
+        {"a line break zeroed, joining two names",
+         [](std::string t) {
+             t[t.find('\n', 8)] = '\0';
+             return t;
+         },
+         "is not a page's name"},
         {"a blank at a name's end",
          [](std::string t) {
              t[t.find('\n', 8) - 1] = ' ';
@@ -167,6 +173,64 @@ TEST(CliProvenPages, DamagedPageNameFileIsCaughtAndMended) {
         ASSERT_FALSE(store.names.empty());
         WriteAll(store.names, c.damage(CliSandbox::ReadAll(store.names)));
         ExpectCaughtAndRepaired(store, store.names, c.expected);
+    }
+}
+
+// The last letter of an address one lower: its key hash is one lower, so the
+// probe of the name walks on to the page's key, but the words of that
+// address do not find the page. The name is at fault, not the words record: the
+// page is named untrusted and dropped alone, and the others stay.
+TEST(CliProvenPages, NameThatLeadsToItsPageButIsNotItsOwnLosesOnlyThatPage) {
+    ProvenStore store;
+    ASSERT_FALSE(store.names.empty());
+    std::string text = CliSandbox::ReadAll(store.names);
+    // "...pageN.html" becomes "...pageN.htmk".
+    const size_t last = text.find(".html\n") + 4;
+    ASSERT_LT(last, text.size()) << text;
+    text[last] = 'k';
+    WriteAll(store.names, text);
+    const CliRun check = store.box.Run({"check"});
+    EXPECT_EQ(check.status, 4) << check.out << check.err;
+    EXPECT_NE(check.out.find("page 0 of u0 has an address that is not its own"), std::string::npos)
+        << check.out;
+    const CliRun repair = store.box.Run({"repair", "--yes"});
+    EXPECT_EQ(repair.status, 0) << repair.out << repair.err;
+    EXPECT_NE(repair.out.find("not name its pages as written (1 page)\n      file://"),
+              std::string::npos)
+        << repair.out;
+    const CliRun after = store.box.Run({"check"});
+    EXPECT_EQ(after.status, 0) << after.out << after.err;
+    EXPECT_EQ(store.FoundPages().size(), static_cast<size_t>(kPages - 1)) << repair.out;
+}
+
+// A pages record read whole whose table gives one number or one key to two
+// pages is not what its writer writes: its dictionary is dropped whole, and
+// no page-name file is written with a number twice.
+TEST(CliProvenPages, PagesRecordWithAnEntryTwiceIsCaught) {
+    const struct {
+        const char* what;
+        size_t (*field)(uint32_t count, uint32_t page);
+        size_t size;
+        const char* expected;
+    } cases[] = {
+        {"a number twice",
+         [](uint32_t count, uint32_t page) -> size_t { return 5 + 4 * count + 6 * page; }, 2,
+         "two pages have the number"},
+        {"a key twice", [](uint32_t, uint32_t page) -> size_t { return 5 + 4 * page; }, 4,
+         "two pages have the key"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProvenStore store;
+        ASSERT_FALSE(store.bucket.empty());
+        std::string file = CliSandbox::ReadAll(store.bucket);
+        const BucketExtent pages = BucketDirectoryOf(file)["u0"];
+        const size_t at = static_cast<size_t>(pages.offset);
+        const uint32_t count = le::DecodeFixed32(le::BytesOf(file) + at + 1);
+        ASSERT_GE(count, 2u);
+        file.replace(at + c.field(count, 1), c.size, file.substr(at + c.field(count, 0), c.size));
+        WriteAll(store.bucket, file);
+        ExpectCaughtAndRepaired(store, store.bucket, c.expected);
     }
 }
 
