@@ -283,4 +283,15 @@ TEST(CliProvenPages, DirectoryEndingEarlyIsCaught) {
     ExpectCaughtAndRepaired(store, store.bucket, "the directory ends", false);
 }
 
+// A header whose directory fields are zeroed names no directory, which the
+// writer never leaves: the file is damaged, not a bucket without keys.
+TEST(CliProvenPages, HeaderNamingNoDirectoryIsCaught) {
+    ProvenStore store;
+    ASSERT_FALSE(store.bucket.empty());
+    std::string file = CliSandbox::ReadAll(store.bucket);
+    std::fill(file.begin() + 8, file.begin() + 16, '\0');
+    WriteAll(store.bucket, file);
+    ExpectCaughtAndRepaired(store, store.bucket, "damaged header or directory");
+}
+
 }  // namespace
