@@ -207,7 +207,8 @@ GroupTrust TrustGroup(const CDictionary& dictionary, bool wordsRead,
     return trust;
 }
 
-std::string PagesRecordFault(const CDictionary& dictionary) {
+std::string PagesRecordFault(const CDictionary& dictionary, size_t bytesLeft) {
+    if (bytesLeft > 0) return std::to_string(bytesLeft) + " bytes follow its table";
     std::set<int> numbers;
     std::set<uint32_t> keys;
     for (const auto& entry : dictionary.masks.entries) {

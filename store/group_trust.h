@@ -49,10 +49,11 @@ struct GroupTrust {
 GroupTrust TrustGroup(const CDictionary& dictionary, bool wordsRead,
                       const std::string& pageNameFile, bool* unreadable);
 
-// Whether a pages record read into dictionary is as its writer leaves one:
-// every page under a key and a number of its own. "" when it is, else what
-// is wrong.
-std::string PagesRecordFault(const CDictionary& dictionary);
+// Whether a pages record read into dictionary, with bytesLeft bytes of the
+// record after its table, is as its writer leaves one: nothing after the
+// table (a zeroed count reads as an empty table), and every page under a key
+// and a number of its own. "" when it is, else what is wrong.
+std::string PagesRecordFault(const CDictionary& dictionary, size_t bytesLeft);
 
 // Whether a words record read whole into dictionary, with bytesLeft bytes of
 // the record after its last array, is as its writer leaves one: nothing after

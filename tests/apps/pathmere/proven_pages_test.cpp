@@ -203,21 +203,29 @@ TEST(CliProvenPages, NameThatLeadsToItsPageButIsNotItsOwnLosesOnlyThatPage) {
     EXPECT_EQ(store.FoundPages().size(), static_cast<size_t>(kPages - 1)) << repair.out;
 }
 
-// A pages record read whole whose table gives one number or one key to two
-// pages is not what its writer writes: its dictionary is dropped whole, and
-// no page-name file is written with a number twice.
-TEST(CliProvenPages, PagesRecordWithAnEntryTwiceIsCaught) {
+// A pages record that reads, but not as its writer writes it: a table that
+// gives one number or one key to two pages, or a count zeroed (an empty
+// table with the pages' bytes after it). Its dictionary is dropped whole,
+// and no page-name file is written with a number twice.
+TEST(CliProvenPages, PagesRecordNotAsWrittenIsCaught) {
+    // The record: version, count, the pages' keys, then (number, time) pairs.
+    const auto key = [](std::string& r, uint32_t page) -> char* { return &r[5 + 4 * page]; };
+    const auto number = [](std::string& r, uint32_t page) -> char* {
+        return &r[5 + 4 * le::DecodeFixed32(le::BytesOf(r) + 1) + 6 * page];
+    };
     const struct {
         const char* what;
-        size_t (*field)(uint32_t count, uint32_t page);
-        size_t size;
+        std::function<void(std::string&)> damage;
         const char* expected;
+        // The status report reads the table, not the record's bytes after it.
+        bool statusLists = true;
     } cases[] = {
-        {"a number twice",
-         [](uint32_t count, uint32_t page) -> size_t { return 5 + 4 * count + 6 * page; }, 2,
+        {"a number twice", [&](std::string& r) { std::copy_n(number(r, 0), 2, number(r, 1)); },
          "two pages have the number"},
-        {"a key twice", [](uint32_t, uint32_t page) -> size_t { return 5 + 4 * page; }, 4,
+        {"a key twice", [&](std::string& r) { std::copy_n(key(r, 0), 4, key(r, 1)); },
          "two pages have the key"},
+        {"the count zeroed", [](std::string& r) { std::fill_n(&r[1], 4, '\0'); },
+         "bytes follow its table", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -225,12 +233,13 @@ TEST(CliProvenPages, PagesRecordWithAnEntryTwiceIsCaught) {
         ASSERT_FALSE(store.bucket.empty());
         std::string file = CliSandbox::ReadAll(store.bucket);
         const BucketExtent pages = BucketDirectoryOf(file)["u0"];
-        const size_t at = static_cast<size_t>(pages.offset);
-        const uint32_t count = le::DecodeFixed32(le::BytesOf(file) + at + 1);
-        ASSERT_GE(count, 2u);
-        file.replace(at + c.field(count, 1), c.size, file.substr(at + c.field(count, 0), c.size));
+        const auto at = static_cast<size_t>(pages.offset);
+        std::string record = file.substr(at, static_cast<size_t>(pages.size));
+        ASSERT_GE(le::DecodeFixed32(le::BytesOf(record) + 1), 2u);
+        c.damage(record);
+        file.replace(at, record.size(), record);
         WriteAll(store.bucket, file);
-        ExpectCaughtAndRepaired(store, store.bucket, c.expected);
+        ExpectCaughtAndRepaired(store, store.bucket, c.expected, c.statusLists);
     }
 }
 
