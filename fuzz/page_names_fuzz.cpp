@@ -52,7 +52,9 @@ void CheckPageNames(const std::string& path, const uint8_t* data, size_t size) {
     FuzzStore::WriteFile(path, data, size);
     bool unreadable = false;
     const GroupTrust trust = TrustGroup(Group(), true, path, &unreadable);
-    if (unreadable) return;
+    // A page its own name does not find means a words record that lost
+    // pages: repair drops the whole group, and there is nothing to mend.
+    if (unreadable || !trust.unfound.empty()) return;
     const std::string mended = PageNameFileText(trust.trustedNames);
     FuzzStore::WriteFile(path, reinterpret_cast<const uint8_t*>(mended.data()), mended.size());
     const GroupTrust after = TrustGroup(Group(), true, path, &unreadable);

@@ -85,7 +85,8 @@ bool StatusTrusts(const CDictionary& dictionary, const EntryCursor& cursor, cons
                   bool* unreadable) {
     const GroupTrust trust =
         TrustGroup(dictionary, true, cursor.PageNameFileOfPagesRecord(key), unreadable);
-    return trust.Sound() && (trust.wordless.empty() || WordsRecordFault(dictionary, 0).empty());
+    return trust.Sound() && PagesRecordFault(dictionary, 0).empty() &&
+           (trust.wordless.empty() || WordsRecordFault(dictionary, 0).empty());
 }
 
 }  // namespace

@@ -117,8 +117,16 @@ class CChecker {
         ++m_counts.dictionaries;
         CDictionary dictionary;
         const uint8_t* p = Bytes(pagesData);
-        if (!dictionary.ReadPages(&p, p + pagesData.size(), false, kNoPageKey)) {
+        const uint8_t* const pagesEnd = p + pagesData.size();
+        if (!dictionary.ReadPages(&p, pagesEnd, false, kNoPageKey)) {
             Problem("%s: pages record %s cannot be read", path, pagesKey.c_str());
+            return;
+        }
+        const std::string pagesFault =
+            PagesRecordFault(dictionary, static_cast<size_t>(pagesEnd - p));
+        if (!pagesFault.empty()) {
+            Problem("%s: pages record %s is not as written: %s", path, pagesKey.c_str(),
+                    pagesFault.c_str());
             return;
         }
         m_counts.pages += dictionary.masks.m_size;

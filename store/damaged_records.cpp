@@ -83,7 +83,9 @@ std::optional<DamagedRecord> CheckGroup(CStoreBucket& bucket, const std::string&
     CDictionary dictionary;
     const std::string pagesBytes = RecordBytes(bucket, pagesKey);
     const uint8_t* p = le::BytesOf(pagesBytes);
-    const bool pagesRead = dictionary.ReadPages(&p, p + pagesBytes.size(), false, kNoPageKey);
+    const uint8_t* const pagesEnd = p + pagesBytes.size();
+    const bool pagesRead = dictionary.ReadPages(&p, pagesEnd, false, kNoPageKey) &&
+                           PagesRecordFault(dictionary, static_cast<size_t>(pagesEnd - p)).empty();
     const std::string wordsBytes = RecordBytes(bucket, WordsKeyOf(pagesKey));
     p = le::BytesOf(wordsBytes);
     const uint8_t* const wordsEnd = p + wordsBytes.size();

@@ -38,7 +38,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // The mask number of a line "<number>=<name>" as the writer writes it: a
 // number of the table's range without leading zeros, a name that is not
-// empty and has no blank at either end. -1 for any other line.
+// empty, has no blank at either end and no zero byte. -1 for any other line.
 int NameLine(std::string_view line, std::string_view* name) {
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos || eq == 0) return -1;
@@ -50,7 +50,10 @@ int NameLine(std::string_view line, std::string_view* name) {
         number >= CDictionaryMaskTable::kCapacity)
         return -1;
     *name = line.substr(eq + 1);
-    if (name->empty() || IsBlank(name->front()) || IsBlank(name->back())) return -1;
+    // An address is written up to its end: it holds no zero byte.
+    if (name->empty() || IsBlank(name->front()) || IsBlank(name->back()) ||
+        name->find('\0') != std::string_view::npos)
+        return -1;
     return number;
 }
 
@@ -100,6 +103,45 @@ NameLines ReadNames(const std::string& text, std::vector<std::string>* problems)
 
 }  // namespace
 
+namespace {
+
+// How a name fits the page of a key.
+enum class NameFit {
+    kOther,        // the name is not the page's
+    kOwn,          // the name is the page's, and its words find the page
+    kOwnWordless,  // the name leads to the page, and no word finds the page
+    kOwnUnfound,   // the name is the page's, but a word of it does not find the page
+};
+
+// Whether name is the page's of key (mask number) in dictionary. A name
+// leads to the key when the probe of its own key can have walked there; its
+// words then tell whether it is the page's (the key hash is weak: changing
+// the last letters of a name moves its key by little, so the walk alone
+// proves nothing). A name whose key is the page's own and whose words do not
+// find the page is the page's: the words record lost what its writer wrote.
+// *missing is the word that does not find the page.
+NameFit FitOfName(const CDictionary& dictionary, bool wordsRead, int number, uint32_t key,
+                  const std::string& name, std::string* missing) {
+    if (!NameLeadsToKey(name, key)) return NameFit::kOther;
+    if (!wordsRead || g_addressWords == nullptr) return NameFit::kOwn;
+    std::vector<std::string> words;
+    g_addressWords(name, &words);
+    const PageMask page = PageMask::Single(number);
+    const auto lost = std::find_if(words.begin(), words.end(), [&](const std::string& word) {
+        return !dictionary.FindWord(page, word.data(), static_cast<int>(word.size())).Any();
+    });
+    if (lost == words.end()) return NameFit::kOwn;
+    // A page found by no word at all is one whose forgetting was cut short
+    // (its words are written before the table), not a loss.
+    std::string first;
+    if (!CDictionaryWordIterator().Start(dictionary, page, first).Any())
+        return NameFit::kOwnWordless;
+    *missing = *lost;
+    return PageKeyHash(name.c_str()) == key ? NameFit::kOwnUnfound : NameFit::kOther;
+}
+
+}  // namespace
+
 GroupTrust TrustGroup(const CDictionary& dictionary, bool wordsRead,
                       const std::string& pageNameFile, bool* unreadable) {
     GroupTrust trust;
@@ -116,27 +158,17 @@ GroupTrust TrustGroup(const CDictionary& dictionary, bool wordsRead,
         text.clear();
     }
     NameLines names = ReadNames(text, &trust.fileProblems);
-    // A page whose name is found is checked by the words of its address.
-    auto trusted = [&](int number, const std::string& name) {
+    // Whether name is the page's; when it is, the page keeps it.
+    auto fits = [&](int number, uint32_t key, const std::string& name) {
+        std::string missing;
+        const NameFit fit = FitOfName(dictionary, wordsRead, number, key, name, &missing);
+        if (fit == NameFit::kOther) return false;
         trust.trustedNames.emplace_back(number, name);
-        if (!wordsRead || g_addressWords == nullptr) return;
-        std::vector<std::string> words;
-        g_addressWords(name, &words);
-        const PageMask page = PageMask::Single(number);
-        for (const std::string& word : words) {
-            if (dictionary.FindWord(page, word.data(), static_cast<int>(word.size())).Any())
-                continue;
-            // A page found by no word at all is one whose forgetting was cut
-            // short (its words are written before the table), not a loss.
-            std::string first;
-            if (!CDictionaryWordIterator().Start(dictionary, page, first).Any()) {
-                trust.wordless.push_back(number);
-                return;
-            }
+        if (fit == NameFit::kOwnWordless) trust.wordless.push_back(number);
+        if (fit == NameFit::kOwnUnfound)
             trust.unfound.push_back(
-                {number, name, "is not found by the word \"" + word + "\" of its address"});
-            return;
-        }
+                {number, name, "is not found by the word \"" + missing + "\" of its address"});
+        return true;
     };
     std::vector<GroupTrust::Page> unnamed;
     for (const auto& entry : dictionary.masks.entries) {
@@ -146,24 +178,19 @@ GroupTrust TrustGroup(const CDictionary& dictionary, bool wordsRead,
         });
         if (named == names.end()) {
             unnamed.push_back({number, "", "has no address"});
-            continue;
-        }
-        const std::string name = named->second;
-        if (NameLeadsToKey(name, entry->pageKey)) {
+        } else if (fits(number, entry->pageKey, named->second)) {
             names.erase(named);
-            trusted(number, name);
         } else {
             // Left for the page it may belong to.
-            unnamed.push_back({number, name, "has an address that is not its own"});
+            unnamed.push_back({number, named->second, "has an address that is not its own"});
         }
     }
     // A name under another number than its page's (a digit changed) is the
-    // page's own when its key leads there: the file is mended, not the page
-    // lost.
+    // page's own when it fits there: the file is mended, not the page lost.
     for (GroupTrust::Page& page : unnamed) {
         const uint32_t key = dictionary.masks.FindByNumber(page.maskNumber)->pageKey;
         const auto own = std::find_if(names.begin(), names.end(), [&](const auto& item) {
-            return NameLeadsToKey(item.second, key);
+            return fits(page.maskNumber, key, item.second);
         });
         if (own == names.end()) {
             trust.untrusted.push_back(std::move(page));
@@ -172,13 +199,25 @@ GroupTrust TrustGroup(const CDictionary& dictionary, bool wordsRead,
         if (own->first != page.maskNumber)
             trust.fileProblems.push_back("page " + std::to_string(page.maskNumber) +
                                          " is named under number " + std::to_string(own->first));
-        trusted(page.maskNumber, own->second);
         names.erase(own);
     }
     std::sort(trust.trustedNames.begin(), trust.trustedNames.end());
     // Names left of numbers no page holds now are no damage: a forgotten or
     // expired page leaves its name until its number is given again.
     return trust;
+}
+
+std::string PagesRecordFault(const CDictionary& dictionary, size_t bytesLeft) {
+    if (bytesLeft > 0) return std::to_string(bytesLeft) + " bytes follow its table";
+    std::set<int> numbers;
+    std::set<uint32_t> keys;
+    for (const auto& entry : dictionary.masks.entries) {
+        if (!numbers.insert(entry->maskNumber).second)
+            return "two pages have the number " + std::to_string(entry->maskNumber);
+        if (!keys.insert(entry->pageKey).second)
+            return "two pages have the key " + std::to_string(entry->pageKey);
+    }
+    return std::string();
 }
 
 std::string WordsRecordFault(const CDictionary& dictionary, size_t bytesLeft) {

@@ -273,8 +273,13 @@ void CStoreBucket::LoadFile(const uint8_t* raw, size_t got) {
     m_loadStatus = kStatusDamaged;
     if (header.headerSize < BucketHeader::kHeaderSize || header.headerSize > kMaxFileOffset) return;
     std::vector<StoreExtent> extents{{0, static_cast<int32_t>(header.headerSize)}};
+    // Every header written names a directory (at least its end marker): one
+    // that names none has lost it, and would hide every key of the file. (A
+    // header cut before its directory fields reads as an empty bucket.)
+    const bool namesDirectory = header.directorySize > 0;
+    if (!namesDirectory && fields >= BucketHeader::kThroughDirectory) return;
     std::optional<StoreExtent> directory;
-    if (header.directorySize > 0) {
+    if (namesDirectory) {
         if (!IsSound(header.directoryOffset, header.directorySize)) return;
         directory = StoreExtent{header.directoryOffset, header.directorySize};
         extents.push_back(*directory);

@@ -153,7 +153,13 @@ TEST(CliProvenPages, DamagedPageNameFileIsCaughtAndMended) {
              for (size_t i = 10; i < 30 && i < t.size(); ++i) t[i] = '\0';
              return t;
          },
-         "an address that is not its own"},
+         "is not a page's name"},
+        {"a line break zeroed, joining two names",
+         [](std::string t) {
+             t[t.find('\n', 8)] = '\0';
+             return t;
+         },
+         "is not a page's name"},
         {"a blank at a name's end",
          [](std::string t) {
              t[t.find('\n', 8) - 1] = ' ';
@@ -167,6 +173,73 @@ TEST(CliProvenPages, DamagedPageNameFileIsCaughtAndMended) {
         ASSERT_FALSE(store.names.empty());
         WriteAll(store.names, c.damage(CliSandbox::ReadAll(store.names)));
         ExpectCaughtAndRepaired(store, store.names, c.expected);
+    }
+}
+
+// The last letter of an address one lower: its key hash is one lower, so the
+// probe of the name walks on to the page's key, but the words of that
+// address do not find the page. The name is at fault, not the words record: the
+// page is named untrusted and dropped alone, and the others stay.
+TEST(CliProvenPages, NameThatLeadsToItsPageButIsNotItsOwnLosesOnlyThatPage) {
+    ProvenStore store;
+    ASSERT_FALSE(store.names.empty());
+    std::string text = CliSandbox::ReadAll(store.names);
+    // "...pageN.html" becomes "...pageN.htmk".
+    const size_t last = text.find(".html\n") + 4;
+    ASSERT_LT(last, text.size()) << text;
+    text[last] = 'k';
+    WriteAll(store.names, text);
+    const CliRun check = store.box.Run({"check"});
+    EXPECT_EQ(check.status, 4) << check.out << check.err;
+    EXPECT_NE(check.out.find("page 0 of u0 has an address that is not its own"), std::string::npos)
+        << check.out;
+    const CliRun repair = store.box.Run({"repair", "--yes"});
+    EXPECT_EQ(repair.status, 0) << repair.out << repair.err;
+    EXPECT_NE(repair.out.find("not name its pages as written (1 page)\n      file://"),
+              std::string::npos)
+        << repair.out;
+    const CliRun after = store.box.Run({"check"});
+    EXPECT_EQ(after.status, 0) << after.out << after.err;
+    EXPECT_EQ(store.FoundPages().size(), static_cast<size_t>(kPages - 1)) << repair.out;
+}
+
+// A pages record that reads, but not as its writer writes it: a table that
+// gives one number or one key to two pages, or a count zeroed (an empty
+// table with the pages' bytes after it). Its dictionary is dropped whole,
+// and no page-name file is written with a number twice.
+TEST(CliProvenPages, PagesRecordNotAsWrittenIsCaught) {
+    // The record: version, count, the pages' keys, then (number, time) pairs.
+    const auto key = [](std::string& r, uint32_t page) -> char* { return &r[5 + 4 * page]; };
+    const auto number = [](std::string& r, uint32_t page) -> char* {
+        return &r[5 + 4 * le::DecodeFixed32(le::BytesOf(r) + 1) + 6 * page];
+    };
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        const char* expected;
+        // The status report reads the table, not the record's bytes after it.
+        bool statusLists = true;
+    } cases[] = {
+        {"a number twice", [&](std::string& r) { std::copy_n(number(r, 0), 2, number(r, 1)); },
+         "two pages have the number"},
+        {"a key twice", [&](std::string& r) { std::copy_n(key(r, 0), 4, key(r, 1)); },
+         "two pages have the key"},
+        {"the count zeroed", [](std::string& r) { std::fill_n(&r[1], 4, '\0'); },
+         "bytes follow its table", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProvenStore store;
+        ASSERT_FALSE(store.bucket.empty());
+        std::string file = CliSandbox::ReadAll(store.bucket);
+        const BucketExtent pages = BucketDirectoryOf(file)["u0"];
+        const auto at = static_cast<size_t>(pages.offset);
+        std::string record = file.substr(at, static_cast<size_t>(pages.size));
+        ASSERT_GE(le::DecodeFixed32(le::BytesOf(record) + 1), 2u);
+        c.damage(record);
+        file.replace(at, record.size(), record);
+        WriteAll(store.bucket, file);
+        ExpectCaughtAndRepaired(store, store.bucket, c.expected, c.statusLists);
     }
 }
 
@@ -217,6 +290,17 @@ TEST(CliProvenPages, DirectoryEndingEarlyIsCaught) {
     WriteAll(store.bucket, file);
     // The status report walks the keys loaded: it does not see the lost ones.
     ExpectCaughtAndRepaired(store, store.bucket, "the directory ends", false);
+}
+
+// A header whose directory fields are zeroed names no directory, which the
+// writer never leaves: the file is damaged, not a bucket without keys.
+TEST(CliProvenPages, HeaderNamingNoDirectoryIsCaught) {
+    ProvenStore store;
+    ASSERT_FALSE(store.bucket.empty());
+    std::string file = CliSandbox::ReadAll(store.bucket);
+    std::fill(file.begin() + 8, file.begin() + 16, '\0');
+    WriteAll(store.bucket, file);
+    ExpectCaughtAndRepaired(store, store.bucket, "damaged header or directory");
 }
 
 }  // namespace
