@@ -15,6 +15,7 @@
 #include "store/body_store.h"
 #include "store/bucket_format.h"
 #include "store/bucket_write_log.h"
+#include "store/durable_batch.h"
 #include "store/kept_directories.h"
 #include "store/kept_files.h"
 
@@ -92,11 +93,62 @@ CStoreBucket::CStoreBucket(CBodyStore& store, uint32_t bucketNumber)
         m_loadStatus = kStatusNoFile;
         return;
     }
+    if (TakeWaitingState()) return;
     OpenFile();
     Load();
 }
 
-CStoreBucket::~CStoreBucket() { CloseFile(); }
+CStoreBucket::~CStoreBucket() {
+    if (m_headerWaits && LeaveWaitingState()) return;
+    CloseFile();
+}
+
+// The state a bucket of this file left in this thread's batch, with its
+// header still to write: the file is as that bucket left it.
+bool CStoreBucket::TakeWaitingState() {
+    CDurableBatch* batch = CDurableBatch::OpenFor(m_store);
+    WaitingBucket state;
+    if (!batch || !batch->Take(m_bucketNumber, &state)) return false;
+    m_file = std::move(state.file);
+    m_keys = std::move(state.keys);
+    m_extents = std::move(state.extents);
+    m_committed = std::move(state.committed);
+    m_directoryExtent = state.directory;
+    m_reservedOffset = state.reservedOffset;
+    m_reservedSize = state.reservedSize;
+    m_saveCounter = state.saveCounter;
+    m_loadedStamp = state.loadedStamp;
+    m_loadedSaveCounter = state.loadedSaveCounter;
+    m_writeLogged = state.writeLogged;
+    m_writeFailed = state.writeFailed;
+    m_loadStatus = kStatusOk;
+    m_wrote = true;
+    m_headerWaits = true;
+    return true;
+}
+
+// Hands the file and its state to the batch, whose sync round writes the
+// header. False while the batch commits (the header could not be written:
+// the state is given up and the file keeps the header it has).
+bool CStoreBucket::LeaveWaitingState() {
+    CDurableBatch* batch = CDurableBatch::OpenFor(m_store);
+    if (!batch || !batch->KeepsHeadersBack() || !m_extents || !m_file.IsOpen()) return false;
+    WaitingBucket state;
+    state.file = std::move(m_file);
+    state.keys = std::move(m_keys);
+    state.extents = std::move(*m_extents);
+    state.committed = std::move(m_committed);
+    state.directory = m_directoryExtent;
+    state.reservedOffset = m_reservedOffset;
+    state.reservedSize = m_reservedSize;
+    state.saveCounter = m_saveCounter;
+    state.loadedStamp = m_loadedStamp;
+    state.loadedSaveCounter = m_loadedSaveCounter;
+    state.writeLogged = m_writeLogged;
+    state.writeFailed = m_writeFailed;
+    batch->Leave(m_bucketNumber, std::move(state));
+    return true;
+}
 
 // Opens the file for reading and updating, creating it (mode 0600) when
 // missing; a link or anything but a regular file is refused, so that a link
@@ -150,7 +202,9 @@ bool CStoreBucket::WriteAt(int64_t offset, const void* data, size_t size) {
     m_writeLogged = true;
     BucketWriteLog().Writes(m_path, offset, static_cast<int64_t>(size));
     m_wrote = true;
-    return m_file.WriteAt(offset, data, size) == 0;
+    if (m_file.WriteAt(offset, data, size) == 0) return true;
+    m_writeFailed = true;
+    return false;
 }
 
 void CStoreBucket::NoteReadFailure(const std::string& reason) {
@@ -342,7 +396,9 @@ uint32_t CStoreBucket::Reset() {
     m_reservedSize = 0;
     m_saveCounter = BucketHeader::kFreshSaveCounter;
     for (StoreKeyRecord& record : m_keys) record.extent.reset();  // their ranges are gone
-    if (!WriteDirectory() || !WriteHeader()) {
+    // The header goes at once, even in a batch: a file is never left
+    // without one, whatever ends the batch.
+    if (!WriteDirectory() || !WriteHeaderNow()) {
         m_extents.reset();
         return kStatusWriteFailed;
     }
@@ -383,7 +439,10 @@ bool CStoreBucket::WriteDirectory() {
     }
     DirectoryRecord::EncodeEndMarker(buffer.data() + used);
     used += DirectoryRecord::kEndMarkerLength;
-    if (used > static_cast<size_t>(kMaxFileOffset)) return false;
+    if (used > static_cast<size_t>(kMaxFileOffset)) {
+        m_writeFailed = true;
+        return false;
+    }
 
     if (m_directoryExtent) ReleaseExtent(*m_directoryExtent);
     m_directoryExtent.reset();
@@ -394,6 +453,33 @@ bool CStoreBucket::WriteDirectory() {
 }
 
 bool CStoreBucket::WriteHeader() {
+    if (const CDurableBatch* batch = CDurableBatch::OpenFor(m_store);
+        batch && batch->KeepsHeadersBack()) {
+        m_headerWaits = true;
+        return true;
+    }
+    return WriteHeaderNow();
+}
+
+// A header never names what a failed write of the batch left half done.
+bool CStoreBucket::WriteWaitingHeader() {
+    if (!m_headerWaits) return true;
+    return !m_writeFailed && WriteHeaderNow();
+}
+
+bool CStoreBucket::SyncFile() {
+    if (const int error = m_file.Sync(); error != 0) {
+        LogError("Unable to sync store file %s: %s", m_path.c_str(),
+                 platform::ErrorText(error).c_str());
+        return false;
+    }
+    return true;
+}
+
+// The bytes the header will name reach the disk before it, and the header
+// before the write counts as done.
+bool CStoreBucket::WriteHeaderNow() {
+    if (!SyncFile()) return false;
     BucketHeader header;
     header.saveCounter = ++m_saveCounter;
     if (m_directoryExtent) {
@@ -404,7 +490,8 @@ bool CStoreBucket::WriteHeader() {
     header.reservedSize = m_reservedSize;
     uint8_t raw[BucketHeader::kEncodedLength];
     header.EncodeTo(raw);
-    if (!WriteAt(0, raw, sizeof raw)) return false;
+    if (!WriteAt(0, raw, sizeof raw) || !SyncFile()) return false;
+    m_headerWaits = false;
     m_committed = *m_extents;
     GiveBackFreeTail();
     return true;
@@ -438,8 +525,11 @@ int32_t CStoreBucket::Allocate(const void* data, int32_t size) {
         if (int64_t{extent.offset} - candidate >= size) break;
         candidate = int64_t{extent.offset} + extent.size;
     }
-    if (!IsSound(candidate, size) || !WriteAt(candidate, data, static_cast<size_t>(size)))
+    if (!IsSound(candidate, size)) {
+        m_writeFailed = true;
         return -1;
+    }
+    if (!WriteAt(candidate, data, static_cast<size_t>(size))) return -1;
     m_extents->push_back({static_cast<int32_t>(candidate), size});
     return static_cast<int32_t>(candidate);
 }

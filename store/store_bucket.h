@@ -34,6 +34,12 @@
 // Reads and writes are positioned (platform/file.h) on the one open file:
 // nothing is buffered, so a read sees every byte written before it.
 //
+// Before a header is written the file is synced, and after it the file is
+// synced again: a header on disk never names bytes that a power loss could
+// take away, and a write counts as done only once its header is on disk. A
+// failed sync is a failed write. Inside a batch (store/durable_batch.h) the
+// header waits for the batch's one sync round instead.
+//
 // Status words: low 16 bits 1 for success, 0 for failure; high 16 bits a code
 // (kStatusEntryWritten, kStatusWrongVersion, kStatusNoFile, and this
 // implementation's kStatusDamaged, kStatusKeyTooLong, kStatusWriteFailed,
@@ -68,6 +74,23 @@ struct StoreExtent {
 struct StoreKeyRecord {
     std::string key;
     std::optional<StoreExtent> extent;
+};
+
+// What a bucket whose header waits for its batch's sync round
+// (store/durable_batch.h) hands to the next bucket of its file.
+struct WaitingBucket {
+    platform::CFile file;
+    std::list<StoreKeyRecord> keys;
+    std::vector<StoreExtent> extents;
+    std::vector<StoreExtent> committed;
+    std::optional<StoreExtent> directory;
+    int32_t reservedOffset = 0;
+    int32_t reservedSize = 0;
+    uint16_t saveCounter = 0;
+    platform::FileStamp loadedStamp;
+    uint16_t loadedSaveCounter = 0;
+    bool writeLogged = false;
+    bool writeFailed = false;
 };
 
 constexpr uint32_t kStatusOk = 1;
@@ -141,6 +164,10 @@ class CStoreBucket {
     // Writes the directory, then the header. Does nothing (false) when not
     // loaded; false when the file refused a write.
     bool Save();
+    // Writes a header that waits for the batch's sync round (see
+    // store/durable_batch.h): syncs the file, writes the header and syncs it.
+    // True when no header waits.
+    bool WriteWaitingHeader();
     // Drops every key and initialises the file as a new one (the repair of a
     // file that cannot be loaded; refused with kStatusReadFailed when the
     // file could not be read). A status word, as for a load.
@@ -174,7 +201,14 @@ class CStoreBucket {
                        std::vector<StoreExtent>* extents);
     uint32_t Reset();
     bool WriteDirectory();
+    // The header naming the ranges in use: kept back while this thread's
+    // batch of the store is open, else written at once (WriteHeaderNow).
     bool WriteHeader();
+    bool WriteHeaderNow();
+    // Brings the file's bytes to the disk; false (logged) when it fails.
+    bool SyncFile();
+    bool TakeWaitingState();
+    bool LeaveWaitingState();
     // First fit from byte 34 over the extents sorted by offset; writes the
     // bytes there. The offset, or -1 when nothing could be written.
     int32_t Allocate(const void* data, int32_t size);
@@ -211,10 +245,12 @@ class CStoreBucket {
     std::optional<platform::FileStamp> m_takenStamp;
     uint16_t m_loadedSaveCounter = 0;
     uint32_t m_loadStatus = 0;
-    bool m_wrote = false;       // some write reached the file (or was tried)
-    bool m_readFailed = false;  // some read failed (logged once)
-    bool m_readOnly = false;    // opened for reading only: nothing is written
-    int m_openError = 0;        // errno of the first failed open (logged once)
+    bool m_wrote = false;        // some write reached the file (or was tried)
+    bool m_readFailed = false;   // some read failed (logged once)
+    bool m_readOnly = false;     // opened for reading only: nothing is written
+    bool m_headerWaits = false;  // the header waits for the batch's sync round
+    bool m_writeFailed = false;  // a write failed: a waiting header is never written
+    int m_openError = 0;         // errno of the first failed open (logged once)
 
     // Writes noted in BucketWriteLog() since the file's last noted state.
     bool m_writeLogged = false;
