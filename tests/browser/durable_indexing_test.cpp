@@ -1,6 +1,7 @@
 // The indexing worker's batches and the disk: a page is finished only once
-// its batch is synced, so a sync that fails at any point counts pages as
-// not saved, and every page not so counted is found.
+// its batch is synced, so a sync of a bucket file that fails counts the
+// batch's pages as not saved, and every page not so counted is found. (A
+// title file that cannot be synced is logged; its page is stored.)
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include "platform/code_page.h"
 #include "platform/faulty_file_system.h"
 #include "search/every_page_search.h"
+#include "services/error_log.h"
 #include "store/page_record.h"
 #include "support/forget_kept_files.h"
 #include "support/index_test_util.h"
@@ -44,35 +46,40 @@ TEST(DurableIndexing, AFailedSyncCountsItsPagesNotSaved) {
     ASSERT_TRUE(context.Built());
     g_indexingHandler = nullptr;
     constexpr int kPages = 6;
+    // The same pages each time, with a word of their own each run, so that
+    // each run makes the same calls on files that all exist.
+    IndexPages("page", kPages, "first");
     platform::CFaultyFileSystem counting{platform::FaultPlan()};
     {
         ForgetKeptFiles();
         platform::FileSystemGuard guard(counting);
-        IndexPages("counted", kPages, "counted");
+        IndexPages("page", kPages, "counted");
     }
     ASSERT_EQ(PagesWith("counted").size(), static_cast<size_t>(kPages));
     int failed = 0;
     for (int at = 0; at < counting.Calls(platform::FileCall::kSync); ++at) {
         SCOPED_TRACE("sync #" + std::to_string(at) + " failed");
-        const std::string word = "round" + std::to_string(at);
+        const std::string word = std::string("round") + static_cast<char>('a' + at % 26) +
+                                 static_cast<char>('a' + at / 26 % 26);
         platform::CFaultyFileSystem faulty{
             platform::FaultPlan{platform::FileCall::kSync, at, platform::FaultKind::kError, EIO}};
         const int32_t before = PageRecordsNotSaved();
+        const size_t logged = g_errorLog.Text().size();
         {
             ForgetKeptFiles();
             platform::FileSystemGuard guard(faulty);
-            IndexPages(word + "-", kPages, word);
+            IndexPages("page", kPages, word);
         }
         ForgetKeptFiles();
         if (faulty.Faults() == 0) continue;  // the pages took fewer syncs this time
-        ++failed;
         const int32_t notSaved = PageRecordsNotSaved() - before;
-        EXPECT_GE(notSaved, 1);
+        EXPECT_GT(g_errorLog.Text().size(), logged);
         EXPECT_LE(notSaved, kPages);
-        // A page not counted is on disk and found.
+        if (notSaved > 0) ++failed;
+        // A page not counted is on disk and found by its new word.
         EXPECT_GE(static_cast<int32_t>(PagesWith(word).size()), kPages - notSaved);
     }
-    EXPECT_GT(failed, 0);
+    EXPECT_GT(failed, 0);  // the syncs of the batch's round
 }
 
 }  // namespace

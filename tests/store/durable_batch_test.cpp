@@ -18,8 +18,8 @@
 #include "search/store_check.h"
 #include "store/page_record.h"
 #include "store/process_stores.h"
-#include "support/forget_kept_files.h"
 #include "support/address_words.h"
+#include "support/forget_kept_files.h"
 #include "support/index_test_util.h"
 #include "support/sync_recording_file_system.h"
 
@@ -53,9 +53,7 @@ std::set<std::string> PagesWith(const std::string& word) {
     return found;
 }
 
-int Problems() {
-    return CheckStores(g_pageStore, g_termStore, nullptr, nullptr).problems;
-}
+int Problems() { return CheckStores(g_pageStore, g_termStore, nullptr, nullptr).problems; }
 
 std::vector<std::string> BucketPaths() {
     std::vector<std::string> paths;
@@ -91,8 +89,8 @@ std::map<std::string, FileRounds> ExpectSyncedAroundHeaders(
             unsynced[event.file] = headerUnsynced[event.file] = false;
         } else if (event.IsHeader()) {
             ++file.headers;
-            EXPECT_FALSE(unsynced[event.file]) << "a header before the bytes it names: "
-                                               << event.file;
+            EXPECT_FALSE(unsynced[event.file])
+                << "a header before the bytes it names: " << event.file;
             headerUnsynced[event.file] = true;
         } else {
             EXPECT_FALSE(headerUnsynced[event.file]) << "a write after an unsynced header";
