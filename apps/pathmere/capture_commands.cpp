@@ -38,8 +38,8 @@ constexpr size_t kPagesPerWait = 64;
 // are held at once.
 constexpr size_t kPagesReadAhead = 2;
 // A page file this large is read alone and indexed alone: the pages before
-// it are waited for before it is handed over, and it is waited for before
-// the next. Its parser tree takes about ten times its size, the peak of an
+// it are waited for before it is read, and it is waited for before the
+// next. Its parser tree takes about ten times its size, the peak of an
 // import's memory.
 constexpr uint64_t kReadAloneFrom = 1 << 20;
 
@@ -390,7 +390,6 @@ int RunImport(CCommandContext& context) {
             } else if (!capturer.Capture(std::move(read.page))) {
                 skip(read.file, "the browser helper object did not take the page");
             } else {
-                if (read.bytes >= kReadAloneFrom) settle();
                 ++handedOver;
                 bytesHandedOver += read.bytes;
                 if (handedOver >= kPagesPerWait || read.bytes >= kReadAloneFrom) settle();
@@ -399,6 +398,7 @@ int RunImport(CCommandContext& context) {
             if (!quiet) progress.Update(done);
             // Ctrl-C stops the import here, between pages.
             interrupted = interrupt.Interrupted();
+            if (!interrupted && pages.NextReadAlone()) settle();
         }
         settle();
         capturer.Finish();
