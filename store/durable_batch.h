@@ -23,9 +23,25 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "store/kept_directories.h"
 #include "store/named_mutex.h"
 #include "store/store_bucket.h"
+
+// What a bucket whose header waits for its batch's sync round hands to the
+// next bucket of its file.
+struct WaitingBucket {
+    platform::CFile file;
+    LoadedDirectory directory;
+    std::vector<StoreExtent> committed;
+    platform::FileStamp loadedStamp;
+    uint16_t loadedSaveCounter = 0;
+    bool writeLogged = false;
+    bool writeFailed = false;
+};
 
 class CBodyStore;
 

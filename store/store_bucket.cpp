@@ -110,18 +110,12 @@ bool CStoreBucket::TakeWaitingState() {
     WaitingBucket state;
     if (!batch || !batch->Take(m_bucketNumber, &state)) return false;
     m_file = std::move(state.file);
-    m_keys = std::move(state.keys);
-    m_extents = std::move(state.extents);
+    Adopt(std::move(state.directory));
     m_committed = std::move(state.committed);
-    m_directoryExtent = state.directory;
-    m_reservedOffset = state.reservedOffset;
-    m_reservedSize = state.reservedSize;
-    m_saveCounter = state.saveCounter;
     m_loadedStamp = state.loadedStamp;
     m_loadedSaveCounter = state.loadedSaveCounter;
     m_writeLogged = state.writeLogged;
     m_writeFailed = state.writeFailed;
-    m_loadStatus = kStatusOk;
     m_wrote = true;
     m_headerWaits = true;
     return true;
@@ -135,13 +129,9 @@ bool CStoreBucket::LeaveWaitingState() {
     if (!batch || !batch->KeepsHeadersBack() || !m_extents || !m_file.IsOpen()) return false;
     WaitingBucket state;
     state.file = std::move(m_file);
-    state.keys = std::move(m_keys);
-    state.extents = std::move(*m_extents);
+    state.directory = {std::move(m_keys), std::move(*m_extents), m_directoryExtent,
+                       m_reservedOffset,  m_reservedSize,        m_saveCounter};
     state.committed = std::move(m_committed);
-    state.directory = m_directoryExtent;
-    state.reservedOffset = m_reservedOffset;
-    state.reservedSize = m_reservedSize;
-    state.saveCounter = m_saveCounter;
     state.loadedStamp = m_loadedStamp;
     state.loadedSaveCounter = m_loadedSaveCounter;
     state.writeLogged = m_writeLogged;
@@ -283,17 +273,21 @@ bool CStoreBucket::TakeKeptDirectory(const platform::FileStamp& stamp,
                                      const CKeptDirectories::RawHeader& header) {
     LoadedDirectory loaded;
     if (!KeptDirectories().Find(m_path, stamp, header, &loaded)) return false;
-    m_keys = std::move(loaded.keys);
     m_committed = loaded.extents;
+    Adopt(std::move(loaded));
+    m_loadedStamp = stamp;
+    m_loadedSaveCounter = m_saveCounter;
+    return true;
+}
+
+void CStoreBucket::Adopt(LoadedDirectory&& loaded) {
+    m_keys = std::move(loaded.keys);
     m_extents = std::move(loaded.extents);
     m_directoryExtent = loaded.directory;
     m_reservedOffset = loaded.reservedOffset;
     m_reservedSize = loaded.reservedSize;
     m_saveCounter = loaded.saveCounter;
     m_loadStatus = kStatusOk;
-    m_loadedStamp = stamp;
-    m_loadedSaveCounter = m_saveCounter;
-    return true;
 }
 
 // Decodes the header's got bytes in raw, then reads the directory.

@@ -76,22 +76,7 @@ struct StoreKeyRecord {
     std::optional<StoreExtent> extent;
 };
 
-// What a bucket whose header waits for its batch's sync round
-// (store/durable_batch.h) hands to the next bucket of its file.
-struct WaitingBucket {
-    platform::CFile file;
-    std::list<StoreKeyRecord> keys;
-    std::vector<StoreExtent> extents;
-    std::vector<StoreExtent> committed;
-    std::optional<StoreExtent> directory;
-    int32_t reservedOffset = 0;
-    int32_t reservedSize = 0;
-    uint16_t saveCounter = 0;
-    platform::FileStamp loadedStamp;
-    uint16_t loadedSaveCounter = 0;
-    bool writeLogged = false;
-    bool writeFailed = false;
-};
+struct LoadedDirectory;
 
 constexpr uint32_t kStatusOk = 1;
 constexpr uint32_t kStatusEntryWritten = (2004u << 16) | 1u;
@@ -197,6 +182,8 @@ class CStoreBucket {
     bool TakeKeptDirectory(const platform::FileStamp& stamp,
                            const std::array<uint8_t, BucketHeader::kEncodedLength>& header);
     void LoadFile(const uint8_t* raw, size_t got);
+    // Takes a sound file's keys and ranges as the bucket's own.
+    void Adopt(LoadedDirectory&& loaded);
     bool LoadDirectory(const StoreExtent& directory, std::list<StoreKeyRecord>* keys,
                        std::vector<StoreExtent>* extents);
     uint32_t Reset();
