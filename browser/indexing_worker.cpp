@@ -8,6 +8,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/code_page.h"
 #include "services/error_log.h"
 #include "services/public_names.h"
+#include "store/durable_batch.h"
 #include "store/page_record.h"
 #include "store/page_titles.h"
 #include "store/process_stores.h"
@@ -41,32 +43,35 @@ std::deque<CPageJob*> g_queue;   // guarded by g_queueLock
 std::atomic<int> g_threads{0};   // changed under g_queueLock
 
 // A page whose indexing failed outside the store (no memory) is counted as
-// not saved, as the store counts its own failures. Deletes the job.
-void IndexCounted(CPageJob* job) {
+// not saved, as the store counts its own failures. Deletes the job. True
+// when the page was saved (and not counted).
+bool IndexCounted(CPageJob* job) {
+    bool saved = false;
     try {
-        IndexPage(job);
+        saved = IndexPage(job);
     } catch (const std::exception& failure) {
         LogError("Not stored: indexing the page failed (%s)", failure.what());
         CountPageRecordNotSaved();
     }
     delete job;
+    return saved;
 }
 
 // The count's last step for a page: after it, a thread that waits for the
 // workers may go on (and the module may be unloaded).
-void PageFinished() {
+void PagesFinished(int pages) {
     std::lock_guard<std::mutex> lock(g_idleLock);
-    if (g_pagesInWork.fetch_sub(1) == 1) g_idle.notify_all();
+    if (g_pagesInWork.fetch_sub(pages) == pages) g_idle.notify_all();
 }
 
-// The next queued page, or null when the queue is empty: then the calling
-// worker is no longer counted and must end.
-CPageJob* NextJob() {
+// The next queued page, or null when the queue is empty. When lastOne, an
+// empty queue ends the calling worker: it is no longer counted.
+CPageJob* NextJob(bool lastOne) {
     CPageJob* job = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_queueLock);
         if (g_queue.empty()) {
-            g_threads.fetch_sub(1);
+            if (lastOne) g_threads.fetch_sub(1);
             return nullptr;
         }
         job = g_queue.front();
@@ -76,16 +81,37 @@ CPageJob* NextJob() {
     return job;
 }
 
-// A worker thread: takes pages until the queue is empty, then ends. A page
-// is counted finished only once the worker knows whether it goes on, so
-// that after the last page nothing of the module's code is left to run but
-// the return.
-void RunWorker() {
-    CPageJob* job = NextJob();
+// Indexes job and the pages queued meanwhile, up to kBatchPages, as one
+// durable batch (store/durable_batch.h): their bucket headers reach the disk
+// in one sync round after the last of them. A round that fails makes every
+// page of the batch that was saved a page not saved. How many pages it took.
+int IndexBatch(CPageJob* job) {
+    int pages = 0;
+    int saved = 0;
+    std::optional<CDurableBatch> batch;
+    if (g_pageStore) batch.emplace(*g_pageStore);
     while (job) {
-        IndexCounted(job);
-        job = NextJob();
-        PageFinished();
+        saved += IndexCounted(job) ? 1 : 0;
+        job = ++pages < kBatchPages ? NextJob(false) : nullptr;
+    }
+    if (batch && !batch->Commit() && saved > 0) {
+        LogError("Not stored: %d page%s could not be brought to the disk", saved,
+                 saved == 1 ? "" : "s");
+        for (int i = 0; i < saved; ++i) CountPageRecordNotSaved();
+    }
+    return pages;
+}
+
+// A worker thread: takes batches of pages until the queue is empty, then
+// ends. A batch is counted finished only once the worker knows whether it
+// goes on, so that after the last page nothing of the module's code is left
+// to run but the return.
+void RunWorker() {
+    CPageJob* job = NextJob(true);
+    while (job) {
+        const int pages = IndexBatch(job);
+        job = NextJob(true);
+        PagesFinished(pages);
     }
 }
 
@@ -115,8 +141,7 @@ void StartIndexing(CPageJob* job) {
     g_queue.pop_back();
     lock.unlock();
     LogError("No indexing thread could be started; the page is indexed at once");
-    IndexCounted(job);
-    PageFinished();
+    PagesFinished(IndexBatch(job));
 }
 
 namespace {
@@ -132,8 +157,8 @@ std::vector<uint32_t> KeysByNumber(const CDictionary& dictionary) {
 
 }  // namespace
 
-void IndexPage(const CPageJob* job) {
-    if (!job || !g_pageStore) return;
+bool IndexPage(const CPageJob* job) {
+    if (!job || !g_pageStore) return false;
     const std::string address = Utf16ToAnsi(job->m_pageAddress);
     // A page-name file keeps no more of an address: a longer one would come
     // back cut, the same as another with its beginning, and could never be
@@ -143,15 +168,13 @@ void IndexPage(const CPageJob* job) {
             "Not stored: the page's address is %zu bytes long, more than the %zu kept (%.80s...)",
             address.size(), kLongestPageAddress, address.c_str());
         CountPageRecordNotSaved();
-        return;
+        return false;
     }
     CPageRecord record(*g_pageStore, address.c_str(), "w");
     CDictionary* dictionary = record.Dictionary();
     const PageMask mask = record.Mask();
-    if (!dictionary || !mask.Any()) {  // no mask: the page has no place to take words
-        record.Save();
-        return;
-    }
+    if (!dictionary || !mask.Any())  // no mask: the page has no place to take words
+        return record.Save();
     PageTitle title;
     title.maskNumber = static_cast<uint16_t>(mask.Lowest());
     title.pageKey = record.PageKey();
@@ -168,9 +191,10 @@ void IndexPage(const CPageJob* job) {
     const std::vector<uint32_t> keys = KeysByNumber(*dictionary);
     // The title only once its page is stored: a page without its title shows
     // its address, a title without its page is never written.
-    if (record.Save())
-        StoreTitle(TitleFileOf(record.PageNameFile()), title,
-                   [&](uint16_t number, uint32_t key) { return keys[number] == key; });
+    if (!record.Save()) return false;
+    StoreTitle(TitleFileOf(record.PageNameFile()), title,
+               [&](uint16_t number, uint32_t key) { return keys[number] == key; });
+    return true;
 }
 
 int RunningIndexWorkers() { return g_pagesInWork.load(); }

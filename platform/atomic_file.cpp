@@ -81,11 +81,12 @@ int ReplaceFileContents(const std::string& path, const std::string& tempPath,
         files.Remove(tempPath);
         return result;
     }
-    // Make the rename itself durable. A failure here does not undo the
-    // replacement, which is already visible to every reader.
+    // The rename itself reaches the disk only with its folder. A failure
+    // here does not undo the replacement, which every reader already sees,
+    // but it is not known to survive a power loss: it is a failed write.
     platform::CFile folder;
-    if (folder.Open(ParentFolder(path), platform::OpenMode::kFolder) == 0) folder.Sync();
-    return 0;
+    result = folder.Open(ParentFolder(path), platform::OpenMode::kFolder);
+    return result != 0 ? result : folder.Sync();
 }
 
 int MakeFolders(const std::string& path, unsigned mode) {

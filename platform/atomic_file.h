@@ -24,7 +24,9 @@ int ReadWholeFile(const std::string& path, std::string* out, size_t maxBytes);
 
 // Writes data to tempPath (made anew with mode 0600, never through a link), flushes it to
 // disk, renames it over path and flushes the folder. On failure path is left
-// as it was and tempPath is removed. REQUIRES: the caller holds the file's
+// as it was and tempPath is removed, except when only the folder's flush
+// failed: then path holds data, but is not known to survive a power loss,
+// and the errno value is returned all the same. REQUIRES: the caller holds the file's
 // CFileLock, so no other writer uses tempPath at the same time.
 int ReplaceFileContents(const std::string& path, const std::string& tempPath,
                         std::string_view data);

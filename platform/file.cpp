@@ -2,6 +2,8 @@
 #include "platform/file.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace platform {
@@ -53,7 +55,18 @@ int CFile::WriteAt(int64_t offset, const void* data, size_t size) const {
     return 0;
 }
 
-int CFile::Sync() const { return m_handle < 0 ? EBADF : FileSystem().Sync(m_handle); }
+int CFile::Sync() const {
+    if (m_handle < 0) return EBADF;
+    return SyncsSkipped() ? 0 : FileSystem().Sync(m_handle);
+}
+
+bool SyncsSkipped() {
+    static const bool skipped = [] {
+        const char* value = std::getenv("PATHMERE_NO_SYNC");
+        return value != nullptr && std::strcmp(value, "1") == 0;
+    }();
+    return skipped;
+}
 
 int CFile::Truncate(int64_t length) const {
     return m_handle < 0 ? EBADF : FileSystem().Truncate(m_handle, length);

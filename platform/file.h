@@ -32,6 +32,8 @@ class CFile {
     int ReadAt(int64_t offset, void* data, size_t size, size_t* got) const;
     // Writes all size bytes at offset; 0 or the errno value.
     int WriteAt(int64_t offset, const void* data, size_t size) const;
+    // Brings the file's bytes (and its length) to the disk; 0 at once when
+    // syncs are skipped (SyncsSkipped).
     int Sync() const;
     int Truncate(int64_t length) const;
     int SetPermissions(uint32_t permissions) const;
@@ -40,5 +42,10 @@ class CFile {
   private:
     int m_handle = -1;
 };
+
+// True when the environment sets PATHMERE_NO_SYNC=1: nothing is synced, so
+// that a benchmark can measure what syncing costs. A power loss may then
+// lose or damage what was written; no user should set it. Read once.
+bool SyncsSkipped();
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include "store/body_store.h"
 #include "store/bucket_format.h"
 #include "store/bucket_write_log.h"
+#include "store/durable_batch.h"
 #include "store/kept_directories.h"
 #include "store/kept_files.h"
 
@@ -92,11 +93,52 @@ CStoreBucket::CStoreBucket(CBodyStore& store, uint32_t bucketNumber)
         m_loadStatus = kStatusNoFile;
         return;
     }
+    if (TakeWaitingState()) return;
     OpenFile();
     Load();
 }
 
-CStoreBucket::~CStoreBucket() { CloseFile(); }
+CStoreBucket::~CStoreBucket() {
+    if (m_headerWaits && LeaveWaitingState()) return;
+    CloseFile();
+}
+
+// The state a bucket of this file left in this thread's batch, with its
+// header still to write: the file is as that bucket left it.
+bool CStoreBucket::TakeWaitingState() {
+    CDurableBatch* batch = CDurableBatch::OpenFor(m_store);
+    WaitingBucket state;
+    if (!batch || !batch->Take(m_bucketNumber, &state)) return false;
+    m_file = std::move(state.file);
+    Adopt(std::move(state.directory));
+    m_committed = std::move(state.committed);
+    m_loadedStamp = state.loadedStamp;
+    m_loadedSaveCounter = state.loadedSaveCounter;
+    m_writeLogged = state.writeLogged;
+    m_writeFailed = state.writeFailed;
+    m_wrote = true;
+    m_headerWaits = true;
+    return true;
+}
+
+// Hands the file and its state to the batch, whose sync round writes the
+// header. False while the batch commits (the header could not be written:
+// the state is given up and the file keeps the header it has).
+bool CStoreBucket::LeaveWaitingState() {
+    CDurableBatch* batch = CDurableBatch::OpenFor(m_store);
+    if (!batch || !batch->KeepsHeadersBack() || !m_extents || !m_file.IsOpen()) return false;
+    WaitingBucket state;
+    state.file = std::move(m_file);
+    state.directory = {std::move(m_keys), std::move(*m_extents), m_directoryExtent,
+                       m_reservedOffset,  m_reservedSize,        m_saveCounter};
+    state.committed = std::move(m_committed);
+    state.loadedStamp = m_loadedStamp;
+    state.loadedSaveCounter = m_loadedSaveCounter;
+    state.writeLogged = m_writeLogged;
+    state.writeFailed = m_writeFailed;
+    batch->Leave(m_bucketNumber, std::move(state));
+    return true;
+}
 
 // Opens the file for reading and updating, creating it (mode 0600) when
 // missing; a link or anything but a regular file is refused, so that a link
@@ -150,7 +192,9 @@ bool CStoreBucket::WriteAt(int64_t offset, const void* data, size_t size) {
     m_writeLogged = true;
     BucketWriteLog().Writes(m_path, offset, static_cast<int64_t>(size));
     m_wrote = true;
-    return m_file.WriteAt(offset, data, size) == 0;
+    if (m_file.WriteAt(offset, data, size) == 0) return true;
+    m_writeFailed = true;
+    return false;
 }
 
 void CStoreBucket::NoteReadFailure(const std::string& reason) {
@@ -229,17 +273,21 @@ bool CStoreBucket::TakeKeptDirectory(const platform::FileStamp& stamp,
                                      const CKeptDirectories::RawHeader& header) {
     LoadedDirectory loaded;
     if (!KeptDirectories().Find(m_path, stamp, header, &loaded)) return false;
-    m_keys = std::move(loaded.keys);
     m_committed = loaded.extents;
+    Adopt(std::move(loaded));
+    m_loadedStamp = stamp;
+    m_loadedSaveCounter = m_saveCounter;
+    return true;
+}
+
+void CStoreBucket::Adopt(LoadedDirectory&& loaded) {
+    m_keys = std::move(loaded.keys);
     m_extents = std::move(loaded.extents);
     m_directoryExtent = loaded.directory;
     m_reservedOffset = loaded.reservedOffset;
     m_reservedSize = loaded.reservedSize;
     m_saveCounter = loaded.saveCounter;
     m_loadStatus = kStatusOk;
-    m_loadedStamp = stamp;
-    m_loadedSaveCounter = m_saveCounter;
-    return true;
 }
 
 // Decodes the header's got bytes in raw, then reads the directory.
@@ -347,7 +395,9 @@ uint32_t CStoreBucket::Reset() {
     m_reservedSize = 0;
     m_saveCounter = BucketHeader::kFreshSaveCounter;
     for (StoreKeyRecord& record : m_keys) record.extent.reset();  // their ranges are gone
-    if (!WriteDirectory() || !WriteHeader()) {
+    // The header goes at once, even in a batch: a file is never left
+    // without one, whatever ends the batch.
+    if (!WriteDirectory() || !WriteHeaderNow()) {
         m_extents.reset();
         return kStatusWriteFailed;
     }
@@ -388,7 +438,10 @@ bool CStoreBucket::WriteDirectory() {
     }
     DirectoryRecord::EncodeEndMarker(buffer.data() + used);
     used += DirectoryRecord::kEndMarkerLength;
-    if (used > static_cast<size_t>(kMaxFileOffset)) return false;
+    if (used > static_cast<size_t>(kMaxFileOffset)) {
+        m_writeFailed = true;
+        return false;
+    }
 
     if (m_directoryExtent) ReleaseExtent(*m_directoryExtent);
     m_directoryExtent.reset();
@@ -399,6 +452,33 @@ bool CStoreBucket::WriteDirectory() {
 }
 
 bool CStoreBucket::WriteHeader() {
+    if (const CDurableBatch* batch = CDurableBatch::OpenFor(m_store);
+        batch && batch->KeepsHeadersBack()) {
+        m_headerWaits = true;
+        return true;
+    }
+    return WriteHeaderNow();
+}
+
+// A header never names what a failed write of the batch left half done.
+bool CStoreBucket::WriteWaitingHeader() {
+    if (!m_headerWaits) return true;
+    return !m_writeFailed && WriteHeaderNow();
+}
+
+bool CStoreBucket::SyncFile() {
+    if (const int error = m_file.Sync(); error != 0) {
+        LogError("Unable to sync store file %s: %s", m_path.c_str(),
+                 platform::ErrorText(error).c_str());
+        return false;
+    }
+    return true;
+}
+
+// The bytes the header will name reach the disk before it, and the header
+// before the write counts as done.
+bool CStoreBucket::WriteHeaderNow() {
+    if (!SyncFile()) return false;
     BucketHeader header;
     header.saveCounter = ++m_saveCounter;
     if (m_directoryExtent) {
@@ -409,7 +489,8 @@ bool CStoreBucket::WriteHeader() {
     header.reservedSize = m_reservedSize;
     uint8_t raw[BucketHeader::kEncodedLength];
     header.EncodeTo(raw);
-    if (!WriteAt(0, raw, sizeof raw)) return false;
+    if (!WriteAt(0, raw, sizeof raw) || !SyncFile()) return false;
+    m_headerWaits = false;
     m_committed = *m_extents;
     GiveBackFreeTail();
     return true;
@@ -443,8 +524,11 @@ int32_t CStoreBucket::Allocate(const void* data, int32_t size) {
         if (int64_t{extent.offset} - candidate >= size) break;
         candidate = int64_t{extent.offset} + extent.size;
     }
-    if (!IsSound(candidate, size) || !WriteAt(candidate, data, static_cast<size_t>(size)))
+    if (!IsSound(candidate, size)) {
+        m_writeFailed = true;
         return -1;
+    }
+    if (!WriteAt(candidate, data, static_cast<size_t>(size))) return -1;
     m_extents->push_back({static_cast<int32_t>(candidate), size});
     return static_cast<int32_t>(candidate);
 }

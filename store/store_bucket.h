@@ -34,6 +34,12 @@
 // Reads and writes are positioned (platform/file.h) on the one open file:
 // nothing is buffered, so a read sees every byte written before it.
 //
+// Before a header is written the file is synced, and after it the file is
+// synced again: a header on disk never names bytes that a power loss could
+// take away, and a write counts as done only once its header is on disk. A
+// failed sync is a failed write. Inside a batch (store/durable_batch.h) the
+// header waits for the batch's one sync round instead.
+//
 // Status words: low 16 bits 1 for success, 0 for failure; high 16 bits a code
 // (kStatusEntryWritten, kStatusWrongVersion, kStatusNoFile, and this
 // implementation's kStatusDamaged, kStatusKeyTooLong, kStatusWriteFailed,
@@ -69,6 +75,8 @@ struct StoreKeyRecord {
     std::string key;
     std::optional<StoreExtent> extent;
 };
+
+struct LoadedDirectory;
 
 constexpr uint32_t kStatusOk = 1;
 constexpr uint32_t kStatusEntryWritten = (2004u << 16) | 1u;
@@ -141,6 +149,10 @@ class CStoreBucket {
     // Writes the directory, then the header. Does nothing (false) when not
     // loaded; false when the file refused a write.
     bool Save();
+    // Writes a header that waits for the batch's sync round (see
+    // store/durable_batch.h): syncs the file, writes the header and syncs it.
+    // True when no header waits.
+    bool WriteWaitingHeader();
     // Drops every key and initialises the file as a new one (the repair of a
     // file that cannot be loaded; refused with kStatusReadFailed when the
     // file could not be read). A status word, as for a load.
@@ -170,11 +182,20 @@ class CStoreBucket {
     bool TakeKeptDirectory(const platform::FileStamp& stamp,
                            const std::array<uint8_t, BucketHeader::kEncodedLength>& header);
     void LoadFile(const uint8_t* raw, size_t got);
+    // Takes a sound file's keys and ranges as the bucket's own.
+    void Adopt(LoadedDirectory&& loaded);
     bool LoadDirectory(const StoreExtent& directory, std::list<StoreKeyRecord>* keys,
                        std::vector<StoreExtent>* extents);
     uint32_t Reset();
     bool WriteDirectory();
+    // The header naming the ranges in use: kept back while this thread's
+    // batch of the store is open, else written at once (WriteHeaderNow).
     bool WriteHeader();
+    bool WriteHeaderNow();
+    // Brings the file's bytes to the disk; false (logged) when it fails.
+    bool SyncFile();
+    bool TakeWaitingState();
+    bool LeaveWaitingState();
     // First fit from byte 34 over the extents sorted by offset; writes the
     // bytes there. The offset, or -1 when nothing could be written.
     int32_t Allocate(const void* data, int32_t size);
@@ -211,10 +232,12 @@ class CStoreBucket {
     std::optional<platform::FileStamp> m_takenStamp;
     uint16_t m_loadedSaveCounter = 0;
     uint32_t m_loadStatus = 0;
-    bool m_wrote = false;       // some write reached the file (or was tried)
-    bool m_readFailed = false;  // some read failed (logged once)
-    bool m_readOnly = false;    // opened for reading only: nothing is written
-    int m_openError = 0;        // errno of the first failed open (logged once)
+    bool m_wrote = false;        // some write reached the file (or was tried)
+    bool m_readFailed = false;   // some read failed (logged once)
+    bool m_readOnly = false;     // opened for reading only: nothing is written
+    bool m_headerWaits = false;  // the header waits for the batch's sync round
+    bool m_writeFailed = false;  // a write failed: a waiting header is never written
+    int m_openError = 0;         // errno of the first failed open (logged once)
 
     // Writes noted in BucketWriteLog() since the file's last noted state.
     bool m_writeLogged = false;

@@ -28,22 +28,20 @@ namespace fs = std::filesystem;
 namespace {
 
 // Pages handed to indexing before the import waits for the worker threads.
-// Reading overlaps indexing anyway (the read-ahead's thread), and indexing
-// takes the store mutex page after page, so more pages in flight only hold
-// more memory: with 8 the import of the 6,123 documentation pages took the
-// same time and peaked 1 to 2 MB higher, while the largest page was parsed.
-constexpr size_t kPagesInFlight = 1;
+// The module writes the pages queued together as one batch, brought to the
+// disk in one round of syncs (the worker queue holds a few, so the batches
+// stay small); a wait ends the batch. Reading overlaps indexing anyway (the
+// read-ahead's thread).
+constexpr size_t kPagesPerWait = 64;
 // Pages read ahead of the one being captured: enough to keep the reading
 // thread busy while indexing waits, few enough that only a few parsed pages
 // are held at once.
 constexpr size_t kPagesReadAhead = 2;
-// A page file this large is read alone, once the pages before it are indexed
-// (the caller waits for each page's indexing before taking the next): its
-// parser tree takes about ten times its size, the peak of an import's memory.
+// A page file this large is read alone and indexed alone: the pages before
+// it are waited for before it is read, and it is waited for before the
+// next. Its parser tree takes about ten times its size, the peak of an
+// import's memory.
 constexpr uint64_t kReadAloneFrom = 1 << 20;
-static_assert(kPagesInFlight == 1,
-              "a page read alone, and the count of pages not stored, count on the indexing "
-              "before the next page being done");
 
 bool LooksLikeAddress(const std::string& address) {
     size_t colon = address.find(':');
@@ -321,12 +319,29 @@ int RunImport(CCommandContext& context) {
     if (!StartCapturer(context, *module, capturer, &status)) return status;
 
     auto start = std::chrono::steady_clock::now();
-    // Each page is indexed before the next is taken, so a rise of the
-    // module's count of pages not saved belongs to that one page, however
-    // many of its writes failed.
+    // Pages are handed over in groups and waited for once per group: the
+    // module writes the pages queued together in one batch, brought to the
+    // disk in one round of syncs. The rise of its count of pages not saved
+    // over a group is how many of that group's pages were not stored
+    // (counted once each, however many of their writes failed).
     int32_t notSaved = module->WaitForIndexing();
     size_t imported = 0, notStored = 0, skipped = 0, done = 0;
     uint64_t bytesImported = 0;
+    size_t handedOver = 0;
+    uint64_t bytesHandedOver = 0;
+    auto settle = [&] {
+        if (handedOver == 0) return;
+        const int32_t notSavedNow = module->WaitForIndexing();
+        const size_t failed =
+            std::min(handedOver, static_cast<size_t>(std::max(notSavedNow - notSaved, 0)));
+        notStored += failed;
+        imported += handedOver - failed;
+        // Which pages of the group failed is not known: their share of its bytes.
+        bytesImported += bytesHandedOver * (handedOver - failed) / handedOver;
+        notSaved = notSavedNow;
+        handedOver = 0;
+        bytesHandedOver = 0;
+    };
     bool interrupted = false;
     {
         platform::CInterruptCatcher interrupt;
@@ -375,20 +390,17 @@ int RunImport(CCommandContext& context) {
             } else if (!capturer.Capture(std::move(read.page))) {
                 skip(read.file, "the browser helper object did not take the page");
             } else {
-                const int32_t notSavedNow = module->WaitForIndexing();
-                if (notSavedNow != notSaved) {
-                    ++notStored;
-                } else {
-                    ++imported;
-                    bytesImported += read.bytes;
-                }
-                notSaved = notSavedNow;
+                ++handedOver;
+                bytesHandedOver += read.bytes;
+                if (handedOver >= kPagesPerWait || read.bytes >= kReadAloneFrom) settle();
             }
             ++done;
             if (!quiet) progress.Update(done);
             // Ctrl-C stops the import here, between pages.
             interrupted = interrupt.Interrupted();
+            if (!interrupted && pages.NextReadAlone()) settle();
         }
+        settle();
         capturer.Finish();
         if (!quiet && !interrupted) progress.Update(done);
         if (interrupted) {

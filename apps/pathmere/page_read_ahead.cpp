@@ -55,6 +55,16 @@ void CPageReadAhead::Run() {
     }
 }
 
+bool CPageReadAhead::NextReadAlone() {
+    std::string file;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_taken == m_files.size() || !m_ready.empty()) return false;
+        file = m_files[m_taken];
+    }
+    return IsLarge(file);
+}
+
 bool CPageReadAhead::Next(ReadPage* page) {
     std::unique_lock<std::mutex> lock(m_lock);
     if (m_taken == m_files.size()) return false;

@@ -46,6 +46,10 @@ class CPageReadAhead {
 
     // The next file's page, in order; false after the last.
     bool Next(ReadPage* page);
+    // Whether the page Next gives next is still to be read alone: a caller
+    // that wants nothing else in memory during its parse finishes the pages
+    // before it first.
+    bool NextReadAlone();
 
   private:
     void Run();

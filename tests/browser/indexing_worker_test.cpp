@@ -177,9 +177,10 @@ TEST_F(IndexingWorkerTest, ManyPagesRunOnABoundedNumberOfThreads) {
         StartIndexing(MakeJob("http://crowd.example/" + std::to_string(i),
                               {"crowd", LetterWord("own", static_cast<uint64_t>(i))}));
         most = std::max(most, ThreadsOfProcess());
-        // The queue, a page in work on each worker and the one each has just
-        // finished (counted off once the worker has its next).
-        EXPECT_LE(RunningIndexWorkers(), static_cast<int>(kQueuedPages) + 2 * kIndexingThreads);
+        // The queue, a batch in work on each worker and the page each has
+        // taken next (a batch is counted off once the worker has its next).
+        EXPECT_LE(RunningIndexWorkers(),
+                  static_cast<int>(kQueuedPages) + kIndexingThreads * (kBatchPages + 1));
     }
     WaitForIndexWorkers();
     EXPECT_LE(most, before + kIndexingThreads);

@@ -21,11 +21,9 @@
 #include "search/store_check.h"
 #include "services/error_log.h"
 #include "store/damaged_records.h"
-#include "store/kept_directories.h"
-#include "store/kept_files.h"
-#include "store/kept_page_names.h"
 #include "store/page_record.h"
 #include "support/address_words.h"
+#include "support/forget_kept_files.h"
 #include "support/page_store_fixture.h"
 
 namespace {
@@ -52,14 +50,6 @@ const FaultFamily kFamilies[] = {
     {FaultKind::kShortRead, {FileCall::kRead}, "cut short"},
     {FaultKind::kVanished, {FileCall::kList}, "files gone after"},
 };
-
-// Every run starts with nothing kept open or read before, so that each one
-// makes the same calls.
-void ForgetKeptFiles() {
-    KeptFiles().Clear();
-    KeptDirectories().Clear();
-    KeptPageNames().Clear();
-}
 
 std::string WordOf(int n) {
     std::string word = "w";
