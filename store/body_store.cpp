@@ -121,7 +121,13 @@ void CBodyStore::ForEach(EntryCallback callback, void* context, const StorePosit
 }
 
 void CBodyStore::ForgetPage(const char* pageAddress) {
-    CPageRecord record(*this, pageAddress, "w");
+    // A page that is not stored is not written in to be forgotten: that left
+    // its name behind, and an empty address a name line no page has.
+    if (pageAddress == nullptr || *pageAddress == '\0') return;
+    CPageRecord record(*this, pageAddress, "ws");
+    // A bucket that could not be looked through goes on to the save, which
+    // fails and counts the forget as not done.
+    if (!record.Found() && record.LookedThrough()) return;
     CDictionary* dictionary = record.Dictionary();
     const bool removed = dictionary && dictionary->masks.RemovePageKey(record.PageKey(), true);
     const int number = record.Mask().Any() ? record.Mask().Lowest() : -1;

@@ -28,6 +28,7 @@ std::atomic<int32_t> g_recordsNotSaved{0};
 CPageRecord::CPageRecord(CBodyStore& store, const char* pageAddress, const char* mode)
     : m_pageAddress(pageAddress ? pageAddress : ""),
       m_writeMode(mode != nullptr && std::strchr(mode, 'w') != nullptr),
+      m_storedOnly(mode != nullptr && std::strchr(mode, 's') != nullptr),
       m_dictionary(std::make_unique<CDictionary>()) {
     const double t0 = MillisecondsNow();
     m_bucket = std::make_unique<CStoreBucket>(store, store.BucketOf(m_pageAddress.c_str()));
@@ -45,11 +46,14 @@ CPageRecord::CPageRecord(CBodyStore& store, const char* pageAddress, const char*
         // Nothing is chosen: below, the record gives up.
     } else if (!m_foundGroup.empty() && LoadFoundGroup()) {
         m_group = m_foundGroup;
+        m_found = true;
         // A page found without its name gets it back, so that no other
         // address of its key can take its entry.
         if (m_nameMissing && m_writeMode && m_pageMask.Any())
             m_nameNotWritten = !CPageNameFile(PageNameFile())
                                     .WriteName(m_pageMask.Lowest(), m_pageAddress.c_str());
+    } else if (m_storedOnly) {
+        // A page not stored is not added: no dictionary, no name written.
     } else if (!TakeCandidate() && !BucketUnreadable()) {
         StartNewGroup();
     }
@@ -78,6 +82,8 @@ CPageRecord::~CPageRecord() {
 bool CPageRecord::BucketUnreadable() const {
     return m_bucket->ReadFailed() || m_bucket->LoadStatus() == kStatusNoFile;
 }
+
+bool CPageRecord::LookedThrough() const { return m_bucket->HoldsLock() && !BucketUnreadable(); }
 
 uint32_t CPageRecord::BucketNumber() const { return m_bucket->Number(); }
 

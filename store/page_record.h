@@ -48,7 +48,9 @@ class CPageRecord {
   public:
     // Finds or makes the page's dictionary in store (the page store).
     // pageAddress: the page's 8-bit address (null counts as ""); mode: "w"
-    // (a mode without "w" reads only: Save() stores nothing).
+    // (a mode without "w" reads only: Save() stores nothing), and "s" for a
+    // page already stored only: a page not found is not added (no dictionary
+    // is chosen and no name written; Found() is false).
     CPageRecord(CBodyStore& store, const char* pageAddress, const char* mode);
     // Releases the bucket and with it the store mutex, then frees the
     // dictionary (written by Save() or not). Writes nothing.
@@ -58,6 +60,11 @@ class CPageRecord {
 
     // The page's dictionary (owned by the record), or null after Save().
     CDictionary* Dictionary() { return m_dictionary.get(); }
+    // Whether the page was found in the store, its dictionary read whole.
+    bool Found() const { return m_found; }
+    // Whether the bucket could be looked through (the store mutex held, the
+    // file read): when not, a page not found may still be stored.
+    bool LookedThrough() const;
     // The single bit of the page's mask number; empty until it has one.
     const PageMask& Mask() const { return m_pageMask; }
     // The key of the dictionary's pages record ("u<N>"), once one is chosen.
@@ -97,6 +104,8 @@ class CPageRecord {
 
     const std::string m_pageAddress;
     const bool m_writeMode;
+    const bool m_storedOnly;  // mode "s": a page not found is not added
+    bool m_found = false;
     uint32_t m_pageKey = kNoPageKey;
     std::string m_group;  // the chosen dictionary's pages record key
     std::unique_ptr<CStoreBucket> m_bucket;

@@ -193,11 +193,19 @@ TEST_F(FaultInjection, StoringAPage) {
 }
 
 TEST_F(FaultInjection, ForgettingAPage) {
-    // Pages that may be forgotten, beside the ones kept.
-    for (int i = 0; i < 60; ++i)
+    // Pages that may be forgotten, beside the ones kept: each family forgets
+    // pages of its own (a page already forgotten writes nothing), the last
+    // of its share in the counting run.
+    constexpr int kShare = 50;
+    for (int i = 0; i < kShare * static_cast<int>(std::size(kFamilies)); ++i)
         ASSERT_TRUE(StorePage(AddressOf("gone" + std::to_string(i)), {"gone"}));
+    int first = 0;
     for (const FaultFamily& family : kFamilies) {
-        auto gone = [](int n) { return AddressOf("gone" + std::to_string(n < 0 ? 59 : n % 59)); };
+        auto gone = [first](int n) {
+            return AddressOf("gone" +
+                             std::to_string(first + (n < 0 ? kShare - 1 : n % (kShare - 1))));
+        };
+        first += kShare;
         const int points = EachFault(
             family,
             [&](int n) {

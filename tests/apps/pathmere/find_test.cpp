@@ -81,6 +81,27 @@ TEST(CliFind, ForgetRemovesThePageFoundLast) {
     EXPECT_EQ(box.Run({"all", "river"}).OutLines().size(), 2u);
 }
 
+// Forget with nothing to forget writes nothing: after a search that found no
+// page, and again after the page found last was forgotten and nothing came
+// next. The store stays sound (no name is written for a page not stored).
+TEST(CliFind, ForgetWithNothingToForgetWritesNothing) {
+    CliSandbox box;
+    ASSERT_NO_FATAL_FAILURE(CaptureLondonPages(box));
+    const size_t pages = box.Run({"all", "london"}).OutLines().size();
+    ASSERT_EQ(box.Run({"next", "paris"}).status, 1);
+    EXPECT_EQ(box.Run({"forget", "paris"}).status, 1);
+    CliRun sound = box.Run({"check"});
+    EXPECT_EQ(sound.status, 0) << sound.out << sound.err;
+
+    ASSERT_EQ(box.Run({"next", "tower"}).out, "https://london.example/tower\n");
+    box.Run({"forget", "tower"});  // forgets the tower; no other page follows
+    ASSERT_EQ(box.Run({"all", "tower"}).status, 1);
+    box.Run({"forget", "tower"});  // the page found last: none
+    sound = box.Run({"check"});
+    EXPECT_EQ(sound.status, 0) << sound.out << sound.err;
+    EXPECT_EQ(box.Run({"all", "london"}).OutLines().size(), pages - 1);
+}
+
 // On a terminal, forget shows the page it would remove and removes it only
 // when the user answers y; --yes does not ask.
 TEST(CliFind, ForgetOnATerminalAsksFirst) {
