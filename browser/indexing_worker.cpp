@@ -2,6 +2,7 @@
 // queue of pages, and the count of pages in work. See indexing_worker.h.
 #include "browser/indexing_worker.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <ctime>
@@ -41,6 +42,11 @@ std::mutex g_queueLock;
 std::condition_variable g_room;  // the queue has room for one more page
 std::deque<CPageJob*> g_queue;   // guarded by g_queueLock
 std::atomic<int> g_threads{0};   // changed under g_queueLock
+// The pool's threads, joined once they have ended (a process that exits
+// while a worker is still leaving its thread leaves that thread half gone,
+// which sanitizers' exit checks trip over). Guarded by g_queueLock.
+std::vector<std::thread> g_workers;
+std::vector<std::thread::id> g_ended;  // workers past their last step
 
 // A page whose indexing failed outside the store (no memory) is counted as
 // not saved, as the store counts its own failures. Deletes the job. True
@@ -71,7 +77,10 @@ CPageJob* NextJob(bool lastOne) {
     {
         std::lock_guard<std::mutex> lock(g_queueLock);
         if (g_queue.empty()) {
-            if (lastOne) g_threads.fetch_sub(1);
+            if (lastOne) {
+                g_threads.fetch_sub(1);
+                g_ended.push_back(std::this_thread::get_id());
+            }
             return nullptr;
         }
         job = g_queue.front();
@@ -115,6 +124,20 @@ void RunWorker() {
     }
 }
 
+// Joins the workers that have ended. A worker that has ended takes
+// g_queueLock no more, so the caller may hold it.
+void JoinEndedWorkers() {
+    for (auto it = g_workers.begin(); it != g_workers.end();) {
+        if (std::find(g_ended.begin(), g_ended.end(), it->get_id()) == g_ended.end()) {
+            ++it;
+            continue;
+        }
+        std::erase(g_ended, it->get_id());
+        it->join();
+        it = g_workers.erase(it);
+    }
+}
+
 }  // namespace
 
 void StartIndexing(CPageJob* job) {
@@ -131,7 +154,8 @@ void StartIndexing(CPageJob* job) {
     g_queue.push_back(job);
     if (g_threads.load() >= kIndexingThreads) return;
     try {
-        std::thread(RunWorker).detach();
+        JoinEndedWorkers();
+        g_workers.emplace_back(RunWorker);
         g_threads.fetch_add(1);
         return;
     } catch (const std::exception&) {  // std::system_error: no thread now
@@ -202,6 +226,12 @@ int RunningIndexWorkers() { return g_pagesInWork.load(); }
 int IndexingThreads() { return g_threads.load(); }
 
 void WaitForIndexWorkers() {
-    std::unique_lock<std::mutex> lock(g_idleLock);
-    g_idle.wait(lock, [] { return g_pagesInWork.load() == 0; });
+    {
+        std::unique_lock<std::mutex> lock(g_idleLock);
+        g_idle.wait(lock, [] { return g_pagesInWork.load() == 0; });
+    }
+    // Every worker of those pages has ended its last step: its thread is
+    // gone once this returns.
+    std::lock_guard<std::mutex> lock(g_queueLock);
+    JoinEndedWorkers();
 }
