@@ -44,8 +44,9 @@ std::deque<CPageJob*> g_queue;   // guarded by g_queueLock
 std::atomic<int> g_threads{0};   // changed under g_queueLock
 // The pool's threads, joined once they have ended (a process that exits
 // while a worker is still leaving its thread leaves that thread half gone,
-// which sanitizers' exit checks trip over). Guarded by g_queueLock.
-std::vector<std::thread> g_workers;
+// which sanitizers' exit checks trip over). Guarded by g_queueLock. Never
+// destroyed: a thread not joined at exit must not end the process.
+std::vector<std::thread>& g_workers = *new std::vector<std::thread>;
 std::vector<std::thread::id> g_ended;  // workers past their last step
 
 // A page whose indexing failed outside the store (no memory) is counted as
@@ -132,10 +133,12 @@ void JoinEndedWorkers() {
             ++it;
             continue;
         }
-        std::erase(g_ended, it->get_id());
         it->join();
         it = g_workers.erase(it);
     }
+    // What is left names no thread of the pool (a worker joined by
+    // WaitForIndexWorkers): cleared before a new thread can take its id.
+    g_ended.clear();
 }
 
 }  // namespace
@@ -230,8 +233,15 @@ void WaitForIndexWorkers() {
         std::unique_lock<std::mutex> lock(g_idleLock);
         g_idle.wait(lock, [] { return g_pagesInWork.load() == 0; });
     }
-    // Every worker of those pages has ended its last step: its thread is
-    // gone once this returns.
-    std::lock_guard<std::mutex> lock(g_queueLock);
-    JoinEndedWorkers();
+    // With no page in work, every worker is at or past its last step (one
+    // just started may still have to find the queue empty): each is joined,
+    // outside the lock it takes for that step, so its thread is gone once
+    // this returns.
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> lock(g_queueLock);
+        workers.swap(g_workers);
+        g_ended.clear();
+    }
+    for (std::thread& worker : workers) worker.join();
 }
