@@ -22,6 +22,7 @@
 #include "services/error_log.h"
 #include "services/settings.h"
 #include "store/body_store.h"
+#include "store/bucket_compaction.h"
 #include "store/damaged_records.h"
 #include "store/page_record.h"
 #include "store/process_stores.h"
@@ -134,6 +135,12 @@ size_t PathmereSearchBoxText(const char* utf8, size_t length, char* buffer, size
 int32_t PathmereWaitForIndexing() {
     WaitForIndexWorkers();
     return PageRecordsNotSaved();
+}
+
+int32_t PathmereCompactStore() {
+    if (!g_pageStore) return -1;
+    WaitForIndexWorkers();
+    return CompactStoreAtRest(*g_pageStore);
 }
 
 int32_t PathmereCheckStore(PathmereProblemReport report, void* context, int32_t* files,

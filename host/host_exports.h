@@ -72,6 +72,12 @@ PATHMERE_EXPORT size_t PathmereSearchBoxText(const char* utf8, size_t length, ch
 // was loaded: a program compares the number before and after its work.
 PATHMERE_EXPORT int32_t PathmereWaitForIndexing();
 
+// Waits for indexing, then compacts the page store's bucket files whose free
+// ranges exceed an eighth of the file (store/bucket_compaction.h): the end
+// of a run of writes, such as an import. The number of files compacted, or
+// -1 when the module has no context.
+PATHMERE_EXPORT int32_t PathmereCompactStore();
+
 // Checks every file of the page store and the term store without changing
 // any (bucket headers and directories, the pages and words records, the page
 // names, the search-term record), under the store mutex. Calls report (when

@@ -13,6 +13,7 @@
 #include "services/settings.h"
 #include "services/statistics.h"
 #include "store/body_store.h"
+#include "store/compaction_count.h"
 #include "store/group_keys.h"
 #include "store/group_records.h"
 #include "store/group_trust.h"
@@ -155,6 +156,11 @@ void AppendStorageLine(std::string& html, int32_t storageBytes, int32_t storedPa
     AppendFormat(html, "<br>Total storage %dMb, per page %.2fkb<br>", megabytes, Shown(kbPerPage));
 }
 
+void AppendCompactionLine(std::string& html, int64_t compactions) {
+    if (compactions <= 0) return;
+    AppendFormat(html, "Compacted store files %lld times<br>", static_cast<long long>(compactions));
+}
+
 std::string& BuildStatusReport(std::string& status) {
     status.clear();
     StatusWalk walk;
@@ -176,6 +182,8 @@ std::string& BuildStatusReport(std::string& status) {
     if (g_storedPages != 0 && HasBit(status_bits::kTable)) {
         AppendStorageLine(status, g_storageBytes, g_storedPages);
     }
+    if (HasBit(status_bits::kTable) && g_pageStore != nullptr)
+        AppendCompactionLine(status, ReadCompactionCount(g_pageStore->Folder()));
     AppendDamagedRecords(status, walk.damaged);
     if (HasBit(status_bits::kErrorLog)) {
         const std::string log = g_errorLog.Text();

@@ -41,6 +41,10 @@ std::string& BuildStatusReport(std::string& status);
 // REQUIRES: storedPages is not 0.
 void AppendStorageLine(std::string& html, int32_t storageBytes, int32_t storedPages);
 
+// Appends "Compacted store files %lld times<br>" when the page store's
+// bucket files were compacted (store/compaction_count.h); nothing for 0.
+void AppendCompactionLine(std::string& html, int64_t compactions);
+
 // The number of stored pages (the work of get_page_cache_count): walks the
 // page store when StatusReport has bit 1, else repeats g_storedPages.
 int32_t PageCount();

@@ -417,13 +417,15 @@ bool CStoreBucket::Save() {
     return WriteDirectory() && WriteHeader();
 }
 
-bool CStoreBucket::WriteDirectory() {
-    std::vector<uint8_t> buffer(kDirectoryBufferStart);
+void CStoreBucket::EncodeDirectory(const std::list<StoreKeyRecord>& keys,
+                                   std::vector<uint8_t>* out) {
+    std::vector<uint8_t>& buffer = *out;
+    buffer.assign(kDirectoryBufferStart, 0);
     size_t used = 0;
     static_assert(kDirectoryBufferSlack >=
                       DirectoryRecord::kMaxEncodedLength + DirectoryRecord::kEndMarkerLength,
                   "the slack always holds one more record and the end marker");
-    for (const StoreKeyRecord& key : m_keys) {
+    for (const StoreKeyRecord& key : keys) {
         if (key.key.size() > kMaxStoreKeyLength) continue;  // added by a read; never stored
         if (buffer.size() - used < kDirectoryBufferSlack)
             buffer.resize(buffer.size() + kDirectoryBufferStep);
@@ -438,6 +440,13 @@ bool CStoreBucket::WriteDirectory() {
     }
     DirectoryRecord::EncodeEndMarker(buffer.data() + used);
     used += DirectoryRecord::kEndMarkerLength;
+    buffer.resize(used);
+}
+
+bool CStoreBucket::WriteDirectory() {
+    std::vector<uint8_t> buffer;
+    EncodeDirectory(m_keys, &buffer);
+    const size_t used = buffer.size();
     if (used > static_cast<size_t>(kMaxFileOffset)) {
         m_writeFailed = true;
         return false;
@@ -493,6 +502,7 @@ bool CStoreBucket::WriteHeaderNow() {
     m_headerWaits = false;
     m_committed = *m_extents;
     GiveBackFreeTail();
+    CompactIf(CompactionRule::kAfterWrite);
     return true;
 }
 

@@ -57,6 +57,7 @@
 
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "store/bucket_compaction.h"
 #include "store/bucket_format.h"
 #include "store/named_mutex.h"
 #include "store/store_enumeration.h"
@@ -161,6 +162,15 @@ class CStoreBucket {
     // only read it); the next read or write reopens it.
     void CloseFile();
 
+    // How the file's bytes are used: its length, the bytes its header,
+    // directory and records take, and its largest record. All 0 when not
+    // loaded. See store/bucket_compaction.h.
+    BucketUse Use() const;
+    // Rewrites the file with every record laid out tightly, when rule says
+    // its free ranges are worth it (store/bucket_compaction.h). True when the
+    // file was compacted.
+    bool CompactIf(CompactionRule rule);
+
     // Visits the key records whose ordinal lies in [from, to) (those present
     // when the walk starts; empty keys are counted but not visited); returns the
     // last callback result, or 0 when the callback was not called. Keys whose
@@ -188,6 +198,8 @@ class CStoreBucket {
                        std::vector<StoreExtent>* extents);
     uint32_t Reset();
     bool WriteDirectory();
+    // The directory's bytes for keys, its end marker last.
+    static void EncodeDirectory(const std::list<StoreKeyRecord>& keys, std::vector<uint8_t>* out);
     // The header naming the ranges in use: kept back while this thread's
     // batch of the store is open, else written at once (WriteHeaderNow).
     bool WriteHeader();
@@ -201,6 +213,12 @@ class CStoreBucket {
     int32_t Allocate(const void* data, int32_t size);
     void ReleaseExtent(const StoreExtent& extent);
     bool WriteAt(int64_t offset, const void* data, size_t size);
+    // The compaction itself (store/bucket_compaction.cpp).
+    bool Compact();
+    bool WriteCompactCopy(platform::CFile& copy, std::vector<StoreExtent>* records,
+                          StoreExtent* directory);
+    void TakeCompactCopy(platform::CFile& copy, const std::vector<StoreExtent>& records,
+                         const StoreExtent& directory);
     void GiveBackFreeTail();
     // The file's length now; -1 when it cannot be had.
     int64_t FileSize() const;

@@ -416,6 +416,9 @@ int RunImport(CCommandContext& context) {
         context.ReportModuleLog();
         return kExitInterrupted;
     }
+    // The import's writes leave the old copies of the records they grew
+    // between the records; the files they left roomy are laid out tightly.
+    module->CompactStore();
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     int logged = context.ReportModuleLog();

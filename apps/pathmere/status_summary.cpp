@@ -55,6 +55,12 @@ StatusSummary SummarizeStatusReport(const std::string& html) {
         const size_t end = html.find("<br>", at);
         summary.storage = html.substr(at, end == std::string::npos ? end : end - at);
     }
+    const std::string compacted = "Compacted store files ";
+    at = html.find(compacted);
+    if (at != std::string::npos) {
+        at += compacted.size();
+        summary.compactions = html.substr(at, html.find(' ', at) - at);
+    }
     for (const std::string& line : SectionLines(html, "<h3>Damaged Records</h3>")) {
         if (line.rfind("&nbsp;", 0) == 0)
             ++summary.damagedPages;

@@ -12,6 +12,9 @@ struct StatusSummary {
     // The figures of the report's storage line, in its own words and units
     // ("6Mb, per page 4.17kb"), or "" when it has none.
     std::string storage;
+    // How many times the store's files were compacted, as the report's
+    // compaction line says ("3"); "" when it has none (none were).
+    std::string compactions;
     std::vector<std::string> errors;  // the messages of the errors section, as text
     // The damaged records section: each record's line, and the number of
     // pages listed under them.
