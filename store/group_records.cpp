@@ -78,6 +78,8 @@ void HandOverWritten(CStoreBucket& bucket, const std::string& wordsKey, std::str
     if (!written || !written->extent) return;
     auto index = std::make_shared<CWordsIndex>();
     index->Adopt(std::move(record), blockStart);
+    if (written->extent->size > static_cast<int32_t>(CWrittenWords::kWholeRecordBytes))
+        index->DropRecord();
     WrittenWords().Keep({bucket.Path(), wordsKey, written->extent->offset, written->extent->size,
                          BucketWriteLog().Position(bucket.Path()), std::move(index)});
 }
