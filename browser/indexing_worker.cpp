@@ -12,15 +12,19 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "browser/indexing_handoff.h"
 #include "browser/page_job.h"
+#include "browser/waiting_titles.h"
 #include "dictionary/dictionary.h"
 #include "platform/code_page.h"
 #include "services/error_log.h"
 #include "services/public_names.h"
+#include "store/body_store.h"
 #include "store/durable_batch.h"
+#include "store/named_mutex.h"
 #include "store/page_record.h"
 #include "store/page_titles.h"
 #include "store/process_stores.h"
@@ -49,13 +53,63 @@ std::atomic<int> g_threads{0};   // changed under g_queueLock
 std::vector<std::thread>& g_workers = *new std::vector<std::thread>;
 std::vector<std::thread::id> g_ended;  // workers past their last step
 
+// The pages of the dictionary by number with their keys: which entries of
+// the title file still belong to a page.
+std::vector<uint32_t> KeysByNumber(const CDictionary& dictionary) {
+    std::vector<uint32_t> keys(CDictionaryMaskTable::kCapacity, kNoPageKey);
+    for (const auto& entry : dictionary.masks.entries)
+        if (entry && entry->maskNumber < keys.size()) keys[entry->maskNumber] = entry->pageKey;
+    return keys;
+}
+
+// IndexPage without the title's write: once the page is stored its title
+// waits in titles, for the caller to store once the page is on disk.
+bool IndexPageWords(const CPageJob* job, CWaitingTitles* titles) {
+    if (!job || !g_pageStore) return false;
+    const std::string address = Utf16ToAnsi(job->m_pageAddress);
+    // A page-name file keeps no more of an address: a longer one would come
+    // back cut, the same as another with its beginning, and could never be
+    // forgotten. Such a page is refused, never stored cut.
+    if (address.size() > kLongestPageAddress) {
+        LogError(
+            "Not stored: the page's address is %zu bytes long, more than the %zu kept (%.80s...)",
+            address.size(), kLongestPageAddress, address.c_str());
+        CountPageRecordNotSaved();
+        return false;
+    }
+    CPageRecord record(*g_pageStore, address.c_str(), "w");
+    CDictionary* dictionary = record.Dictionary();
+    const PageMask mask = record.Mask();
+    if (!dictionary || !mask.Any())  // no mask: the page has no place to take words
+        return record.Save();
+    PageTitle title;
+    title.maskNumber = static_cast<uint16_t>(mask.Lowest());
+    title.pageKey = record.PageKey();
+    title.captured = std::time(nullptr);
+    title.title = CutTitle(job->m_title);
+    CDictionaryWordIterator words;
+    std::string word;
+    for (PageMask found = words.Start(job->m_words, PageMask::Full(), word); found.Any();
+         found = words.Next(word)) {
+        dictionary->AddWord(mask, word.data(),
+                            static_cast<int>(word.size()));  // a refused word is skipped
+        ++title.wordCount;
+    }
+    std::vector<uint32_t> keys = KeysByNumber(*dictionary);
+    // The title only once its page is stored: a page without its title shows
+    // its address, a title without its page is never written.
+    if (!record.Save()) return false;
+    titles->Add(TitleFileOf(record.PageNameFile()), std::move(title), std::move(keys));
+    return true;
+}
+
 // A page whose indexing failed outside the store (no memory) is counted as
 // not saved, as the store counts its own failures. Deletes the job. True
 // when the page was saved (and not counted).
-bool IndexCounted(CPageJob* job) {
+bool IndexCounted(CPageJob* job, CWaitingTitles* titles) {
     bool saved = false;
     try {
-        saved = IndexPage(job);
+        saved = IndexPageWords(job, titles);
     } catch (const std::exception& failure) {
         LogError("Not stored: indexing the page failed (%s)", failure.what());
         CountPageRecordNotSaved();
@@ -100,15 +154,20 @@ int IndexBatch(CPageJob* job) {
     int saved = 0;
     std::optional<CDurableBatch> batch;
     if (g_pageStore) batch.emplace(*g_pageStore);
+    CWaitingTitles titles;
     while (job) {
-        saved += IndexCounted(job) ? 1 : 0;
+        saved += IndexCounted(job, &titles) ? 1 : 0;
         job = ++pages < kBatchPages ? NextJob(false) : nullptr;
     }
-    if (batch && !batch->Commit() && saved > 0) {
-        LogError("Not stored: %d page%s could not be brought to the disk", saved,
-                 saved == 1 ? "" : "s");
-        for (int i = 0; i < saved; ++i) CountPageRecordNotSaved();
+    if (batch && !batch->Commit()) {
+        if (saved > 0) {
+            LogError("Not stored: %d page%s could not be brought to the disk", saved,
+                     saved == 1 ? "" : "s");
+            for (int i = 0; i < saved; ++i) CountPageRecordNotSaved();
+        }
+        return pages;  // no title without its page
     }
+    titles.Store();  // still under the batch's store mutex
     return pages;
 }
 
@@ -171,56 +230,13 @@ void StartIndexing(CPageJob* job) {
     PagesFinished(IndexBatch(job));
 }
 
-namespace {
-
-// The pages of the dictionary by number with their keys: which entries of
-// the title file still belong to a page.
-std::vector<uint32_t> KeysByNumber(const CDictionary& dictionary) {
-    std::vector<uint32_t> keys(CDictionaryMaskTable::kCapacity, kNoPageKey);
-    for (const auto& entry : dictionary.masks.entries)
-        if (entry && entry->maskNumber < keys.size()) keys[entry->maskNumber] = entry->pageKey;
-    return keys;
-}
-
-}  // namespace
-
 bool IndexPage(const CPageJob* job) {
-    if (!job || !g_pageStore) return false;
-    const std::string address = Utf16ToAnsi(job->m_pageAddress);
-    // A page-name file keeps no more of an address: a longer one would come
-    // back cut, the same as another with its beginning, and could never be
-    // forgotten. Such a page is refused, never stored cut.
-    if (address.size() > kLongestPageAddress) {
-        LogError(
-            "Not stored: the page's address is %zu bytes long, more than the %zu kept (%.80s...)",
-            address.size(), kLongestPageAddress, address.c_str());
-        CountPageRecordNotSaved();
-        return false;
-    }
-    CPageRecord record(*g_pageStore, address.c_str(), "w");
-    CDictionary* dictionary = record.Dictionary();
-    const PageMask mask = record.Mask();
-    if (!dictionary || !mask.Any())  // no mask: the page has no place to take words
-        return record.Save();
-    PageTitle title;
-    title.maskNumber = static_cast<uint16_t>(mask.Lowest());
-    title.pageKey = record.PageKey();
-    title.captured = std::time(nullptr);
-    title.title = CutTitle(job->m_title);
-    CDictionaryWordIterator words;
-    std::string word;
-    for (PageMask found = words.Start(job->m_words, PageMask::Full(), word); found.Any();
-         found = words.Next(word)) {
-        dictionary->AddWord(mask, word.data(),
-                            static_cast<int>(word.size()));  // a refused word is skipped
-        ++title.wordCount;
-    }
-    const std::vector<uint32_t> keys = KeysByNumber(*dictionary);
-    // The title only once its page is stored: a page without its title shows
-    // its address, a title without its page is never written.
-    if (!record.Save()) return false;
-    StoreTitle(TitleFileOf(record.PageNameFile()), title,
-               [&](uint16_t number, uint32_t key) { return keys[number] == key; });
+    if (!g_pageStore) return false;
+    // The title is written under the store mutex, as the page's records.
+    CMclAutoLock lock(g_pageStore->Mutex());
+    CWaitingTitles titles;
+    if (!IndexPageWords(job, &titles)) return false;
+    titles.Store();
     return true;
 }
 

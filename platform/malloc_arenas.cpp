@@ -12,6 +12,12 @@ void UseMallocArenas(int arenas) {
 #endif
 }
 
+void GiveBackLargeBlocks(size_t threshold) {
+    const int bytes = static_cast<int>(threshold);
+    mallopt(M_MMAP_THRESHOLD, bytes);
+    mallopt(M_TRIM_THRESHOLD, bytes);
+}
+
 void ReturnFreedMemory() { malloc_trim(0); }
 
 }  // namespace platform

@@ -10,10 +10,20 @@
 // once, so two arenas keep its threads from queuing on one lock.
 #pragma once
 
+#include <cstddef>
+
 namespace platform {
 
 // Call at the start of main, before any thread is started.
 void UseMallocArenas(int arenas);
+
+// Blocks of threshold bytes and more (a words record, a page's text) are
+// mapped on their own and given back to the system when freed, and an
+// arena gives back a free top past threshold: the C library otherwise
+// raises its mapping threshold to the largest block freed, after which
+// records and pages are taken from the arenas and stay with the process.
+// For a long-lived process (the browser host); call before any thread starts.
+void GiveBackLargeBlocks(size_t threshold);
 
 // Gives the memory the arenas hold freed back to the system (malloc_trim):
 // after a large page, whose freed chunks would otherwise stay with the

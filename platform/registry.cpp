@@ -59,19 +59,6 @@ RegStatus LoadHive(const std::string& file, CRegistryHive* hive, std::string* te
     return kRegSuccess;
 }
 
-// The first line where text differs from what the writer writes for it.
-std::string FaultOf(const std::string& text, const std::string& written) {
-    if (text == written) return std::string();
-    size_t line = 1, at = 0;
-    while (at < text.size() && at < written.size() && text[at] == written[at]) {
-        if (text[at] == '\n') ++line;
-        ++at;
-    }
-    if (!text.empty() && text.back() != '\n' && text.find('\n', at) == std::string::npos)
-        return "ends inside its last line";
-    return "line " + std::to_string(line) + " is not as written";
-}
-
 std::string HiveFilePath(RegHive hive) {
     std::string folder = RegistryFolder();
     if (folder.empty()) return folder;
@@ -109,7 +96,7 @@ RegStatus ChangeHive(RegHive hive, const HiveChange& change) {
     if (!text.empty()) {
         CRegistryHive before;
         before.Parse(text);
-        if (before.Serialize(RegistryHiveFileName(hive)) != text) {
+        if (!HiveTextFault(text, before, RegistryHiveFileName(hive)).empty()) {
             error = ReplaceFileContents(file + ".damaged", file + ".damaged.tmp", text);
             if (error != 0) return StatusFromErrno(error, kRegWriteFault);
         }
@@ -153,7 +140,7 @@ std::string RegHiveFault(RegHive hive, std::string* path) {
     CRegistryHive contents;
     if (LoadHive(file, &contents, &text) != kRegSuccess) return kRegHiveUnreadable;
     if (text.empty()) return std::string();
-    return FaultOf(text, contents.Serialize(RegistryHiveFileName(hive)));
+    return HiveTextFault(text, contents, RegistryHiveFileName(hive));
 }
 
 RegStatus RegRewriteHive(RegHive hive) {

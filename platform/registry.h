@@ -98,11 +98,12 @@ RegStatus RegDeleteKey(const RegKey& parent, const char* subKey);
 RegStatus RegDeleteTree(const RegKey& parent, const char* subKey);
 
 // What is wrong with a hive file: "" when it is exactly what this registry
-// writes for what it holds (or there is none); else the first line that is
-// not, as "line N ...", or "ends inside its last line". A file changed by
-// hand in the writer's own form passes; one damaged, or written otherwise,
-// does not; kRegHiveUnreadable when it cannot be read. *path (may be null)
-// is the file's path.
+// writes for what it holds (or there is none); else what HiveTextFault
+// (registry_hive.h) says: a checksum that does not match, the first line
+// that is not as written, or "ends inside its last line". A file changed by
+// hand passes only in the writer's own form and without its checksum line
+// (as written before hives had one); kRegHiveUnreadable when it cannot be
+// read. *path (may be null) is the file's path.
 inline constexpr const char* kRegHiveUnreadable = "cannot be read";
 std::string RegHiveFault(RegHive hive, std::string* path = nullptr);
 // Writes the hive file anew from what can be read of it (lines that cannot

@@ -338,10 +338,81 @@ void CRegistryHive::Parse(std::string_view text) {
     }
 }
 
+namespace {
+
+constexpr std::string_view kChecksumMark = "# checksum ";
+constexpr size_t kChecksumDigits = 8;
+
+// CRC-32 (the polynomial of zip and PNG): a change within any 32 bits of a
+// line is always caught.
+uint32_t Crc32(std::string_view bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string ChecksumDigits(std::string_view body) {
+    char digits[kChecksumDigits + 1];
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(Crc32(body)));
+    return digits;
+}
+
+std::string ChecksumLine(std::string_view body) {
+    return std::string(kChecksumMark) + ChecksumDigits(body) +
+           " of the lines below; remove this line after editing the file by hand\n";
+}
+
+// The first line where text differs from what the writer writes for it.
+std::string FaultOf(std::string_view text, std::string_view written) {
+    if (text == written) return std::string();
+    size_t line = 1, at = 0;
+    while (at < text.size() && at < written.size() && text[at] == written[at]) {
+        if (text[at] == '\n') ++line;
+        ++at;
+    }
+    if (!text.empty() && text.back() != '\n' && text.find('\n', at) == std::string_view::npos)
+        return "ends inside its last line";
+    return "line " + std::to_string(line) + " is not as written";
+}
+
+std::string TitleLine(std::string_view title) {
+    std::string line = "# Pathmere registry hive ";
+    AppendEscaped(&line, title, false);
+    line.append(" (text format 1; see docs/registry.md)\n");
+    return line;
+}
+
+// The length of text's first line with its line break; 0 when it has none.
+size_t FirstLineLength(std::string_view text) {
+    const size_t end = text.find('\n');
+    return end == std::string_view::npos ? 0 : end + 1;
+}
+
+}  // namespace
+
 std::string CRegistryHive::Serialize(std::string_view title) const {
-    std::string out = "# Pathmere registry hive ";
-    AppendEscaped(&out, title, false);
-    out.append(" (text format 1; see docs/registry.md)\n");
-    SerializeKey(m_root, std::string(), &out);
-    return out;
+    std::string body;
+    SerializeKey(m_root, std::string(), &body);
+    return TitleLine(title) + ChecksumLine(body) + body;
+}
+
+std::string HiveTextFault(std::string_view text, const CRegistryHive& hive,
+                          std::string_view title) {
+    std::string body;
+    SerializeKey(hive.Root(), std::string(), &body);
+    const std::string head = TitleLine(title);
+    const std::string written = head + ChecksumLine(body) + body;
+    if (text == written) return std::string();
+    const size_t titleLength = FirstLineLength(text);
+    const std::string_view rest = text.substr(titleLength);
+    // No checksum line: as the writer wrote before it added one.
+    if (titleLength == 0 || !rest.starts_with(kChecksumMark)) return FaultOf(text, head + body);
+    const size_t checksumLength = FirstLineLength(rest);
+    const std::string_view stated = rest.substr(kChecksumMark.size(), kChecksumDigits);
+    if (checksumLength == 0 || stated != ChecksumDigits(rest.substr(checksumLength)))
+        return "its checksum does not match the lines after it";
+    return FaultOf(text, written);
 }

@@ -42,6 +42,7 @@ bool NamesEqual(std::string_view a, std::string_view b);
 class CRegistryHive {
   public:
     RegistryKeyNode& Root() { return m_root; }
+    const RegistryKeyNode& Root() const { return m_root; }
 
     // The key at path ("" is the root), or nullptr when it does not exist.
     RegistryKeyNode* Find(std::string_view path);
@@ -55,9 +56,19 @@ class CRegistryHive {
     // that cannot be understood are skipped, and values under a section line
     // that cannot be understood are skipped with it.
     void Parse(std::string_view text);
-    // The text form; title goes into the comment on the first line.
+    // The text form; title goes into the comment on the first line, and the
+    // second line holds the checksum of the lines after it.
     std::string Serialize(std::string_view title) const;
 
   private:
     RegistryKeyNode m_root;
 };
+
+// What is wrong with text, read into hive, against what the writer writes for
+// hive under title: "" when nothing; else "its checksum does not match the
+// lines after it" (a changed digit is caught even in the writer's own form),
+// the first line that is not as written ("line N is not as written"), or
+// "ends inside its last line". A text without the checksum line (written
+// before hives had one, or edited by hand and the line taken out) is judged
+// without it.
+std::string HiveTextFault(std::string_view text, const CRegistryHive& hive, std::string_view title);

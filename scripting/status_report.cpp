@@ -80,13 +80,13 @@ void AppendEscaped(std::string& html, const std::string& text) {
 
 namespace {
 
-// Whether a dictionary read whole holds its pages as its names and words
-// prove them (store/group_trust.h).
-bool StatusTrusts(const CDictionary& dictionary, const EntryCursor& cursor, const char* key,
-                  bool* unreadable) {
+// Whether a dictionary read whole is as its writer leaves it and holds its
+// pages as its names and words prove them (store/group_trust.h).
+bool StatusTrusts(const CDictionary& dictionary, const GroupLoad& load, const EntryCursor& cursor,
+                  const char* key, bool* unreadable) {
     const GroupTrust trust =
         TrustGroup(dictionary, true, cursor.PageNameFileOfPagesRecord(key), unreadable);
-    return trust.Sound() && PagesRecordFault(dictionary, 0).empty() &&
+    return trust.Sound() && PagesRecordFault(dictionary, load.pagesBytesLeft).empty() &&
            (trust.wordless.empty() || WordsRecordFault(dictionary, 0).empty());
 }
 
@@ -112,7 +112,7 @@ int32_t StatusRowCallback(void* context, EntryCursor& cursor, const char* key) {
                  cursor.bucket->Path().c_str());
         if (auto damaged = CheckGroup(*cursor.bucket, key)) walk.damaged.push_back(*damaged);
     } else if (bool unreadable = false;
-               !StatusTrusts(dictionary, cursor, key, &unreadable) && !unreadable) {
+               !StatusTrusts(dictionary, load, cursor, key, &unreadable) && !unreadable) {
         // Read whole, but its pages are not what its names and words prove.
         if (auto damaged = CheckGroup(*cursor.bucket, key)) walk.damaged.push_back(*damaged);
     }

@@ -28,7 +28,7 @@ struct FoldedTitles {
 
 class CKeptTitles {
   public:
-    static constexpr size_t kDefaultBudget = size_t{8} << 20;
+    static constexpr size_t kDefaultBudget = size_t{2} << 20;
 
     explicit CKeptTitles(size_t budgetBytes = kDefaultBudget) : m_kept(budgetBytes) {}
 

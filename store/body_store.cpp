@@ -54,14 +54,6 @@ bool RemoveStoreFile(const std::string& path) {
     return false;
 }
 
-// Removes the page-name files of one bucket (the store mutex is held).
-bool RemovePageNameFiles(const std::string& folder, uint32_t bucketNumber) {
-    bool removed = true;
-    for (const std::string& path : PageNameFilesOfBucket(folder, bucketNumber))
-        removed = RemoveStoreFile(path) && removed;
-    return removed;
-}
-
 }  // namespace
 
 bool CBodyStore::Clear(ClearedFiles files) {
@@ -76,7 +68,7 @@ bool CBodyStore::Clear(ClearedFiles files) {
         }
         cleared = RemoveStoreFile(bucket.Path()) && cleared;
         if (files == ClearedFiles::kBucketsAndPageNames)
-            cleared = RemovePageNameFiles(m_folder, n) && cleared;
+            cleared = RemoveBucketPageNameFiles(m_folder, n) && cleared;
         cleared = RemoveBucketTitleFiles(m_folder, n) && cleared;
         RemoveBucketPlacesFiles(m_folder, n);  // stale anyway: only space
     }

@@ -9,6 +9,9 @@
 // The first byte of every pages record key.
 inline constexpr char kPagesKeyMark = 'u';
 
+// The ending of a group's page-name file, "<bucket>_<pages key>.ini".
+inline constexpr char kPageNameExtension[] = ".ini";
+
 inline bool IsPagesKey(const char* key) { return key[0] == kPagesKeyMark; }
 
 // The words record key of a pages record key: the key without its "u".

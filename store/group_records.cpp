@@ -35,11 +35,14 @@ bool WriteRecord(CStoreBucket& bucket, const std::string& key, const std::string
 }  // namespace
 
 bool LoadGroupPages(CStoreBucket& bucket, const std::string& pagesKey, CDictionary& dictionary,
-                    const GroupLoadOptions& options, size_t* bytes) {
+                    const GroupLoadOptions& options, size_t* bytes, size_t* bytesLeft) {
     const std::string data = ReadRecord(bucket, pagesKey, options);
     if (bytes) *bytes = data.size();
     const uint8_t* p = le::BytesOf(data);
-    return dictionary.ReadPages(&p, p + data.size(), options.expire, options.keepKey);
+    const uint8_t* const end = p + data.size();
+    const bool read = dictionary.ReadPages(&p, end, options.expire, options.keepKey);
+    if (bytesLeft) *bytesLeft = static_cast<size_t>(end - p);
+    return read;
 }
 
 bool LoadGroupWords(CStoreBucket& bucket, const std::string& pagesKey, CDictionary& dictionary,
@@ -53,7 +56,8 @@ bool LoadGroupWords(CStoreBucket& bucket, const std::string& pagesKey, CDictiona
 GroupLoad LoadGroup(CStoreBucket& bucket, const std::string& pagesKey, CDictionary& dictionary,
                     const GroupLoadOptions& options) {
     GroupLoad load;
-    load.pagesRead = LoadGroupPages(bucket, pagesKey, dictionary, options, &load.pagesBytes);
+    load.pagesRead = LoadGroupPages(bucket, pagesKey, dictionary, options, &load.pagesBytes,
+                                    &load.pagesBytesLeft);
     if (!load.pagesRead) return load;
     PageMask filter = PageMask::Full();
     if (options.leaveOutKeptPage)
@@ -74,6 +78,8 @@ void HandOverWritten(CStoreBucket& bucket, const std::string& wordsKey, std::str
     if (!written || !written->extent) return;
     auto index = std::make_shared<CWordsIndex>();
     index->Adopt(std::move(record), blockStart);
+    if (written->extent->size > static_cast<int32_t>(CWrittenWords::kWholeRecordBytes))
+        index->DropRecord();
     WrittenWords().Keep({bucket.Path(), wordsKey, written->extent->offset, written->extent->size,
                          BucketWriteLog().Position(bucket.Path()), std::move(index)});
 }

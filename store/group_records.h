@@ -34,11 +34,16 @@ struct GroupLoad {
     bool wordsRead = false;
     size_t pagesBytes = 0;  // bytes of each record found in the bucket
     size_t wordsBytes = 0;
+    // Bytes of the pages record after its table, which its writer never
+    // leaves (store/group_trust.h).
+    size_t pagesBytesLeft = 0;
 };
 
-// Reads the pages record into dictionary (ReadPages). *bytes: its size.
+// Reads the pages record into dictionary (ReadPages). *bytes: its size;
+// *bytesLeft: how many of them follow the table read.
 bool LoadGroupPages(CStoreBucket& bucket, const std::string& pagesKey, CDictionary& dictionary,
-                    const GroupLoadOptions& options, size_t* bytes = nullptr);
+                    const GroupLoadOptions& options, size_t* bytes = nullptr,
+                    size_t* bytesLeft = nullptr);
 // Reads the words record of the group into dictionary (ReadWordsRecord). A pages
 // key without a number (a bare "u") has no words record and reads as empty.
 bool LoadGroupWords(CStoreBucket& bucket, const std::string& pagesKey, CDictionary& dictionary,

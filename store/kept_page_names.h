@@ -22,7 +22,7 @@
 
 class CKeptPageNames {
   public:
-    static constexpr size_t kDefaultBudget = size_t{16} << 20;
+    static constexpr size_t kDefaultBudget = size_t{4} << 20;
 
     explicit CKeptPageNames(size_t budgetBytes = kDefaultBudget) : m_kept(budgetBytes) {}
 

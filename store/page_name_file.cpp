@@ -1,14 +1,13 @@
 // The page-name file of a group (see page_name_file.h).
 #include "store/page_name_file.h"
 
-#include <algorithm>
 #include <charconv>
 
-#include "platform/file_seam.h"
 #include "platform/ini_file.h"
 #include "services/error_log.h"
 #include "store/group_keys.h"
 #include "store/kept_page_names.h"
+#include "store/store_enumeration.h"
 
 namespace {
 
@@ -23,14 +22,12 @@ std::string NumberKey(int maskNumber) {
 }  // namespace
 
 std::vector<std::string> PageNameFilesOfBucket(const std::string& folder, uint32_t bucketNumber) {
-    const std::string prefix = std::to_string(bucketNumber) + "_" + kPagesKeyMark;
-    std::vector<std::string> names, files;
-    platform::FileSystem().List(folder, &names);  // none: nothing to name
-    for (const std::string& name : names)
-        if (name.starts_with(prefix) && name.ends_with(".ini"))
-            files.push_back(folder + "/" + name);
-    std::sort(files.begin(), files.end());
-    return files;
+    return BucketFilesOf(folder, bucketNumber, kPagesKeyMark, kPageNameExtension);
+}
+
+bool RemoveBucketPageNameFiles(const std::string& folder, uint32_t bucketNumber) {
+    return RemoveBucketFilesOf(folder, bucketNumber, kPagesKeyMark, kPageNameExtension,
+                               "page-name file");
 }
 
 bool CPageNameFile::WriteName(int maskNumber, const char* pageName) const {

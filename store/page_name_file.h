@@ -22,6 +22,9 @@ inline constexpr const char* kPageNameSection = "main";
 // The paths of the page-name files of one bucket that lie in a store's
 // folder ("<bucket>_u<group>.ini"), in name order.
 std::vector<std::string> PageNameFilesOfBucket(const std::string& folder, uint32_t bucketNumber);
+// Removes them (the bucket's file was removed); false when one is left
+// (logged).
+bool RemoveBucketPageNameFiles(const std::string& folder, uint32_t bucketNumber);
 
 class CPageNameFile final : public IPageNameFile {
   public:

@@ -9,6 +9,8 @@
 #include "platform/file_system.h"
 #include "platform/le_coding.h"
 #include "services/error_log.h"
+#include "store/group_keys.h"
+#include "store/store_enumeration.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ constexpr uint16_t kVersion = 1;
 constexpr size_t kHeaderBytes = sizeof kMagic + 2;
 // A file never needs more than 256 entries of at most 532 bytes each.
 constexpr size_t kLargestFile = 256 * 600;
+constexpr char kTitlesExtension[] = ".titles";
 
 bool IsContinuationByte(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
 
@@ -24,8 +27,9 @@ bool IsContinuationByte(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x8
 
 std::string TitleFileOf(const std::string& pageNameFile) {
     std::string path = pageNameFile;
-    if (path.ends_with(".ini")) path.resize(path.size() - 4);
-    return path + ".titles";
+    if (path.ends_with(kPageNameExtension))
+        path.resize(path.size() - std::strlen(kPageNameExtension));
+    return path + kTitlesExtension;
 }
 
 std::string CutTitle(std::string_view title) {
@@ -105,17 +109,6 @@ bool RemoveTitle(const std::string& path, uint16_t maskNumber) {
 }
 
 bool RemoveBucketTitleFiles(const std::string& folder, uint32_t bucketNumber) {
-    const std::string prefix = std::to_string(bucketNumber) + "_u";
-    std::vector<std::string> names;
-    if (platform::FileSystem().List(folder, &names) != 0) return true;  // no folder: no files
-    bool removed = true;
-    for (const std::string& name : names) {
-        if (!name.starts_with(prefix) || !name.ends_with(".titles")) continue;
-        const std::string path = folder + "/" + name;
-        int code = 0;
-        if (platform::RemoveFile(path, &code)) continue;
-        LogError("Unable to remove the page title file %s: %s", path.c_str(), std::strerror(code));
-        removed = false;
-    }
-    return removed;
+    return RemoveBucketFilesOf(folder, bucketNumber, kPagesKeyMark, kTitlesExtension,
+                               "page title file");
 }

@@ -15,8 +15,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The longest title kept, in bytes.
@@ -51,6 +53,11 @@ std::vector<PageTitle> ReadTitleFile(const std::string& path);
 // not be replaced; the file is then as it was.
 template <class Keep>
 bool StoreTitle(const std::string& path, const PageTitle& entry, Keep&& keep);
+// The same for several entries in one replacement of the file: each takes
+// the place of any entry with its mask number, and a later entry of added
+// that of an earlier one.
+template <class Keep>
+bool StoreTitles(const std::string& path, std::span<const PageTitle> added, Keep&& keep);
 
 // Removes the entry of maskNumber from the file at path (nothing to do when
 // it holds none). REQUIRES: the store mutex is held.
@@ -65,11 +72,22 @@ bool WriteTitleFile(const std::string& path, const std::vector<PageTitle>& entri
 bool RemoveBucketTitleFiles(const std::string& folder, uint32_t bucketNumber);
 
 template <class Keep>
-bool StoreTitle(const std::string& path, const PageTitle& entry, Keep&& keep) {
+bool StoreTitles(const std::string& path, std::span<const PageTitle> added, Keep&& keep) {
+    auto replaced = [&](const PageTitle& old, size_t from) {
+        for (size_t i = from; i < added.size(); ++i)
+            if (added[i].maskNumber == old.maskNumber) return true;
+        return false;
+    };
     std::vector<PageTitle> entries;
     for (PageTitle& old : ReadTitleFile(path))
-        if (old.maskNumber != entry.maskNumber && keep(old.maskNumber, old.pageKey))
+        if (!replaced(old, 0) && keep(old.maskNumber, old.pageKey))
             entries.push_back(std::move(old));
-    entries.push_back(entry);
+    for (size_t i = 0; i < added.size(); ++i)
+        if (!replaced(added[i], i + 1)) entries.push_back(added[i]);
     return WriteTitleFile(path, entries);
+}
+
+template <class Keep>
+bool StoreTitle(const std::string& path, const PageTitle& entry, Keep&& keep) {
+    return StoreTitles(path, std::span<const PageTitle>(&entry, 1), std::forward<Keep>(keep));
 }

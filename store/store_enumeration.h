@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class CStoreBucket;
 struct StoreKeyRecord;
@@ -47,3 +49,15 @@ using EntryCallback = int32_t (*)(void* context, EntryCursor& cursor, const char
 
 // Upper bound of an enumeration window meaning "no upper limit".
 constexpr int32_t kEnumNoLimit = 9999999;
+
+// The files that lie beside the bucket files for one bucket's records, named
+// "<bucket>_<mark><key><suffix>": page-name files ("_u....ini"), title files
+// ("_u....titles") and words places ("_w....places"). Their paths in folder,
+// in name order; a folder that cannot be listed holds none.
+std::vector<std::string> BucketFilesOf(const std::string& folder, uint32_t bucketNumber, char mark,
+                                       std::string_view suffix);
+
+// Removes every file BucketFilesOf names. Each one left is logged as "Unable
+// to remove the <kind> <path>: <reason>"; false when one is left.
+bool RemoveBucketFilesOf(const std::string& folder, uint32_t bucketNumber, char mark,
+                         std::string_view suffix, const char* kind);

@@ -7,11 +7,13 @@
 #include "platform/file_seam.h"
 #include "platform/le_coding.h"
 #include "store/store_bucket.h"
+#include "store/store_enumeration.h"
 
 namespace {
 
 constexpr char kMagic[] = {'P', 'M', 'W', 'P', 1};
 constexpr size_t kMagicBytes = sizeof kMagic;
+constexpr char kPlacesMark = 'w';
 constexpr char kExtension[] = ".places";
 // A places file holds a 4-byte start per 16 blocks: far below this.
 constexpr size_t kMaxFileBytes = size_t{64} << 20;
@@ -90,7 +92,8 @@ std::string WordsPlacesPath(const std::string& bucketPath, const std::string& ke
     const size_t dot = bucketPath.rfind('.');
     const bool hasExtension =
         dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return bucketPath.substr(0, hasExtension ? dot : bucketPath.size()) + "_w" + key + kExtension;
+    return bucketPath.substr(0, hasExtension ? dot : bucketPath.size()) + "_" + kPlacesMark + key +
+           kExtension;
 }
 
 std::string EncodeWordsPlaces(const WordsPlacesStamp& stamp, const WordsPlaces& places) {
@@ -188,14 +191,5 @@ bool SaveWordsPlaces(const CStoreBucket& bucket, const StoreKeyRecord& record,
 }
 
 bool RemoveBucketPlacesFiles(const std::string& folder, uint32_t bucketNumber) {
-    const std::string prefix = std::to_string(bucketNumber) + "_w";
-    std::vector<std::string> names;
-    if (platform::FileSystem().List(folder, &names) != 0) return true;  // no folder: no files
-    bool removed = true;
-    for (const std::string& name : names) {
-        if (!name.starts_with(prefix) || !name.ends_with(kExtension)) continue;
-        int code = 0;
-        removed = platform::RemoveFile(folder + "/" + name, &code) && removed;
-    }
-    return removed;
+    return RemoveBucketFilesOf(folder, bucketNumber, kPlacesMark, kExtension, "words places file");
 }

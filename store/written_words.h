@@ -23,6 +23,10 @@
 class CWrittenWords {
   public:
     static constexpr size_t kMaxRecords = 4;
+    // A record larger than this is handed over knowing only where its blocks
+    // lie (CWordsIndex::DropRecord): a search reads the blocks it walks
+    // through from the bucket file, which still holds these very bytes.
+    static constexpr size_t kWholeRecordBytes = size_t{1} << 20;
 
     struct Record {
         std::string path;

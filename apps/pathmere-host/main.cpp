@@ -60,6 +60,9 @@ void Serve(CModule& module, CHostOutput& output) {
 
 int main() {
     platform::UseMallocArenas(2);
+    // Large records and page texts are not kept in the arenas once freed:
+    // the host lives as long as the browser.
+    platform::GiveBackLargeBlocks(size_t{1} << 20);
     // A browser that has gone away must not end the host in the middle of
     // a write; the write fails instead.
     std::signal(SIGPIPE, SIG_IGN);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/compare/child_run.h"
+#include "bench/compare/corpus.h"
 #include "bench/compare/figures.h"
 #include "bench/compare/queries.h"
 
@@ -118,6 +119,29 @@ double PagesOfStore(const fs::path& work) {
     return pages;
 }
 
+// The page files of the store, as imported: the copies of a large run
+// (copies/N/F, in order) or the corpus's folders, up to pages files. False
+// when the list cannot be written.
+bool WriteStorePages(const fs::path& work, double pages, const fs::path& list) {
+    std::vector<std::string> folders;
+    std::error_code ec;
+    if (fs::is_directory(work / "copies", ec)) {
+        for (size_t copy = 0; fs::is_directory(work / "copies" / std::to_string(copy), ec); ++copy)
+            for (size_t i = 0; i < CorpusFolders().size(); ++i)
+                folders.push_back((work / "copies" / std::to_string(copy) / std::to_string(i)));
+    } else {
+        folders = CorpusFolders();
+    }
+    std::ofstream out(list);
+    size_t written = 0;
+    for (const std::string& folder : folders)
+        for (const std::string& file : PageFilesUnder(folder)) {
+            if (static_cast<double>(written++) >= pages) return static_cast<bool>(out);
+            out << file << '\n';
+        }
+    return static_cast<bool>(out);
+}
+
 void PrintRow(const char* what, Figure ours, Figure theirs) {
     std::printf("| %s | %.3f (%.3f) | %.3f (%.3f) | x%.2f (x%.2f) |\n", what, ours.value, ours.cpu,
                 theirs.value, theirs.cpu, ours.value / theirs.value, ours.cpu / theirs.cpu);
@@ -133,11 +157,23 @@ double LoadAverage() {
 }  // namespace
 
 int CompareBrowsing(const std::string& self, const fs::path& work, const fs::path& pathmereFolder,
-                    const fs::path& database, const fs::path& queries, size_t limit) {
+                    const fs::path& database, const fs::path& queries, const BrowseLength& length) {
     const fs::path log = work / "log.txt";
     const std::string host = (pathmereFolder / "pathmere-host").string();
+    const double pages = PagesOfStore(work);
     std::vector<std::string> limitArgs;
-    if (limit > 0) limitArgs = {"--limit", std::to_string(limit)};
+    if (length.limit > 0) limitArgs = {"--limit", std::to_string(length.limit)};
+    if (length.presses > 0) {
+        const fs::path browsed = work / "browsed-pages.txt";
+        if (!WriteStorePages(work, pages, browsed)) {
+            std::fprintf(stderr, "cannot write %s\n", browsed.c_str());
+            return -1;
+        }
+        for (const std::string& arg :
+             {std::string("--presses"), std::to_string(length.presses), std::string("--captures"),
+              std::to_string(length.captures), std::string("--browsed"), browsed.string()})
+            limitArgs.push_back(arg);
+    }
     LoopFigures hostLoop, hostStill, ftsLoop, ftsStill;
     const double loadBefore = LoadAverage();
     struct Run {
@@ -161,14 +197,14 @@ int CompareBrowsing(const std::string& self, const fs::path& work, const fs::pat
     }
     std::fprintf(stderr, "cold processes: `pathmere next`\n");
     const ColdFigures cold = MeasureCold(pathmereFolder, work, queries);
-    const double pages = PagesOfStore(work);
     const double loadAfter = LoadAverage();
 
     std::printf(
-        "\nThe browsing loop through pathmere-host's frames, %zu presses with a capture "
-        "between (%zu without); %.0f pages; load average %.1f before, %.1f after "
+        "\nThe browsing loop through pathmere-host's frames, %zu presses with %zu captures "
+        "between them (%zu presses without); %.0f pages; load average %.1f before, %.1f after "
         "(a shared machine)\n\n",
         hostLoop.search.next.wall.size() + hostLoop.search.circle.wall.size(),
+        hostLoop.capture.wall.size(),
         hostStill.search.next.wall.size() + hostStill.search.circle.wall.size(), pages, loadBefore,
         loadAfter);
     std::printf(

@@ -14,14 +14,23 @@
 
 namespace compare {
 
+// How long the loop runs: the first limit searches (all when 0), or round
+// them until presses presses with captures captures spread over them (both 0:
+// each search once, the found page captured after each press).
+struct BrowseLength {
+    size_t limit = 0;
+    size_t presses = 0;
+    size_t captures = 0;
+};
+
 // self: this program; pathmereFolder holds the module, pathmere,
 // pathmere-host and the store; database the FTS5 table with defaults;
-// queries the drawn searches, of which the first limit (all when 0).
+// queries the drawn searches.
 // Prints the tables and the targets; returns the number of targets failed
 // (on the clock or in processor time), or -1 when a measuring process failed.
 int CompareBrowsing(const std::string& self, const std::filesystem::path& work,
                     const std::filesystem::path& pathmereFolder,
                     const std::filesystem::path& database, const std::filesystem::path& queries,
-                    size_t limit);
+                    const BrowseLength& length);
 
 }  // namespace compare

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <vector>
 
 #include "bench/compare/child_run.h"
@@ -41,16 +42,50 @@ std::string PathOfAddress(const std::string& address) {
     return path;
 }
 
-// The page at address as the corpus reads it (read once).
-const PageText* PageAt(const std::string& address) {
+// The page in the file at path as the corpus reads it (read once); null
+// for a file import would skip.
+const PageText* PageOfFile(const std::string& path) {
     static std::map<std::string, PageText> pages;
-    auto it = pages.find(address);
+    auto it = pages.find(path);
     if (it != pages.end()) return &it->second;
     PageText page;
     std::string reason;
-    if (!ReadPageText(PathOfAddress(address), &page, &reason)) return nullptr;
-    return &pages.emplace(address, std::move(page)).first->second;
+    if (!ReadPageText(path, &page, &reason)) return nullptr;
+    return &pages.emplace(path, std::move(page)).first->second;
 }
+
+// The pages read between searches: the files of a list, visited in an order
+// spread over it (a stride prime to its length), so that the captures reach
+// every part of the store.
+class CBrowsedPages {
+  public:
+    bool Load(const std::string& file) {
+        if (file.empty()) return true;
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) m_files.push_back(line);
+        return in.eof();
+    }
+
+    // The next readable page of the list; null when none is.
+    const PageText* Next() {
+        for (size_t tried = 0; tried < m_files.size(); ++tried) {
+            const size_t at = (m_visited++ * Stride()) % m_files.size();
+            if (const PageText* page = PageOfFile(m_files[at])) return page;
+        }
+        return nullptr;
+    }
+
+  private:
+    size_t Stride() const {
+        size_t stride = 7919;  // a prime
+        while (std::gcd(stride, m_files.size()) != 1) ++stride;
+        return stride;
+    }
+
+    std::vector<std::string> m_files;
+    size_t m_visited = 0;
+};
 
 std::string EscapedHtml(const std::string& text) {
     std::string html;
@@ -69,7 +104,7 @@ std::string EscapedHtml(const std::string& text) {
 }
 
 // Runs the rounds: press(text, first, &address) answers one press (true:
-// a page was found at address), capture(address) captures that page.
+// a page was found at address), capture(page) captures a page.
 template <class Press, class Capture>
 bool RunRounds(const LoopRun& run, Press&& press, Capture&& capture) {
     std::vector<Query> queries;
@@ -77,23 +112,50 @@ bool RunRounds(const LoopRun& run, Press&& press, Capture&& capture) {
         std::fprintf(stderr, "cannot read the searches in %s\n", run.queriesFile.c_str());
         return false;
     }
+    CBrowsedPages browsed;
+    if (!browsed.Load(run.browsedPages)) {
+        std::fprintf(stderr, "cannot read the pages in %s\n", run.browsedPages.c_str());
+        return false;
+    }
     if (run.limit > 0 && queries.size() > run.limit) queries.resize(run.limit);
     int textsFound = 0;
-    for (const Query& query : queries) {
-        for (int i = 0; i < kPressesPerText; ++i) {
-            std::string address;
-            Elapsed took{};
-            if (!press(query.text, i == 0, &address, &took)) return false;
-            std::printf("%s %.4f %.4f\n", address.empty() ? "circle" : "next", took.wallMs,
-                        took.cpuMs);
-            if (address.empty()) break;
-            if (i == 0) ++textsFound;
-            if (!run.capture) continue;
-            const PageText* page = PageAt(address);
-            if (!page) continue;  // not a page of the corpus: nothing to capture
-            if (!capture(*page, &took)) return false;
-            std::printf("capture %.4f %.4f\n", took.wallMs, took.cpuMs);
+    size_t presses = 0, captures = 0;
+    auto captured = [&](const PageText* page) {
+        if (!page) return true;  // not a page of the corpus: nothing to capture
+        Elapsed took{};
+        if (!capture(*page, &took)) return false;
+        std::printf("capture %.4f %.4f\n", took.wallMs, took.cpuMs);
+        ++captures;
+        return true;
+    };
+    // The captures due by the presses so far, when they are spread.
+    auto due = [&] { return run.presses ? run.captures * presses / run.presses : 0; };
+    for (bool firstRound = true; !queries.empty(); firstRound = false) {
+        for (const Query& query : queries) {
+            for (int i = 0; i < kPressesPerText; ++i) {
+                if (run.presses > 0 && presses == run.presses) {
+                    std::printf("texts_found %d\n", textsFound);
+                    return true;
+                }
+                std::string address;
+                Elapsed took{};
+                if (!press(query.text, i == 0, &address, &took)) return false;
+                ++presses;
+                std::printf("%s %.4f %.4f\n", address.empty() ? "circle" : "next", took.wallMs,
+                            took.cpuMs);
+                if (i == 0 && firstRound && !address.empty()) ++textsFound;
+                if (run.capture && !address.empty() &&
+                    !captured(PageOfFile(PathOfAddress(address))))
+                    return false;
+                while (run.capture && captures < due()) {
+                    const PageText* page = browsed.Next();
+                    if (!page) break;  // no page of the list can be read
+                    if (!captured(page)) return false;
+                }
+                if (address.empty()) break;
+            }
         }
+        if (run.presses == 0) break;
     }
     std::printf("texts_found %d\n", textsFound);
     return true;
@@ -278,15 +340,23 @@ int RunFts5Loop(const std::string& database, const LoopRun& run) {
         return 1;
     }
     int64_t position = 0;
+    std::string found;  // the address at position
     auto press = [&](const std::string& text, bool first, std::string* address, Elapsed* took) {
         if (first) position = 0;
         *took =
             Measure([&] { *address = store.Next(Fts5Store::MatchExpression(text), &position); });
+        if (!address->empty()) found = *address;
         return true;
     };
     auto capture = [&](const PageText& page, Elapsed* took) {
+        // A page read between searches: its row looked up first, untimed (an
+        // add-on knows the rows of its pages).
+        const int64_t row = page.address == found ? position : store.RowOf(page.address);
         bool ok = false;
-        *took = Measure([&] { ok = store.Replace(position, page.address, page.title, page.body); });
+        *took = Measure([&] {
+            ok = row > 0 ? store.Replace(row, page.address, page.title, page.body)
+                         : store.Add(page.address, page.title, page.body);
+        });
         return ok;
     };
     const bool ok = RunRounds(run, press, capture);

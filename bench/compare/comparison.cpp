@@ -437,7 +437,8 @@ int RunBrowsing(const RunOptions& options) {
     return OnKeptWork(options, [&](const WorkFolder& work, const fs::path& pathmereFolder) {
         return CompareBrowsing(options.self, work.Path(), pathmereFolder,
                                work / (Fts5Name(Fts5Layout::kDefaults) + ".db"),
-                               work / "searches.txt", options.searches);
+                               work / "searches.txt",
+                               {options.searches, options.presses, options.captures});
     });
 }
 

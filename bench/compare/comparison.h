@@ -16,6 +16,8 @@ struct RunOptions {
     long largePages = 100000;
     size_t searches = 200;  // the first searches of the drawn set
     std::string self;       // this program, for its measuring processes
+    size_t presses = 0;     // browse: presses of the browsing loop (0: each search once)
+    size_t captures = 0;    // browse: captures spread over them (with presses)
 };
 
 // The corpus once: indexing, storage, searches in long-lived processes and

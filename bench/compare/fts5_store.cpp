@@ -129,6 +129,17 @@ std::string Fts5Store::AddressOf(int64_t row) {
     return address;
 }
 
+int64_t Fts5Store::RowOf(const std::string& address) {
+    sqlite3_stmt* find = Prepare("SELECT rowid FROM pages WHERE address = ?1 LIMIT 1");
+    int64_t row = 0;
+    if (find) {
+        sqlite3_bind_text(find, 1, address.data(), static_cast<int>(address.size()), SQLITE_STATIC);
+        if (sqlite3_step(find) == SQLITE_ROW) row = sqlite3_column_int64(find, 0);
+    }
+    sqlite3_finalize(find);
+    return row;
+}
+
 std::string Fts5Store::Next(const std::string& match, int64_t* position) {
     // After the position, then round from the start up to (not including) it.
     for (sqlite3_stmt* query : {m_after, m_from}) {

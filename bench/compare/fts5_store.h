@@ -43,6 +43,9 @@ class Fts5Store {
     bool Replace(int64_t row, const std::string& address, const std::string& title,
                  const std::string& body);
 
+    // The row of the page at address (defaults layout), 0 when there is none.
+    int64_t RowOf(const std::string& address);
+
     // The next page after row *position (circularly) that holds every word
     // of match and is not row *position itself: its row goes to *position,
     // its address is returned; "" when there is none.

@@ -12,13 +12,14 @@
 //   module-ranked MODULE SEARCHES
 //   fts5-ranked DATABASE SEARCHES
 //
-//   host-loop HOST SEARCHES [--limit N] [--no-capture]
-//   fts5-loop DATABASE SEARCHES [--limit N] [--no-capture]
+//   host-loop HOST SEARCHES [--limit N] [--no-capture] [LONGER]
+//   fts5-loop DATABASE SEARCHES [--limit N] [--no-capture] [LONGER]
+// LONGER being --presses N --captures M --browsed LIST (browsing_loop.h)
 //
 // and, on a work folder kept from a run (--keep), the ranked list alone and
 // the browsing loop with the cold process:
 //   known-items --work DIR [--build DIR]
-//   browse --work DIR [--build DIR] [--searches N]
+//   browse --work DIR [--build DIR] [--searches N] [--presses N --captures M]
 //
 // Each exits with 1 when a target failed (on the clock or in processor
 // time) and 3 when it could not measure.
@@ -46,9 +47,12 @@ const char kUsage[] =
     "       pathmere_compare module-ranked MODULE SEARCHES\n"
     "       pathmere_compare fts5-ranked DATABASE SEARCHES\n"
     "       pathmere_compare host-loop HOST SEARCHES [--limit N] [--no-capture]\n"
+    "                        [--presses N --captures M --browsed LIST]\n"
     "       pathmere_compare fts5-loop DATABASE SEARCHES [--limit N] [--no-capture]\n"
+    "                        [--presses N --captures M --browsed LIST]\n"
     "       pathmere_compare known-items --work DIR [--build DIR]\n"
-    "       pathmere_compare browse --work DIR [--build DIR] [--searches N]\n";
+    "       pathmere_compare browse --work DIR [--build DIR] [--searches N]\n"
+    "                        [--presses N --captures M]\n";
 
 // The exit status of a run: 3 when it could not measure, 1 when a target
 // failed.
@@ -90,7 +94,13 @@ int main(int argc, char** argv) {
         else if (arg == "--searches" && hasValue) {
             options.searches = static_cast<size_t>(std::atol(args[++i].c_str()));
             searchesGiven = true;
-        } else if (arg == "--limit" && hasValue)
+        } else if (arg == "--presses" && hasValue)
+            loop.presses = options.presses = static_cast<size_t>(std::atol(args[++i].c_str()));
+        else if (arg == "--captures" && hasValue)
+            loop.captures = options.captures = static_cast<size_t>(std::atol(args[++i].c_str()));
+        else if (arg == "--browsed" && hasValue)
+            loop.browsedPages = args[++i];
+        else if (arg == "--limit" && hasValue)
             search.limit = static_cast<size_t>(std::atol(args[++i].c_str()));
         else if (arg.rfind("--", 0) == 0)
             return Usage();

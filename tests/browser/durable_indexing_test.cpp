@@ -15,8 +15,12 @@
 #include "platform/code_page.h"
 #include "platform/faulty_file_system.h"
 #include "search/every_page_search.h"
+#include "services/context_paths.h"
 #include "services/error_log.h"
+#include "store/body_store.h"
+#include "store/named_mutex.h"
 #include "store/page_record.h"
+#include "store/page_titles.h"
 #include "support/forget_kept_files.h"
 #include "support/index_test_util.h"
 
@@ -80,6 +84,41 @@ TEST(DurableIndexing, AFailedSyncCountsItsPagesNotSaved) {
         EXPECT_GE(static_cast<int32_t>(PagesWith(word).size()), kPages - notSaved);
     }
     EXPECT_GT(failed, 0);  // the syncs of the batch's round
+}
+
+TEST(DurableIndexing, ABatchWritesItsTitleFileOnceAfterItsPages) {
+    IndexContext context;
+    ASSERT_TRUE(context.Built());
+    g_indexingHandler = nullptr;
+    // One page taken by the worker and a full queue behind it: one batch,
+    // all in one bucket and so in one group and title file.
+    const int pages = static_cast<int>(kQueuedPages) + 1;
+    const std::vector<std::string> addresses =
+        AddressesInBucket(3, static_cast<size_t>(pages), "https://batch.example/");
+    platform::CFaultyFileSystem counting{platform::FaultPlan()};
+    {
+        platform::FileSystemGuard guard(counting);
+        {
+            // The worker waits for the store mutex while the queue fills.
+            CMclAutoLock held(g_pageStore->Mutex());
+            for (const std::string& address : addresses) {
+                auto* job = new CPageJob(AnsiToUtf16(address));
+                job->m_title = "title of " + address;
+                job->m_words.AddWord(PageMask::Full(), "batched", 7);
+                StartIndexing(job);
+            }
+        }
+        WaitForIndexWorkers();
+    }
+    ASSERT_EQ(PagesWith("batched").size(), addresses.size());
+    std::set<std::string> titles;
+    for (const PageTitle& entry : ReadTitleFile(TitleFileOf(context.PageNameFile(3, "u0"))))
+        titles.insert(entry.title);
+    for (const std::string& address : addresses) EXPECT_TRUE(titles.count("title of " + address));
+    // A replacement of the page-name file for each page, and of the title
+    // file once for the batch: a title file replaced for each page would
+    // make two renames a page.
+    EXPECT_LT(counting.Calls(platform::FileCall::kRename), 2 * pages);
 }
 
 }  // namespace

@@ -28,11 +28,13 @@ before(async () => {
 after(async () => { await world.stop(); });
 
 // Sets StatusReport in the user's settings key, as a person who wants the
-// report's parts would.
+// report's parts would (taking out the checksum line, as its text asks, so
+// that the edit is not taken for damage).
 function setStatusReport(bits) {
   const hive = path.join(world.env.XDG_CONFIG_HOME, 'pathmere/HKEY_CURRENT_USER.reg');
   const key = '[Software\\Veltrane\\Pathmere\\Settings]\n';
-  const text = fs.readFileSync(hive, 'utf8').replace(/StatusReport=dword:\d+\n/, '');
+  const text = fs.readFileSync(hive, 'utf8').replace(/StatusReport=dword:\d+\n/, '')
+    .replace(/^# checksum .*\n/m, '');
   assert.ok(text.includes(key));
   fs.writeFileSync(hive, text.replace(key, `${key}StatusReport=dword:${bits}\n`));
 }

@@ -315,6 +315,73 @@ TEST_F(RegistryTest, RandomBytesAndCutFilesNeverCrashAReader) {
     }
 }
 
+// A changed digit leaves a line in the writer's own form: only the checksum
+// line sees it. A file without that line (written before hives had one, or
+// edited by hand and the line taken out) is judged as before.
+TEST_F(RegistryTest, ChecksumCatchesWhatTheWritersFormCannotAndOlderFilesStayTrusted) {
+    RegKey key = CreateKey(kKeyPath);
+    ASSERT_EQ(RegSetDword(key, "PageExpirySeconds", 2592000), kRegSuccess);
+    ASSERT_EQ(RegSetDword(key, "SearchTerms", 100), kRegSuccess);
+    const std::string file = m_sandbox.HiveFile("HKEY_CURRENT_USER.reg");
+    const std::string written = ReadText(file);
+    const size_t second = written.find('\n') + 1;
+    // The CRC-32 of zip and PNG (zlib.crc32 of the lines after it gives the same).
+    ASSERT_EQ(written.compare(second, 20, "# checksum 5d219492 "), 0) << written;
+    const std::string older =
+        written.substr(0, second) + written.substr(written.find('\n', second) + 1);
+    const auto changed = [](std::string text, const char* from, const char* to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, std::strlen(from), to);
+    };
+    const std::string checksum = "its checksum does not match the lines after it";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string fault;
+    } cases[] = {
+        {"as written", written, ""},
+        {"without its checksum line", older, ""},
+        {"a digit of a value changed", changed(written, "dword:100", "dword:160"), checksum},
+        {"a digit of the checksum changed",
+         written.substr(0, second + 11) + (written[second + 11] == '0' ? "1" : "0") +
+             written.substr(second + 12),
+         checksum},
+        {"a line added by hand",
+         changed(written, "SearchTerms", "StatusReport=dword:18\nSearchTerms"), checksum},
+        {"cut after a whole line", written.substr(0, written.rfind('\n', written.size() - 2) + 1),
+         checksum},
+        {"the checksum line's words changed", changed(written, " of the lines", " of the lanes"),
+         "line 2 is not as written"},
+        {"the title changed", changed(written, "hive", "hove"), "line 1 is not as written"},
+        {"without its checksum line, a line added by hand",
+         changed(older, "SearchTerms", "StatusReport=dword:18\nSearchTerms"), ""},
+        {"without its checksum line, a value not in the writer's form",
+         changed(older, "dword:100", "dword:0x64"), "line 7 is not as written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(file, c.text);
+        std::string path;
+        EXPECT_EQ(RegHiveFault(HKEY_CURRENT_USER, &path), c.fault) << c.text;
+        EXPECT_EQ(path, file);
+    }
+
+    // A change keeps a copy of a file whose checksum fails, and none of an
+    // older file without one; either way the file gets its checksum line.
+    std::filesystem::remove(file + ".damaged");
+    WriteText(file, older);
+    ASSERT_EQ(RegSetDword(key, "SearchTerms", 101), kRegSuccess);
+    EXPECT_FALSE(std::filesystem::exists(file + ".damaged"));
+    EXPECT_EQ(RegHiveFault(HKEY_CURRENT_USER), "");
+    EXPECT_NE(ReadText(file).find("\n# checksum "), std::string::npos);
+    const std::string damaged = changed(ReadText(file), "dword:101", "dword:161");
+    WriteText(file, damaged);
+    ASSERT_EQ(RegSetDword(key, "PageExpirySeconds", 86400), kRegSuccess);
+    EXPECT_EQ(ReadText(file + ".damaged"), damaged);
+    EXPECT_EQ(RegHiveFault(HKEY_CURRENT_USER), "");
+}
+
 TEST_F(RegistryTest, UnreadableHiveIsNeitherReadNorReplaced) {
     // A folder where the hive file should be: it exists but cannot be read.
     std::filesystem::create_directories(m_sandbox.HiveFile("HKEY_LOCAL_MACHINE.reg"));

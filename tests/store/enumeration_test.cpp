@@ -1,13 +1,17 @@
 // Enumeration: the visiting order of ForEach's six passes, deleting from a
-// callback, passes that change nothing, empty keys, and the cursor.
+// callback, passes that change nothing, empty keys, the cursor, and the files
+// beside a bucket file that belong to its records.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <tuple>
 
 #include "store/body_store.h"
 #include "store/store_bucket.h"
+#include "store/store_enumeration.h"
 #include "support/store_test_util.h"
 #include "support/temp_dir.h"
 
@@ -244,4 +248,61 @@ TEST(Enumeration, BucketThatIsNotLoadedYieldsNoVisits) {
     Recorder r;
     store.ForEach(Record, &r, {0, 0, 0, 2}, true);
     EXPECT_TRUE(r.visits.empty());
+}
+
+namespace {
+
+// A folder holding bucket 1's files of every kind beside look-alikes of
+// other buckets and temporary files.
+void MakeBucketNeighbours(const TempDir& dir) {
+    for (const char* name : {"1.dds", "1_u0.ini", "1_u3.ini", "1_u3.titles", "1_w3.places",
+                             "11_u3.ini", "21_w3.places", "1_u3.ini.tmp", "2_u1.ini", "x1_u3.ini"})
+        std::ofstream(dir / name) << "x";
+}
+
+}  // namespace
+
+TEST(Enumeration, BucketFilesOfNamesOnlyThatBucketsFilesOfOneKind) {
+    TempDir dir;
+    MakeBucketNeighbours(dir);
+    struct Case {
+        char mark;
+        const char* suffix;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {'u', ".ini", {"1_u0.ini", "1_u3.ini"}},
+        {'u', ".titles", {"1_u3.titles"}},
+        {'w', ".places", {"1_w3.places"}},
+        {'w', ".ini", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> expected;
+        for (const std::string& name : c.names) expected.push_back(dir / name);
+        EXPECT_EQ(BucketFilesOf(dir.path(), 1, c.mark, c.suffix), expected)
+            << c.mark << " " << c.suffix;
+    }
+    EXPECT_TRUE(BucketFilesOf(dir / "missing", 1, 'u', ".ini").empty());
+}
+
+TEST(Enumeration, RemovingBucketFilesLogsEachOneLeftAndRemovesTheRest) {
+    TempDir dir;
+    MakeBucketNeighbours(dir);
+    std::filesystem::create_directories(dir / "1_u7.ini/inside");  // cannot be removed as a file
+    LogWatch log;
+    EXPECT_FALSE(RemoveBucketFilesOf(dir.path(), 1, 'u', ".ini", "page-name file"));
+    EXPECT_NE(log.Added().find("Unable to remove the page-name file " + (dir / "1_u7.ini") + ": "),
+              std::string::npos)
+        << log.Added();
+    for (const char* gone : {"1_u0.ini", "1_u3.ini"})
+        EXPECT_FALSE(std::filesystem::exists(dir / gone)) << gone;
+    for (const char* kept : {"1.dds", "1_u3.titles", "1_w3.places", "11_u3.ini", "1_u3.ini.tmp",
+                             "2_u1.ini", "x1_u3.ini", "1_u7.ini"})
+        EXPECT_TRUE(std::filesystem::exists(dir / kept)) << kept;
+
+    std::filesystem::remove_all(dir / "1_u7.ini");
+    LogWatch quiet;
+    EXPECT_TRUE(RemoveBucketFilesOf(dir.path(), 1, 'u', ".titles", "page title file"));
+    EXPECT_TRUE(quiet.Added().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "1_u3.titles"));
 }

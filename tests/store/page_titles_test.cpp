@@ -119,6 +119,22 @@ TEST(PageTitles, FilesReplaceKeepAndRemoveEntries) {
     EXPECT_TRUE(RemoveTitle(path, 3));
     EXPECT_FALSE(std::filesystem::exists(path));  // no entries left: no file
 
+    // Several entries in one write: each replaces the entry of its number,
+    // the later of two with one number wins, and the keep rule drops only
+    // entries that were in the file.
+    ASSERT_TRUE(StoreTitle(path, Entry(4, 40, "four"), keepAll));
+    ASSERT_TRUE(StoreTitle(path, Entry(5, 50, "five"), keepAll));
+    const std::vector<PageTitle> batch{Entry(6, 60, "six"), Entry(4, 41, "four anew"),
+                                       Entry(6, 61, "six again")};
+    ASSERT_TRUE(StoreTitles(path, batch, [](uint16_t number, uint32_t key) {
+        return number != 5 && key != 61;  // page 5 has gone; 61 is no old entry's key
+    }));
+    read = ReadTitleFile(path);
+    std::vector<std::string> titles;
+    for (const PageTitle& entry : read) titles.push_back(entry.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"four anew", "six again"}));
+    ASSERT_TRUE(WriteTitleFile(path, {}));
+
     // A file of another bucket stays when a bucket's title files go.
     ASSERT_TRUE(StoreTitle(path, Entry(1, 10, "one"), keepAll));
     const std::string other = TitleFileOf(folder.path() + "/13_u0.ini");

@@ -205,8 +205,9 @@ TEST(CliProvenPages, NameThatLeadsToItsPageButIsNotItsOwnLosesOnlyThatPage) {
 
 // A pages record that reads, but not as its writer writes it: a table that
 // gives one number or one key to two pages, or a count zeroed (an empty
-// table with the pages' bytes after it). Its dictionary is dropped whole,
-// and no page-name file is written with a number twice.
+// table with the pages' bytes after it). Check and status list it, its
+// dictionary is dropped whole, and no page-name file is written with a
+// number twice.
 TEST(CliProvenPages, PagesRecordNotAsWrittenIsCaught) {
     // The record: version, count, the pages' keys, then (number, time) pairs.
     const auto key = [](std::string& r, uint32_t page) -> char* { return &r[5 + 4 * page]; };
@@ -217,15 +218,13 @@ TEST(CliProvenPages, PagesRecordNotAsWrittenIsCaught) {
         const char* what;
         std::function<void(std::string&)> damage;
         const char* expected;
-        // The status report reads the table, not the record's bytes after it.
-        bool statusLists = true;
     } cases[] = {
         {"a number twice", [&](std::string& r) { std::copy_n(number(r, 0), 2, number(r, 1)); },
          "two pages have the number"},
         {"a key twice", [&](std::string& r) { std::copy_n(key(r, 0), 4, key(r, 1)); },
          "two pages have the key"},
         {"the count zeroed", [](std::string& r) { std::fill_n(&r[1], 4, '\0'); },
-         "bytes follow its table", false},
+         "bytes follow its table"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,7 +238,7 @@ TEST(CliProvenPages, PagesRecordNotAsWrittenIsCaught) {
         c.damage(record);
         file.replace(at, record.size(), record);
         WriteAll(store.bucket, file);
-        ExpectCaughtAndRepaired(store, store.bucket, c.expected, c.statusLists);
+        ExpectCaughtAndRepaired(store, store.bucket, c.expected);
     }
 }
 

@@ -4,6 +4,7 @@
 // it so that check finds everything sound again.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,12 +35,20 @@ const SettingsCase kCases[] = {
     {"cut inside a line", [](std::string t) { return t.substr(0, t.size() - 3); }},
     {"a run zeroed",
      [](std::string t) {
-         for (size_t i = t.find("PageExpirySeconds"); i < t.size() && i < 200; i += 2) t[i] = 0;
+         const size_t from = t.find("PageExpirySeconds");
+         for (size_t i = from; i < t.size() && i < from + 64; i += 2) t[i] = 0;
          return t;
      }},
     {"the title line flipped",
      [](std::string t) {
          t[3] ^= 0x04;
+         return t;
+     }},
+    // Still in the writer's own form: only the checksum sees it.
+    {"a digit of a setting changed",
+     [](std::string t) {
+         const size_t at = t.find("PageExpirySeconds=dword:2592000\n");
+         t[at + std::strlen("PageExpirySeconds=dword:259200")] = '7';
          return t;
      }},
 };
@@ -89,6 +98,28 @@ TEST(CliSettingsDamage, RepairMendsTheFile) {
         const CliRun after = box.Run({"check"});
         EXPECT_EQ(after.status, 0) << after.out << after.err;
     }
+}
+
+// A settings file written before files had a checksum line is read and
+// trusted as before; the next change adds the line, and keeps no copy.
+TEST(CliSettingsDamage, FileWithoutChecksumLineIsTrusted) {
+    CliSandbox box;
+    ASSERT_EQ(box.Run({"settings", "set", "--cache-days", "30", "--cache-terms", "7"}).status, 0);
+    const std::string file = box.ConfigFolder() + "/pathmere/HKEY_CURRENT_USER.reg";
+    std::string text = CliSandbox::ReadAll(file);
+    const size_t second = text.find('\n') + 1;
+    ASSERT_EQ(text.compare(second, 11, "# checksum "), 0) << text;
+    text.erase(second, text.find('\n', second) + 1 - second);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+
+    const CliRun check = box.Run({"check"});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(CliSandbox::CountOf(box.Run({"status"}).out, "is damaged"), 0u);
+    EXPECT_NE(box.Run({"settings", "show"}).out.find("cache terms:  7\n"), std::string::npos);
+    ASSERT_EQ(box.Run({"settings", "set", "--cache-terms", "9"}).status, 0);
+    EXPECT_FALSE(fs::exists(file + ".damaged"));
+    EXPECT_NE(CliSandbox::ReadAll(file).find("\n# checksum "), std::string::npos);
+    EXPECT_EQ(box.Run({"check"}).status, 0);
 }
 
 }  // namespace
