@@ -62,7 +62,8 @@ BucketUse CStoreBucket::Use() const {
     use.fileBytes = size;
     for (const StoreExtent& extent : *m_extents) use.usedBytes += extent.size;
     for (const StoreKeyRecord& record : m_keys)
-        if (record.extent) use.largestRecord = std::max<int64_t>(use.largestRecord, record.extent->size);
+        if (record.extent)
+            use.largestRecord = std::max<int64_t>(use.largestRecord, record.extent->size);
     return use;
 }
 
@@ -70,7 +71,8 @@ bool CStoreBucket::CompactIf(CompactionRule rule) {
     // Only a file whose header on disk names every range in use: nothing
     // waits for a sync round, nothing failed, nothing is reserved.
     if (!IsLoaded() || !m_lock.Held() || !m_file.IsOpen() || m_readOnly || m_readFailed ||
-        m_writeFailed || m_headerWaits || m_reservedSize > 0 || !SameRanges(*m_extents, m_committed))
+        m_writeFailed || m_headerWaits || m_reservedSize > 0 ||
+        !SameRanges(*m_extents, m_committed))
         return false;
     return WorthCompacting(Use(), rule) && Compact();
 }

@@ -39,7 +39,7 @@ void PrintSummary(const std::string& dataFolder, int32_t pages, const std::strin
     } else {
         PrintField("Storage:", "nothing stored");
     }
-    PrintField("Compactions:", summary.compactions.empty() ? "0" : summary.compactions);
+    if (!summary.compactions.empty()) PrintField("Compactions:", summary.compactions);
     if (!summary.damagedRecords.empty()) {
         std::string list = std::to_string(summary.damagedRecords.size()) +
                            (summary.damagedRecords.size() == 1 ? " record" : " records") +

@@ -157,8 +157,8 @@ TEST_F(BucketCompactionTest, KeepsEveryRecordAndPageAfterImportForgetAndExpiry) 
         // The store goes on: a page stored after it is found beside the others.
         g_settings.PageExpirySeconds = m_expiry;
         ForgetKeptFiles();
-        const std::string later = AddressesInBucket(kBucket, kPages + 1, "https://compact.example/")
-                                      .back();
+        const std::string later =
+            AddressesInBucket(kBucket, kPages + 1, "https://compact.example/").back();
         ASSERT_TRUE(IndexWords(later, {"sharedword", "laterword"}).saved);
         EXPECT_EQ(PagesWith("laterword"), std::set<std::string>{later});
         EXPECT_EQ(PagesWith("sharedword").size(), c.pagesLeft + 1);
@@ -208,9 +208,8 @@ TEST_F(BucketCompactionTest, AFailureAtAnyStepLeavesTheOldFileWhole) {
     const std::string path = g_pageStore->BucketPath(kBucket);
     const auto records = Records(kBucket);
     const auto found = Findings();
-    for (const platform::FileCall call :
-         {platform::FileCall::kWrite, platform::FileCall::kSync, platform::FileCall::kRename,
-          platform::FileCall::kOpen}) {
+    for (const platform::FileCall call : {platform::FileCall::kWrite, platform::FileCall::kSync,
+                                          platform::FileCall::kRename, platform::FileCall::kOpen}) {
         for (int number = 0;; ++number) {
             SCOPED_TRACE(std::string(platform::FileCallName(call)) + " " + std::to_string(number));
             ForgetKeptFiles();

@@ -81,6 +81,25 @@ TEST(CliStatus, NamedPartsOfTheReportForOneRunOnly) {
     EXPECT_EQ(plain.out, "3\nNo Searches carried out\n\n");
 }
 
+// The store's count of compactions: no line before the first, then the
+// report's line and the summary's field give the same count.
+TEST(CliStatus, CompactionsShownOnceCounted) {
+    CliSandbox box;
+    ASSERT_EQ(box.Run({"capture", "https://e.example/a", "-"}, "<body>some words</body>").status,
+              0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"status"},
+          std::vector<std::string>{"status", "--dictionaries"}}) {
+        CliRun before = box.Run(args);
+        EXPECT_EQ(before.out.find("ompact"), std::string::npos) << before.out;
+    }
+    box.WriteFile(box.DataFolder() + "/compactions.txt", "12\n");
+    CliRun summary = box.Run({"status"});
+    EXPECT_NE(summary.out.find("\nCompactions:    12\n"), std::string::npos) << summary.out;
+    CliRun table = box.Run({"status", "--dictionaries"});
+    EXPECT_NE(table.out.find("Compacted store files 12 times"), std::string::npos) << table.out;
+}
+
 // Garbage in a bucket file: the store drops and rebuilds it; every command
 // goes on working, and the status report's error section tells.
 TEST(CliStatus, DamagedBucketFile) {
