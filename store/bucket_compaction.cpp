@@ -109,14 +109,8 @@ bool CStoreBucket::WriteCompactCopy(platform::CFile& copy, std::vector<StoreExte
         return false;
     *directory = {static_cast<int32_t>(at), static_cast<int32_t>(encoded.size())};
 
-    BucketHeader header;
-    header.saveCounter = static_cast<uint16_t>(m_saveCounter + 1);
-    header.directoryOffset = directory->offset;
-    header.directorySize = directory->size;
-    header.reservedOffset = m_reservedOffset;
-    header.reservedSize = m_reservedSize;
     uint8_t raw[BucketHeader::kEncodedLength];
-    header.EncodeTo(raw);
+    EncodeHeader(static_cast<uint16_t>(m_saveCounter + 1), *directory, raw);
     return copy.WriteAt(0, raw, sizeof raw) == 0 && copy.Sync() == 0;
 }
 

@@ -484,20 +484,25 @@ bool CStoreBucket::SyncFile() {
     return true;
 }
 
+void CStoreBucket::EncodeHeader(uint16_t saveCounter, const std::optional<StoreExtent>& directory,
+                                uint8_t* raw) const {
+    BucketHeader header;
+    header.saveCounter = saveCounter;
+    if (directory) {
+        header.directoryOffset = directory->offset;
+        header.directorySize = directory->size;
+    }
+    header.reservedOffset = m_reservedOffset;
+    header.reservedSize = m_reservedSize;
+    header.EncodeTo(raw);
+}
+
 // The bytes the header will name reach the disk before it, and the header
 // before the write counts as done.
 bool CStoreBucket::WriteHeaderNow() {
     if (!SyncFile()) return false;
-    BucketHeader header;
-    header.saveCounter = ++m_saveCounter;
-    if (m_directoryExtent) {
-        header.directoryOffset = m_directoryExtent->offset;
-        header.directorySize = m_directoryExtent->size;
-    }
-    header.reservedOffset = m_reservedOffset;
-    header.reservedSize = m_reservedSize;
     uint8_t raw[BucketHeader::kEncodedLength];
-    header.EncodeTo(raw);
+    EncodeHeader(++m_saveCounter, m_directoryExtent, raw);
     if (!WriteAt(0, raw, sizeof raw) || !SyncFile()) return false;
     m_headerWaits = false;
     m_committed = *m_extents;

@@ -200,6 +200,9 @@ class CStoreBucket {
     bool WriteDirectory();
     // The directory's bytes for keys, its end marker last.
     static void EncodeDirectory(const std::list<StoreKeyRecord>& keys, std::vector<uint8_t>* out);
+    // The header naming directory, with this file's reserved range, into raw.
+    void EncodeHeader(uint16_t saveCounter, const std::optional<StoreExtent>& directory,
+                      uint8_t* raw) const;
     // The header naming the ranges in use: kept back while this thread's
     // batch of the store is open, else written at once (WriteHeaderNow).
     bool WriteHeader();
