@@ -15,6 +15,21 @@ std::string KeptName(const CStoreBucket& bucket, const StoreKeyRecord& record) {
     return name;
 }
 
+// What is kept of a sound index past the budget of whole records: where
+// every 16th block starts (TakePlaces), a few kB even at 100,000 pages,
+// where its bytes dropped alone would still hold two bytes per block. An
+// unsound index is kept as it is (it finds nothing) without its bytes.
+std::shared_ptr<const CWordsIndex> PlacesOnly(const std::shared_ptr<CWordsIndex>& index,
+                                              int32_t size) {
+    if (index->KnowsOnlyPlaces() && !index->HoldsRecord()) return index;
+    if (index->IsSound()) {
+        auto places = std::make_shared<CWordsIndex>();
+        if (places->TakePlaces(index->Places(), static_cast<uint32_t>(size))) return places;
+    }
+    index->DropRecord();
+    return index;
+}
+
 }  // namespace
 
 const CWordsCache::Kept* CWordsCache::FindLocked(const std::string& name,
@@ -39,9 +54,9 @@ void CWordsCache::KeepLocked(const std::string& name, const CStoreBucket& bucket
                              int32_t size, uint64_t since,
                              const std::shared_ptr<CWordsIndex>& index) {
     const bool whole = m_kept.HeldBytes() + index->HeldBytes() <= m_budget;
-    if (!whole) index->DropRecord();
-    Kept kept{bucket.LoadedStamp(), bucket.LoadedSaveCounter(), offset, size, since, index};
-    (whole ? m_kept : m_places).Keep(name, std::move(kept), index->HeldBytes());
+    std::shared_ptr<const CWordsIndex> keep = whole ? index : PlacesOnly(index, size);
+    Kept kept{bucket.LoadedStamp(), bucket.LoadedSaveCounter(), offset, size, since, keep};
+    (whole ? m_kept : m_places).Keep(name, std::move(kept), keep->HeldBytes());
 }
 
 std::shared_ptr<const CWordsIndex> CWordsCache::Find(CStoreBucket& bucket,
@@ -76,10 +91,22 @@ std::shared_ptr<const CWordsIndex> CWordsCache::Find(CStoreBucket& bucket,
 
     const uint64_t since = BucketWriteLog().Position(bucket.Path());
     auto index = std::make_shared<CWordsIndex>();
-    // Places saved by a process that checked this very state of the record.
+    // Places saved by a process that checked this very state of the record,
+    // or an earlier state of the file that only this process's writes have
+    // changed since, none of them over the record's bytes (a page captured
+    // into another dictionary of the bucket). Those are saved again for the
+    // state the file is in now.
     WordsPlaces places;
-    if (ReadWordsPlaces(bucket, record, &places) &&
-        index->TakePlaces(std::move(places), static_cast<uint32_t>(size))) {
+    BucketState savedAt;
+    uint64_t savedPosition = 0;
+    const bool carried = [&] {
+        if (!ReadWordsPlaces(bucket, record, &places, &savedAt)) return false;
+        if (savedAt == now) return true;
+        return BucketWriteLog().PositionAfterMark(bucket.Path(), savedAt, &savedPosition) &&
+               BucketWriteLog().Unchanged(bucket.Path(), savedPosition, now, offset, size);
+    }();
+    if (carried && index->TakePlaces(std::move(places), static_cast<uint32_t>(size))) {
+        if (!(savedAt == now)) SaveWordsPlaces(bucket, record, index->Places());
         std::lock_guard<std::mutex> guard(m_lock);
         ++m_fromPlaces;
         KeepLocked(name, bucket, offset, size, since, index);

@@ -47,7 +47,7 @@ struct StoreKeyRecord;
 class CWordsCache {
   public:
     static constexpr size_t kDefaultBudget = size_t{24} << 20;
-    static constexpr size_t kDefaultPlacesBudget = size_t{4} << 20;
+    static constexpr size_t kDefaultPlacesBudget = size_t{8} << 20;
 
     explicit CWordsCache(size_t budgetBytes = kDefaultBudget,
                          size_t placesBudgetBytes = kDefaultPlacesBudget)

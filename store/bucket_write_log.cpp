@@ -75,6 +75,22 @@ uint64_t CBucketWriteLog::Position(const std::string& path) const {
     return it == m_files.end() ? 0 : it->second.first + it->second.events.size();
 }
 
+bool CBucketWriteLog::PositionAfterMark(const std::string& path, const BucketState& state,
+                                        uint64_t* position) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_files.find(path);
+    if (it == m_files.end()) return false;
+    const FileEvents& file = it->second;
+    for (size_t at = file.events.size(); at-- > 0;) {
+        const Event& event = file.events[at];
+        if (event.kind == Event::kMark && event.state == state) {
+            *position = file.first + at + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CBucketWriteLog::Unchanged(const std::string& path, uint64_t since, const BucketState& now,
                                 int64_t offset, int64_t size, uint64_t* position) const {
     std::lock_guard<std::mutex> guard(m_lock);

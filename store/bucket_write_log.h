@@ -53,6 +53,10 @@ class CBucketWriteLog {
 
     // The position after the last event of path.
     uint64_t Position(const std::string& path) const;
+    // The position just after the last mark of state, when the log still
+    // holds one; bytes read in that state can be vouched for from there.
+    bool PositionAfterMark(const std::string& path, const BucketState& state,
+                           uint64_t* position) const;
     // Whether the size bytes at offset, read at position since, are the
     // file's bytes in state now. When they are and position is not null,
     // *position is the position after the last event (from which they are

@@ -153,14 +153,21 @@ bool DecodeWordsPlaces(std::string_view bytes, WordsPlacesStamp* stamp, WordsPla
     return true;
 }
 
-bool ReadWordsPlaces(CStoreBucket& bucket, const StoreKeyRecord& record, WordsPlaces* places) {
+bool ReadWordsPlaces(CStoreBucket& bucket, const StoreKeyRecord& record, WordsPlaces* places,
+                     BucketState* savedAt) {
     const std::string path = WordsPlacesPath(bucket.Path(), record.key);
     if (path.empty() || !record.extent || bucket.LoadedStamp().size < 0) return false;
     std::string bytes;
     if (!ReadPlacesFile(path, &bytes)) return false;
     WordsPlacesStamp saved;
-    if (!DecodeWordsPlaces(bytes, &saved, places) || !(saved == StampOf(bucket, record)))
-        return false;
+    if (!DecodeWordsPlaces(bytes, &saved, places)) return false;
+    WordsPlacesStamp now = StampOf(bucket, record);
+    if (savedAt) {
+        *savedAt = BucketState{saved.file, saved.saveCounter};
+        now.file = saved.file;
+        now.saveCounter = saved.saveCounter;
+    }
+    if (!(saved == now)) return false;
     const auto recordSize = static_cast<uint32_t>(record.extent->size);
     if (!PlausibleWordsPlaces(*places, recordSize)) return false;
     // The record's head as the places were made from it.

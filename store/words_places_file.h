@@ -27,6 +27,7 @@
 
 #include "dictionary/words_index.h"
 #include "platform/file_system.h"
+#include "store/bucket_write_log.h"
 
 class CStoreBucket;
 struct StoreKeyRecord;
@@ -37,8 +38,12 @@ std::string WordsPlacesPath(const std::string& bucketPath, const std::string& ke
 
 // The places saved for record of bucket, in the state the bucket was
 // loaded in. False when there is no such file or it does not hold for this
-// state of the record.
-bool ReadWordsPlaces(CStoreBucket& bucket, const StoreKeyRecord& record, WordsPlaces* places);
+// state of the record. With savedAt, places saved in any state of the
+// bucket file for the record's key, offset and size are taken, and
+// *savedAt is that state: the caller trusts them only when it knows the
+// record's bytes are the same in both states (store/bucket_write_log.h).
+bool ReadWordsPlaces(CStoreBucket& bucket, const StoreKeyRecord& record, WordsPlaces* places,
+                     BucketState* savedAt = nullptr);
 
 // Saves places (from a sound index of record as the bucket holds it now).
 // False when the file could not be written; nothing is logged.

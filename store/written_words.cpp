@@ -3,6 +3,20 @@
 
 #include <algorithm>
 
+namespace {
+
+// Only where every 16th block of record starts, when that is less than it
+// holds.
+std::shared_ptr<const CWordsIndex> PlacesOf(const CWrittenWords::Record& record) {
+    if (!record.index || record.index->KnowsOnlyPlaces()) return record.index;
+    auto places = std::make_shared<CWordsIndex>();
+    if (!places->TakePlaces(record.index->Places(), static_cast<uint32_t>(record.size)))
+        return record.index;
+    return places;
+}
+
+}  // namespace
+
 void CWrittenWords::Keep(Record record) {
     std::lock_guard<std::mutex> guard(m_lock);
     std::erase_if(m_records, [&](const Record& kept) {
@@ -10,6 +24,10 @@ void CWrittenWords::Keep(Record record) {
     });
     m_records.push_back(std::move(record));
     while (m_records.size() > kMaxRecords) m_records.pop_front();
+    if (m_records.size() > kRecentRecords) {
+        Record& older = m_records[m_records.size() - kRecentRecords - 1];
+        older.index = PlacesOf(older);
+    }
 }
 
 bool CWrittenWords::Take(const std::string& path, const std::string& key, int32_t offset,

@@ -6,8 +6,12 @@
 // vouches that the file still holds those bytes (store/bucket_write_log.h).
 // So a capture costs the next search only the record it wrote.
 //
-// Holds kMaxRecords records at most, the oldest dropped first. Its own lock
-// makes it safe from any thread; a leaf (docs/locking.md).
+// Holds kMaxRecords records at most, the oldest dropped first; past the
+// last kRecentRecords, a record is held knowing only where every 16th block
+// starts (a few kB), so a search that walks the whole store only now and
+// then (one that finds nothing) still finds every record captured since it
+// last passed. Its own lock makes it safe from any thread; a leaf
+// (docs/locking.md).
 #pragma once
 
 #include <atomic>
@@ -22,7 +26,8 @@
 
 class CWrittenWords {
   public:
-    static constexpr size_t kMaxRecords = 4;
+    static constexpr size_t kMaxRecords = 256;
+    static constexpr size_t kRecentRecords = 4;
     // A record larger than this is handed over knowing only where its blocks
     // lie (CWordsIndex::DropRecord): a search reads the blocks it walks
     // through from the bucket file, which still holds these very bytes.
