@@ -13,10 +13,10 @@
 // laid it out (store/written_words.h) rather than read and checked again.
 //
 // Records are kept whole while their bytes stay within a budget; past it, a
-// record read afresh is kept without its bytes (CWordsIndex::DropRecord: a
-// few bytes per letter array), and a search reads the blocks its words walk
-// through from the bucket file (CStoredWords), which is in the very state
-// the index was built from. Those are dropped, least recently used first,
+// record read afresh is kept knowing only where every 16th block starts (as
+// from its places, a few kB even at 100,000 pages), and a search reads and
+// checks the runs of blocks its words walk through from the bucket file
+// (CStoredWords), which is in the very state the index was built from. Those are dropped, least recently used first,
 // past a budget of their own. A store larger than the first budget so costs
 // a few small reads per word and record, instead of reading every record
 // again at every round of the store.
@@ -24,7 +24,9 @@
 // A record read and found sound has its places saved beside the bucket file
 // (store/words_places_file.h), and a record not kept is first looked for
 // there: while the bucket file is in the state the places were saved from,
-// the record is not checked whole; its lookups read and check only the runs
+// or in a later state that only this process's writes made, none of them
+// over the record's bytes (the bucket write log), the record is not
+// checked whole; its lookups read and check only the runs
 // of blocks their words walk through. Once such a record has served a few
 // lookups (a long-lived process), its bytes are read and kept beside its
 // places, within the budget of whole records, still without the whole check. Called with the store

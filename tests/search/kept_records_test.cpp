@@ -242,6 +242,69 @@ TEST_P(KeptRecordsTest, ACaptureCostsTheNextSearchNoRecordRead) {
     EXPECT_EQ(SearchWordsCache().TakenFromWriter(), taken + 2);
 }
 
+// A word of letters only, one for each i.
+std::string WordOf(size_t i) { return std::string("word") + static_cast<char>('a' + i); }
+
+// A search that walks the whole store (it finds nothing) after more
+// captures than the writer keeps whole: every record they wrote is still
+// taken from its writer, none checked again.
+TEST_P(KeptRecordsTest, ManyCapturesCostASearchOfEveryRecordNoRecordRead) {
+    std::vector<std::string> pages;
+    for (int i = 0; i < 12; ++i) pages.push_back("http://loop/many/" + std::to_string(i));
+    for (const std::string& page : pages) ASSERT_TRUE(IndexPage(page, {"alpha"}));
+    EXPECT_EQ(Find("nowhere"), "");
+    const uint64_t reads = SearchWordsCache().Reads();
+    const uint64_t taken = SearchWordsCache().TakenFromWriter();
+
+    for (size_t i = 0; i < pages.size(); ++i)
+        ASSERT_TRUE(IndexPage(pages[i], {"alpha", WordOf(i)}));
+    EXPECT_EQ(Find("nowhere"), "");
+    EXPECT_EQ(SearchWordsCache().Reads(), reads) << "no record was read and checked again";
+    EXPECT_GT(SearchWordsCache().TakenFromWriter(), taken + CWrittenWords::kRecentRecords);
+    for (size_t i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(Find(WordOf(i)), pages[i]);
+}
+
+// A record no longer kept in memory, whose bucket this process wrote since
+// its places were saved (a page captured into another dictionary), is taken
+// from its places again rather than checked whole; not once another process
+// has changed the file, so a record damaged on disk is still refused.
+TEST_P(KeptRecordsTest, PlacesAreCarriedAcrossThisProcesssWritesOnly) {
+    const std::string first = "http://loop/first";
+    const uint32_t bucket = BucketOfAddress(first);
+    struct Untouched {
+        std::string key, address, word;
+    };
+    std::vector<Untouched> dictionaries{{"1", AddressInBucket(bucket, "http://loop/b"), "beta"},
+                                        {"2", AddressInBucket(bucket, "http://loop/d"), "delta"}};
+    for (const Untouched& d : dictionaries)
+        PutDictionary(bucket, std::stoi(d.key), {{d.address, {d.word}}});
+    ASSERT_TRUE(IndexPage(first, {"alpha"}));
+    EXPECT_EQ(Find("nowhere"), "");  // checks every record and saves its places
+
+    SearchWordsCache().Clear();  // as records dropped past the budgets
+    std::vector<StoreExtent> before;
+    for (const Untouched& d : dictionaries) before.push_back(ExtentOf(bucket, d.key));
+    ASSERT_TRUE(IndexPage(first, {"alpha", "gamma"}));
+    // The capture wrote one dictionary at most; take one it did not write.
+    const size_t kept = ExtentOf(bucket, "1").offset == before[0].offset ? 0 : 1;
+    ASSERT_EQ(ExtentOf(bucket, dictionaries[kept].key).offset, before[kept].offset);
+    const Untouched& untouched = dictionaries[kept];
+
+    uint64_t reads = SearchWordsCache().Reads();
+    const uint64_t fromPlaces = SearchWordsCache().TakenFromPlaces();
+    EXPECT_EQ(Find(untouched.word), untouched.address);
+    EXPECT_EQ(SearchWordsCache().TakenFromPlaces(), fromPlaces + 1);
+    EXPECT_EQ(SearchWordsCache().Reads(), reads) << "it was not checked whole again";
+    EXPECT_EQ(Find("gamma"), first);
+
+    SearchWordsCache().Clear();
+    DamageRootChild(bucket, untouched.key);
+    reads = SearchWordsCache().Reads();
+    EXPECT_EQ(Find(untouched.word), "") << "the damaged record is refused";
+    EXPECT_GT(SearchWordsCache().Reads(), reads);
+}
+
 TEST_P(KeptRecordsTest, AnotherProcessesCaptureIsReadAfresh) {
     const std::string first = "http://loop/first";
     const uint32_t bucket = BucketOfAddress(first);

@@ -51,4 +51,33 @@ TEST(BucketWriteLogTest, VouchesOnlyForBytesNoWriteTouched) {
     EXPECT_FALSE(log.Unchanged(path, reread, s2, 40, 10));
 }
 
+// Places saved in an earlier state of the file are vouched for from that
+// state's mark, and no longer once the file changed in a way this process
+// did not write.
+TEST(BucketWriteLogTest, FindsTheMarkOfAnEarlierState) {
+    CBucketWriteLog log;
+    const std::string path = "/bucket";
+    BucketState s1, s2, s3, never;
+    s1.stamp = {1, 2, 100, 10, 10};
+    s2.stamp = {1, 2, 120, 20, 20};
+    s3.stamp = {1, 2, 120, 30, 30};
+    never.stamp = {1, 2, 100, 5, 5};
+    uint64_t at = 0;
+    EXPECT_FALSE(log.PositionAfterMark(path, s1, &at)) << "a file the log never saw";
+    log.Loaded(path, s1);
+    log.WillWrite(path, s1.stamp);
+    log.Writes(path, 50, 10);
+    log.Left(path, s2);
+    EXPECT_FALSE(log.PositionAfterMark(path, never, &at));
+    ASSERT_TRUE(log.PositionAfterMark(path, s1, &at));
+    EXPECT_TRUE(log.Unchanged(path, at, s2, 0, 50)) << "bytes the write missed";
+    EXPECT_FALSE(log.Unchanged(path, at, s2, 40, 20)) << "bytes it wrote";
+    ASSERT_TRUE(log.PositionAfterMark(path, s2, &at));
+    EXPECT_EQ(at, log.Position(path));
+
+    log.Loaded(path, s3);  // another process wrote
+    ASSERT_TRUE(log.PositionAfterMark(path, s1, &at));
+    EXPECT_FALSE(log.Unchanged(path, at, s3, 0, 50));
+}
+
 }  // namespace
