@@ -16,10 +16,10 @@
 // record read afresh is kept knowing only where every 16th block starts (as
 // from its places, a few kB even at 100,000 pages), and a search reads and
 // checks the runs of blocks its words walk through from the bucket file
-// (CStoredWords), which is in the very state the index was built from. Those are dropped, least recently used first,
-// past a budget of their own. A store larger than the first budget so costs
-// a few small reads per word and record, instead of reading every record
-// again at every round of the store.
+// (CStoredWords), which is in the very state the index was built from. Those are dropped, least
+// recently used first, past a budget of their own. A store larger than the first budget so costs a
+// few small reads per word and record, instead of reading every record again at every round of the
+// store.
 //
 // A record read and found sound has its places saved beside the bucket file
 // (store/words_places_file.h), and a record not kept is first looked for

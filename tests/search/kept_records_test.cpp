@@ -261,8 +261,7 @@ TEST_P(KeptRecordsTest, ManyCapturesCostASearchOfEveryRecordNoRecordRead) {
     EXPECT_EQ(Find("nowhere"), "");
     EXPECT_EQ(SearchWordsCache().Reads(), reads) << "no record was read and checked again";
     EXPECT_GT(SearchWordsCache().TakenFromWriter(), taken + CWrittenWords::kRecentRecords);
-    for (size_t i = 0; i < pages.size(); ++i)
-        EXPECT_EQ(Find(WordOf(i)), pages[i]);
+    for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(Find(WordOf(i)), pages[i]);
 }
 
 // A record no longer kept in memory, whose bucket this process wrote since
