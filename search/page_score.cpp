@@ -46,6 +46,16 @@ void ForEachComparableWord(std::string_view text, Visit&& visit) {
     flush();
 }
 
+// The signature bit of a comparable word (FNV-1a, its top six bits).
+uint64_t WordBit(std::string_view word) {
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (char c : word) {
+        hash ^= static_cast<uint8_t>(c);
+        hash *= 0x100000001b3u;
+    }
+    return uint64_t{1} << (hash >> 58);
+}
+
 double Share(const WordMatch& match, size_t searchWords) {
     if (searchWords == 0) return 0;
     return static_cast<double>(std::popcount(match.found)) / static_cast<double>(searchWords);
@@ -85,33 +95,40 @@ PageSignals SignalsOf(std::string_view foldedAddress, std::string_view foldedTit
     return signals;
 }
 
-void MatchAddress(std::string_view foldedAddress, const std::vector<std::string>& searchWords,
-                  PageSignals* signals) {
+AddressParts SplitAddress(std::string_view foldedAddress) {
     std::string_view rest = foldedAddress;
     if (const size_t scheme = rest.find("//"); scheme != std::string_view::npos)
         rest.remove_prefix(scheme + 2);
     rest = rest.substr(0, rest.find_first_of("?#"));
     while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
     const size_t slash = rest.rfind('/');
-    std::string_view leaf = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+    AddressParts parts;
+    parts.leaf = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
     // The file's kind says nothing about what it holds.
-    if (const size_t dot = leaf.rfind('.'); dot != std::string_view::npos && dot > 0)
-        leaf = leaf.substr(0, dot);
-    signals->leaf = MatchWords(leaf, searchWords);
-    signals->path = MatchWords(
-        slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash), searchWords);
+    if (const size_t dot = parts.leaf.rfind('.'); dot != std::string_view::npos && dot > 0)
+        parts.leaf = parts.leaf.substr(0, dot);
+    if (slash != std::string_view::npos) parts.path = rest.substr(0, slash);
+    return parts;
 }
 
-bool MayHoldSearchWords(std::string_view foldedText, const std::vector<std::string>& searchWords) {
-    char lower[4096];
-    if (foldedText.size() > sizeof lower) return true;
-    for (size_t i = 0; i < foldedText.size(); ++i)
-        lower[i] = static_cast<char>(letters::FoldCase(static_cast<uint8_t>(foldedText[i])));
-    const std::string_view text(lower, foldedText.size());
+void MatchAddress(std::string_view foldedAddress, const std::vector<std::string>& searchWords,
+                  PageSignals* signals) {
+    const AddressParts parts = SplitAddress(foldedAddress);
+    signals->leaf = MatchWords(parts.leaf, searchWords);
+    signals->path = MatchWords(parts.path, searchWords);
+}
+
+uint64_t WordSignature(std::string_view foldedText) {
+    uint64_t signature = 0;
+    ForEachComparableWord(foldedText, [&](std::string_view word) { signature |= WordBit(word); });
+    return signature;
+}
+
+uint64_t SearchSignature(const std::vector<std::string>& searchWords) {
+    uint64_t signature = 0;
     const size_t scored = std::min(searchWords.size(), kScoredSearchWords);
-    for (size_t i = 0; i < scored; ++i)
-        if (text.find(searchWords[i]) != std::string_view::npos) return true;
-    return false;
+    for (size_t i = 0; i < scored; ++i) signature |= WordBit(searchWords[i]);
+    return signature;
 }
 
 WordMatch EveryWord(size_t searchWords) {

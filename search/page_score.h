@@ -48,10 +48,21 @@ PageSignals SignalsOf(std::string_view foldedAddress, std::string_view foldedTit
 void MatchAddress(std::string_view foldedAddress, const std::vector<std::string>& searchWords,
                   PageSignals* signals);
 
-// False only when no search word can be among the comparable words of
-// foldedText (none occurs in it, case aside); a text that gives false
-// matches no search word. Cheaper than MatchWords.
-bool MayHoldSearchWords(std::string_view foldedText, const std::vector<std::string>& searchWords);
+// The parts of an address (8-bit, folded for words) the score compares: its
+// last path part without the file's kind, and the rest after "//" (host and
+// folders); query and fragment left out.
+struct AddressParts {
+    std::string_view leaf;
+    std::string_view path;
+};
+AddressParts SplitAddress(std::string_view foldedAddress);
+
+// A 64-bit summary of a text's comparable words: one bit for each (by a hash
+// of the word), so a text whose signature lacks a search word's bit does not
+// hold it (MatchWords finds it not); a bit that is set may come from another
+// word. SearchSignature gives the bits of the scored search words.
+uint64_t WordSignature(std::string_view foldedText);
+uint64_t SearchSignature(const std::vector<std::string>& searchWords);
 
 // The page's score for that many search words: higher is better.
 double PageScore(size_t searchWords, const PageSignals& page);

@@ -5,12 +5,13 @@
 #include <cstddef>
 #include <ctime>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "dictionary/page_table.h"
 #include "platform/text_codec.h"
 #include "platform/word_fold.h"
-#include "search/kept_titles.h"
+#include "search/kept_rank_facts.h"
 #include "search/page_score.h"
 #include "search/record_match.h"
 #include "search/search_state.h"
@@ -20,7 +21,6 @@
 #include "store/group_records.h"
 #include "store/named_mutex.h"
 #include "store/page_name_file.h"
-#include "store/page_titles.h"
 #include "store/process_stores.h"
 #include "store/store_bucket.h"
 
@@ -42,6 +42,7 @@ struct Walk {
     const RankRequest* request = nullptr;
     std::vector<std::string> indexWords;   // as the index looks them up
     std::vector<std::string> searchWords;  // as the score compares them
+    uint64_t signature = 0;                // SearchSignature of searchWords
     std::set<std::pair<uint32_t, std::string>> visited;
     // The best pages so far, a heap with the worst of them in front.
     std::vector<RankedPage> best;
@@ -60,11 +61,11 @@ struct Walk {
 
     // Counts the page and keeps it when it is among the best so far; its
     // title is copied only then.
-    void Offer(RankedPage&& page, const PageTitle* title) {
+    void Offer(RankedPage&& page, std::string_view title) {
         ++matched;
         const size_t limit = Kept();
         if (best.size() >= limit && (limit == 0 || !Better(page, best.front()))) return;
-        if (title) page.title = title->title;
+        page.title = title;
         if (best.size() >= limit) {
             std::pop_heap(best.begin(), best.end(), Better);
             best.pop_back();
@@ -84,65 +85,54 @@ PagesByNumber PagesOf(const CDictionaryMaskTable& masks) {
     return byNumber;
 }
 
-// The entries of a group's titles by mask number (-1: none), for the pages
-// whose key they name.
-std::vector<int> TitlesByNumber(const FoldedTitles& titles, const PagesByNumber& pages) {
-    std::vector<int> byNumber(CDictionaryMaskTable::kCapacity, -1);
-    for (size_t i = 0; i < titles.entries.size(); ++i) {
-        const PageTitle& title = titles.entries[i];
-        const CDictionaryMask* entry = pages[title.maskNumber];
-        if (entry && entry->pageKey == title.pageKey)
-            byNumber[title.maskNumber] = static_cast<int>(i);
-    }
-    return byNumber;
-}
-
 void ScoreGroup(Walk& walk, EntryCursor& cursor, const char* wordsKey, PageMask candidates) {
     CDictionary pages;
     GroupLoadOptions options;
     options.addMissingKeys = true;
     if (!LoadGroupPages(*cursor.bucket, PagesKeyOf(wordsKey), pages, options)) return;
     const std::string nameFile = cursor.PageNameFileOfWordsRecord(wordsKey);
-    const CPageNameSnapshot names(nameFile);
-    const std::shared_ptr<const FoldedTitles> titles = KeptTitles().Find(TitleFileOf(nameFile));
+    const std::shared_ptr<const GroupRankFacts> facts = KeptRankFacts().Find(nameFile);
+    const CPageNameSnapshot names(nameFile);  // read only for a page that may enter
     const PagesByNumber entries = PagesOf(pages.masks);
-    const std::vector<int> byNumber = TitlesByNumber(*titles, entries);
     const RankRequest& request = *walk.request;
+    const size_t n = walk.searchWords.size();
+    std::string folded;
     while (candidates.Any()) {
         const int number = candidates.Lowest();
         candidates.Clear(number);
         const CDictionaryMask* entry = entries[static_cast<size_t>(number)];
         if (!entry) continue;
-        const int at = byNumber[static_cast<size_t>(number)];
-        const PageTitle* title = at < 0 ? nullptr : &titles->entries[static_cast<size_t>(at)];
+        const RankFacts& known = facts->byNumber[static_cast<size_t>(number)];
+        // A title entry left by a page that has gone is not this page's.
+        const bool titled = known.hasTitle && known.pageKey == entry->pageKey;
         RankedPage page;
-        page.captured = title ? title->captured : entry->time;
+        page.captured = titled ? known.captured : entry->time;
         if (page.captured < request.since || (request.until != 0 && page.captured >= request.until))
             continue;
-        // The score is built up from what costs least to know; a page that
-        // cannot reach the best so far is only counted.
-        const size_t n = walk.searchWords.size();
+        // The score is built up from what is kept; where a signature says the
+        // address may hold a search word, the most that part could add stands
+        // in for it until the address is read, and a page that cannot reach
+        // the best so far is only counted.
         PageSignals signals;
-        signals.wordCount = title ? title->wordCount : 0;
+        signals.wordCount = titled ? known.wordCount : 0;
         signals.ageSeconds = walk.now - page.captured;
-        signals.leaf = signals.path = EveryWord(n);
-        if (title)
-            signals.title = MatchWords(titles->folded[static_cast<size_t>(at)], walk.searchWords);
+        if (titled && (known.titleWords & walk.signature) != 0)
+            signals.title =
+                MatchWords(FoldedForWords(facts->TitleOf(known), true, &folded), walk.searchWords);
+        const bool addressMayMatch = ((known.leafWords | known.pathWords) & walk.signature) != 0;
+        if ((known.leafWords & walk.signature) != 0) signals.leaf = EveryWord(n);
+        if ((known.pathWords & walk.signature) != 0) signals.path = EveryWord(n);
         // With a site asked for, the address decides whether the page counts.
         if (request.site.empty() && walk.StaysOut(PageScore(n, signals))) {
-            walk.matched += names.HasName(number) ? 1 : 0;
+            walk.matched += known.hasName ? 1 : 0;
             continue;
         }
         page.address = names.ReadName(number);
         if (page.address.empty() || !IsOfSite(page.address, request.site)) continue;
-        std::string folded;
-        const std::string_view foldedAddress = FoldedForWords(page.address, false, &folded);
-        // An address that holds none of the words adds nothing to the score.
-        signals.leaf = signals.path = WordMatch{};
-        if (MayHoldSearchWords(foldedAddress, walk.searchWords))
-            MatchAddress(foldedAddress, walk.searchWords, &signals);
+        if (addressMayMatch)
+            MatchAddress(FoldedForWords(page.address, false, &folded), walk.searchWords, &signals);
         page.score = PageScore(n, signals);
-        walk.Offer(std::move(page), title);
+        walk.Offer(std::move(page), titled ? facts->TitleOf(known) : std::string_view());
     }
 }
 
@@ -183,6 +173,7 @@ RankedList RankPages(const RankRequest& request) {
         if (std::find(walk.searchWords.begin(), walk.searchWords.end(), word) ==
             walk.searchWords.end())
             walk.searchWords.push_back(std::move(word));
+    walk.signature = SearchSignature(walk.searchWords);
     walk.now = std::time(nullptr);
     {
         CMclAutoLock lock(g_pageStore->Mutex());  // for the whole walk, as for a search

@@ -113,30 +113,60 @@ TEST(PageScore, MatchesCountEachWordOfTheTextOnce) {
     EXPECT_EQ(MatchWords("", {"window"}).words, 0u);
 }
 
-// The quick look at an address before its words are compared: it may say
-// "maybe" for a text that holds none, never "no" for one that holds one.
-TEST(PageScore, AQuickLookNeverMissesAWord) {
+// A text's signature never misses a word it holds, in the forms the score
+// compares (case, a final "s", parts of joined words), so a page whose
+// signatures lack the search's bits can be scored without its texts.
+TEST(PageScore, ASignatureNeverMissesAWord) {
     const struct {
         const char* text;
         const char* search;
-        bool mayHold;
+        bool holds;
     } cases[] = {
         {"file:///doc/Window-Functions.html", "window function", true},  // case, plural
         {"file:///doc/sql-vacuum.html", "vacuum", true},
+        {"file:///doc/pg_stat_activity.html", "stat activity", true},
+        {"os.path.join", "path join", true},
+        {"Vacuum Full", "vacuum full", true},
         {"file:///doc/sql-vacuum.html", "analyze", false},
-        {"file:///doc/pg_stat_activity.html", "stat", true},
-        {"file:///doc/restate.html", "stat", true},  // inside a word: a maybe
+        {"file:///doc/restate.html", "stat", false},  // inside a word: not held
         {"", "stat", false},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> words = ComparableWords(c.search);
-        EXPECT_EQ(MayHoldSearchWords(c.text, words), c.mayHold) << c.text;
-        if (!MayHoldSearchWords(c.text, words)) {
-            EXPECT_EQ(MatchWords(c.text, words).found, 0u) << c.text;
+        const uint64_t text = WordSignature(c.text);
+        EXPECT_EQ(MatchWords(c.text, words).found != 0, c.holds) << c.text;
+        if (c.holds) {
+            EXPECT_EQ(SearchSignature(words) & ~text, 0u) << c.text;
+        }
+        // A missing bit means a missing word, whatever the hash gives.
+        for (size_t i = 0; i < words.size(); ++i) {
+            if ((SearchSignature({words[i]}) & text) == 0) {
+                EXPECT_EQ(MatchWords(c.text, words).found & (1u << i), 0u) << c.text;
+            }
         }
     }
-    // Past the look's room it always says maybe.
-    EXPECT_TRUE(MayHoldSearchWords(std::string(5000, 'x'), {"vacuum"}));
+    EXPECT_EQ(WordSignature(""), 0u);
+    EXPECT_EQ(SearchSignature({}), 0u);
+}
+
+// The address is cut where the score reads it: the last part without the
+// file's kind, and the rest after "//" without query or fragment.
+TEST(PageScore, AnAddressSplitsIntoLastPartAndPath) {
+    const struct {
+        const char* address;
+        const char* leaf;
+        const char* path;
+    } cases[] = {
+        {"https://host.example/doc/sql-vacuum.html?x=1#top", "sql-vacuum", "host.example/doc"},
+        {"https://host.example/doc/", "doc", "host.example"},
+        {"https://host.example", "host", ""},  // the last part is the host
+        {"file:///a/.hidden", ".hidden", "/a"},
+    };
+    for (const auto& c : cases) {
+        const AddressParts parts = SplitAddress(c.address);
+        EXPECT_EQ(parts.leaf, c.leaf) << c.address;
+        EXPECT_EQ(parts.path, c.path) << c.address;
+    }
 }
 
 }  // namespace
