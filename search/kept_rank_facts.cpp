@@ -7,7 +7,6 @@
 #include "dictionary/page_table.h"
 #include "platform/text_codec.h"
 #include "platform/word_fold.h"
-#include "search/page_score.h"
 #include "store/page_name_file.h"
 #include "store/page_titles.h"
 
@@ -26,7 +25,7 @@ void NoteTitles(const std::vector<PageTitle>& entries, GroupRankFacts* facts) {
         page.titleAt = static_cast<uint32_t>(facts->titles.size());
         page.titleLength = static_cast<uint16_t>(std::min(entry.title.size(), kPageTitleMaxBytes));
         facts->titles.append(entry.title, 0, page.titleLength);
-        page.titleWords = WordSignature(FoldedForWords(entry.title, true, &folded));
+        page.title = SignatureOf(FoldedForWords(entry.title, true, &folded));
     }
 }
 
@@ -39,8 +38,10 @@ void NoteNames(const std::string& nameFile, GroupRankFacts* facts) {
         if (!page.hasName) continue;
         const std::string address = names.ReadName(static_cast<int>(number));
         const AddressParts parts = SplitAddress(FoldedForWords(address, false, &folded));
-        page.leafWords = WordSignature(parts.leaf);
-        page.pathWords = WordSignature(parts.path);
+        uint32_t leafWords = 0;
+        page.leaf = SignatureOf(parts.leaf, &leafWords);
+        page.leafWords = static_cast<uint8_t>(std::min<uint32_t>(leafWords, 255));
+        page.path = SignatureOf(parts.path);
     }
 }
 

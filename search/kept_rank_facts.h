@@ -21,18 +21,20 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "search/page_score.h"
 #include "store/kept_by_name.h"
 
 // What is known of one mask number of a group.
 struct RankFacts {
-    uint64_t titleWords = 0;  // signature of the title's words
-    uint64_t leafWords = 0;   // of the address's last part
-    uint64_t pathWords = 0;   // of the rest of the address
-    int64_t captured = 0;     // from the title file
-    uint32_t pageKey = 0;     // the page the title file's entry names
+    WordSignature title;   // of the title's words
+    WordSignature leaf;    // of the address's last part
+    WordSignature path;    // of the rest of the address
+    int64_t captured = 0;  // from the title file
+    uint32_t pageKey = 0;  // the page the title file's entry names
     uint32_t wordCount = 0;
     uint32_t titleAt = 0;  // in GroupRankFacts::titles
     uint16_t titleLength = 0;
+    uint8_t leafWords = 0;  // comparable words of the last part (at most 255)
     bool hasTitle = false;  // the title file has an entry for the number
     bool hasName = false;   // the page-name file has a name for it
 };
@@ -48,8 +50,9 @@ struct GroupRankFacts {
 
 class CKeptRankFacts {
   public:
-    // Enough for every group of a store of about 100,000 pages.
-    static constexpr size_t kDefaultBudget = size_t{12} << 20;
+    // Enough for every group of a store of about 100,000 pages (about 140
+    // bytes a page with its title).
+    static constexpr size_t kDefaultBudget = size_t{16} << 20;
 
     explicit CKeptRankFacts(size_t budgetBytes = kDefaultBudget) : m_kept(budgetBytes) {}
 

@@ -46,14 +46,15 @@ void ForEachComparableWord(std::string_view text, Visit&& visit) {
     flush();
 }
 
-// The signature bit of a comparable word (FNV-1a, its top six bits).
-uint64_t WordBit(std::string_view word) {
+// The two signature bits of a comparable word: two stretches of six bits of
+// its FNV-1a hash.
+WordSignature SignatureOfWord(std::string_view word) {
     uint64_t hash = 0xcbf29ce484222325u;
     for (char c : word) {
         hash ^= static_cast<uint8_t>(c);
         hash *= 0x100000001b3u;
     }
-    return uint64_t{1} << (hash >> 58);
+    return {uint64_t{1} << (hash >> 58), uint64_t{1} << ((hash >> 52) & 63)};
 }
 
 double Share(const WordMatch& match, size_t searchWords) {
@@ -118,25 +119,32 @@ void MatchAddress(std::string_view foldedAddress, const std::vector<std::string>
     signals->path = MatchWords(parts.path, searchWords);
 }
 
-uint64_t WordSignature(std::string_view foldedText) {
-    uint64_t signature = 0;
-    ForEachComparableWord(foldedText, [&](std::string_view word) { signature |= WordBit(word); });
+WordSignature SignatureOf(std::string_view foldedText, uint32_t* words) {
+    WordSignature signature;
+    uint32_t count = 0;
+    ForEachComparableWord(foldedText, [&](std::string_view word) {
+        const WordSignature bits = SignatureOfWord(word);
+        signature.low |= bits.low;
+        signature.high |= bits.high;
+        ++count;
+    });
+    if (words) *words = count;
     return signature;
 }
 
-uint64_t SearchSignature(const std::vector<std::string>& searchWords) {
-    uint64_t signature = 0;
+std::vector<WordSignature> SearchSignatures(const std::vector<std::string>& searchWords) {
+    std::vector<WordSignature> signatures;
     const size_t scored = std::min(searchWords.size(), kScoredSearchWords);
-    for (size_t i = 0; i < scored; ++i) signature |= WordBit(searchWords[i]);
-    return signature;
+    for (size_t i = 0; i < scored; ++i) signatures.push_back(SignatureOfWord(searchWords[i]));
+    return signatures;
 }
 
-WordMatch EveryWord(size_t searchWords) {
-    const size_t n = std::min(searchWords, kScoredSearchWords);
-    WordMatch match;
-    match.words = static_cast<uint32_t>(n);
-    match.found = n >= 32 ? ~uint32_t{0} : (uint32_t{1} << n) - 1;
-    return match;
+uint32_t WordsItMayHold(const WordSignature& text, const std::vector<WordSignature>& searchWords) {
+    uint32_t words = 0;
+    for (size_t i = 0; i < searchWords.size() && i < kScoredSearchWords; ++i)
+        if ((text.low & searchWords[i].low) != 0 && (text.high & searchWords[i].high) != 0)
+            words |= uint32_t{1} << i;
+    return words;
 }
 
 double PageScore(size_t searchWords, const PageSignals& page) {

@@ -40,9 +40,9 @@ bool Better(const RankedPage& a, const RankedPage& b) {
 
 struct Walk {
     const RankRequest* request = nullptr;
-    std::vector<std::string> indexWords;   // as the index looks them up
-    std::vector<std::string> searchWords;  // as the score compares them
-    uint64_t signature = 0;                // SearchSignature of searchWords
+    std::vector<std::string> indexWords;    // as the index looks them up
+    std::vector<std::string> searchWords;   // as the score compares them
+    std::vector<WordSignature> signatures;  // of searchWords
     std::set<std::pair<uint32_t, std::string>> visited;
     // The best pages so far, a heap with the worst of them in front.
     std::vector<RankedPage> best;
@@ -109,19 +109,19 @@ void ScoreGroup(Walk& walk, EntryCursor& cursor, const char* wordsKey, PageMask 
         page.captured = titled ? known.captured : entry->time;
         if (page.captured < request.since || (request.until != 0 && page.captured >= request.until))
             continue;
-        // The score is built up from what is kept; where a signature says the
-        // address may hold a search word, the most that part could add stands
-        // in for it until the address is read, and a page that cannot reach
-        // the best so far is only counted.
+        // The score is built up from what is kept. Where the signatures say
+        // the address may hold search words, the most its parts could add
+        // with them stands in until the address is read; a page that cannot
+        // reach the best so far is only counted.
         PageSignals signals;
         signals.wordCount = titled ? known.wordCount : 0;
         signals.ageSeconds = walk.now - page.captured;
-        if (titled && (known.titleWords & walk.signature) != 0)
+        if (titled && WordsItMayHold(known.title, walk.signatures) != 0)
             signals.title =
                 MatchWords(FoldedForWords(facts->TitleOf(known), true, &folded), walk.searchWords);
-        const bool addressMayMatch = ((known.leafWords | known.pathWords) & walk.signature) != 0;
-        if ((known.leafWords & walk.signature) != 0) signals.leaf = EveryWord(n);
-        if ((known.pathWords & walk.signature) != 0) signals.path = EveryWord(n);
+        signals.leaf = {known.leafWords, WordsItMayHold(known.leaf, walk.signatures)};
+        signals.path = {0, WordsItMayHold(known.path, walk.signatures)};
+        const bool addressMayMatch = (signals.leaf.found | signals.path.found) != 0;
         // With a site asked for, the address decides whether the page counts.
         if (request.site.empty() && walk.StaysOut(PageScore(n, signals))) {
             walk.matched += known.hasName ? 1 : 0;
@@ -173,7 +173,7 @@ RankedList RankPages(const RankRequest& request) {
         if (std::find(walk.searchWords.begin(), walk.searchWords.end(), word) ==
             walk.searchWords.end())
             walk.searchWords.push_back(std::move(word));
-    walk.signature = SearchSignature(walk.searchWords);
+    walk.signatures = SearchSignatures(walk.searchWords);
     walk.now = std::time(nullptr);
     {
         CMclAutoLock lock(g_pageStore->Mutex());  // for the whole walk, as for a search

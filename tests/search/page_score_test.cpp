@@ -114,39 +114,45 @@ TEST(PageScore, MatchesCountEachWordOfTheTextOnce) {
 }
 
 // A text's signature never misses a word it holds, in the forms the score
-// compares (case, a final "s", parts of joined words), so a page whose
-// signatures lack the search's bits can be scored without its texts.
-TEST(PageScore, ASignatureNeverMissesAWord) {
+// compares (case, a final "s", parts of joined words), and the score with
+// what the signatures allow is never below the score with the texts
+// themselves: the ceiling by which pages are passed over before their
+// addresses are read.
+TEST(PageScore, SignaturesNeverMissAWordNorLowerTheScore) {
     const struct {
         const char* text;
         const char* search;
-        bool holds;
+        uint32_t holds;  // search word i held: bit i
     } cases[] = {
-        {"file:///doc/Window-Functions.html", "window function", true},  // case, plural
-        {"file:///doc/sql-vacuum.html", "vacuum", true},
-        {"file:///doc/pg_stat_activity.html", "stat activity", true},
-        {"os.path.join", "path join", true},
-        {"Vacuum Full", "vacuum full", true},
-        {"file:///doc/sql-vacuum.html", "analyze", false},
-        {"file:///doc/restate.html", "stat", false},  // inside a word: not held
-        {"", "stat", false},
+        {"file:///doc/Window-Functions.html", "window function", 3},  // case, plural
+        {"file:///doc/sql-vacuum.html", "vacuum full", 1},
+        {"file:///doc/pg_stat_activity.html", "stat activity", 3},
+        {"os.path.join", "join path", 3},
+        {"Vacuum Full", "vacuum full", 3},
+        {"file:///doc/sql-vacuum.html", "analyze", 0},
+        {"file:///doc/restate.html", "stat", 0},  // inside a word: not held
+        {"", "stat", 0},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> words = ComparableWords(c.search);
-        const uint64_t text = WordSignature(c.text);
-        EXPECT_EQ(MatchWords(c.text, words).found != 0, c.holds) << c.text;
-        if (c.holds) {
-            EXPECT_EQ(SearchSignature(words) & ~text, 0u) << c.text;
-        }
-        // A missing bit means a missing word, whatever the hash gives.
-        for (size_t i = 0; i < words.size(); ++i) {
-            if ((SearchSignature({words[i]}) & text) == 0) {
-                EXPECT_EQ(MatchWords(c.text, words).found & (1u << i), 0u) << c.text;
-            }
+        uint32_t textWords = 0;
+        const WordSignature text = SignatureOf(c.text, &textWords);
+        const WordMatch exact = MatchWords(c.text, words);
+        EXPECT_EQ(exact.found, c.holds) << c.text;
+        EXPECT_EQ(textWords, exact.words) << c.text;
+        const uint32_t mayHold = WordsItMayHold(text, SearchSignatures(words));
+        EXPECT_EQ(mayHold & exact.found, exact.found) << c.text;
+        // As the title, as the last part and as the rest of an address.
+        for (WordMatch PageSignals::*signal :
+             {&PageSignals::title, &PageSignals::leaf, &PageSignals::path}) {
+            PageSignals known, ceiling;
+            known.*signal = exact;
+            ceiling.*signal = {textWords, mayHold};
+            EXPECT_GE(PageScore(words.size(), ceiling), PageScore(words.size(), known)) << c.text;
         }
     }
-    EXPECT_EQ(WordSignature(""), 0u);
-    EXPECT_EQ(SearchSignature({}), 0u);
+    EXPECT_EQ(WordsItMayHold(SignatureOf(""), SearchSignatures({"stat"})), 0u);
+    EXPECT_TRUE(SearchSignatures({}).empty());
 }
 
 // The address is cut where the score reads it: the last part without the
