@@ -34,9 +34,9 @@ void NoteNames(const std::string& nameFile, GroupRankFacts* facts) {
     std::string folded;
     for (size_t number = 0; number < facts->byNumber.size(); ++number) {
         RankFacts& page = facts->byNumber[number];
-        page.hasName = names.HasName(static_cast<int>(number));
-        if (!page.hasName) continue;
         const std::string address = names.ReadName(static_cast<int>(number));
+        page.hasName = !address.empty();
+        if (!page.hasName) continue;
         const AddressParts parts = SplitAddress(FoldedForWords(address, false, &folded));
         uint32_t leafWords = 0;
         page.leaf = SignatureOf(parts.leaf, &leafWords);

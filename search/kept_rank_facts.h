@@ -36,7 +36,7 @@ struct RankFacts {
     uint16_t titleLength = 0;
     uint8_t leafWords = 0;  // comparable words of the last part (at most 255)
     bool hasTitle = false;  // the title file has an entry for the number
-    bool hasName = false;   // the page-name file has a name for it
+    bool hasName = false;   // the page-name file gives an address for it
 };
 
 struct GroupRankFacts {
