@@ -87,6 +87,6 @@ class CBestPages {
     }
 
     size_t m_kept;
-    std::vector<PendingPage> m_best;   // a heap, the worst in front
-    std::vector<PendingPage> m_tied;   // left out, each tying the worst of m_best
+    std::vector<PendingPage> m_best;  // a heap, the worst in front
+    std::vector<PendingPage> m_tied;  // left out, each tying the worst of m_best
 };

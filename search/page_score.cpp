@@ -24,10 +24,13 @@ bool IsBreak(uint8_t b) {
     return b == '_' || b == '.' || b == ',' || b == '\'' || !letters::IsWordCharacter(b);
 }
 
+// The bytes of a word compared at most; the rest is left out.
+constexpr size_t kLongestWord = 256;
+
 // Calls visit(word) for each comparable word of text, in a buffer of its own.
 template <class Visit>
 void ForEachComparableWord(std::string_view text, Visit&& visit) {
-    char word[256];
+    char word[kLongestWord];
     size_t length = 0;
     auto flush = [&] {
         if (length >= 2) {
@@ -46,15 +49,18 @@ void ForEachComparableWord(std::string_view text, Visit&& visit) {
     flush();
 }
 
-// The two signature bits of a comparable word: two stretches of six bits of
-// its FNV-1a hash.
-WordSignature SignatureOfWord(std::string_view word) {
-    uint64_t hash = 0xcbf29ce484222325u;
-    for (char c : word) {
-        hash ^= static_cast<uint8_t>(c);
-        hash *= 0x100000001b3u;
-    }
+constexpr uint64_t kHashBasis = 0xcbf29ce484222325u;  // FNV-1a
+constexpr uint64_t kHashPrime = 0x100000001b3u;
+
+// The two signature bits of a word of that hash: two stretches of six bits.
+WordSignature SignatureOfHash(uint64_t hash) {
     return {uint64_t{1} << (hash >> 58), uint64_t{1} << ((hash >> 52) & 63)};
+}
+
+WordSignature SignatureOfWord(std::string_view word) {
+    uint64_t hash = kHashBasis;
+    for (char c : word) hash = (hash ^ static_cast<uint8_t>(c)) * kHashPrime;
+    return SignatureOfHash(hash);
 }
 
 double Share(const WordMatch& match, size_t searchWords) {
@@ -100,7 +106,8 @@ AddressParts SplitAddress(std::string_view foldedAddress) {
     std::string_view rest = foldedAddress;
     if (const size_t scheme = rest.find("//"); scheme != std::string_view::npos)
         rest.remove_prefix(scheme + 2);
-    rest = rest.substr(0, rest.find_first_of("?#"));
+    // Two searches for one byte each: far quicker than one for either byte.
+    rest = rest.substr(0, std::min(rest.find('?'), rest.find('#')));
     while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
     const size_t slash = rest.rfind('/');
     AddressParts parts;
@@ -120,14 +127,36 @@ void MatchAddress(std::string_view foldedAddress, const std::vector<std::string>
 }
 
 WordSignature SignatureOf(std::string_view foldedText, uint32_t* words) {
+    // ForEachComparableWord with each word hashed as it is read: the hash
+    // before a word's last byte is the hash of the word without a final "s".
     WordSignature signature;
     uint32_t count = 0;
-    ForEachComparableWord(foldedText, [&](std::string_view word) {
-        const WordSignature bits = SignatureOfWord(word);
-        signature.low |= bits.low;
-        signature.high |= bits.high;
-        ++count;
-    });
+    uint64_t hash = kHashBasis, beforeLast = kHashBasis;
+    size_t length = 0;
+    uint8_t last = 0;
+    auto flush = [&] {
+        if (length >= 2) {
+            const WordSignature bits =
+                SignatureOfHash(length >= 4 && last == 's' ? beforeLast : hash);
+            signature.low |= bits.low;
+            signature.high |= bits.high;
+            ++count;
+        }
+        length = 0;
+        hash = beforeLast = kHashBasis;
+    };
+    for (char c : foldedText) {
+        const auto b = static_cast<uint8_t>(c);
+        if (IsBreak(b)) {
+            flush();
+        } else if (length < kLongestWord) {
+            last = letters::FoldCase(b);
+            beforeLast = hash;
+            hash = (hash ^ last) * kHashPrime;
+            ++length;
+        }
+    }
+    flush();
     if (words) *words = count;
     return signature;
 }

@@ -152,6 +152,19 @@ TEST(PageScore, SignaturesNeverMissAWordNorLowerTheScore) {
         }
     }
     EXPECT_EQ(WordsItMayHold(SignatureOf(""), SearchSignatures({"stat"})), 0u);
+    // A text's signature is that of its comparable words, whatever their length.
+    for (const std::string& text :
+         {std::string("Window-Functions, tables; a bus. IS"), std::string(300, 'x') + "s vs",
+          std::string("pg_stat_activity")}) {
+        WordSignature words;
+        for (const WordSignature& word : SearchSignatures(ComparableWords(text))) {
+            words.low |= word.low;
+            words.high |= word.high;
+        }
+        const WordSignature whole = SignatureOf(text);
+        EXPECT_EQ(whole.low, words.low) << text;
+        EXPECT_EQ(whole.high, words.high) << text;
+    }
     EXPECT_TRUE(SearchSignatures({}).empty());
 }
 
