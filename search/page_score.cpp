@@ -24,10 +24,13 @@ bool IsBreak(uint8_t b) {
     return b == '_' || b == '.' || b == ',' || b == '\'' || !letters::IsWordCharacter(b);
 }
 
+// The bytes of a word compared at most; the rest is left out.
+constexpr size_t kLongestWord = 256;
+
 // Calls visit(word) for each comparable word of text, in a buffer of its own.
 template <class Visit>
 void ForEachComparableWord(std::string_view text, Visit&& visit) {
-    char word[256];
+    char word[kLongestWord];
     size_t length = 0;
     auto flush = [&] {
         if (length >= 2) {
@@ -44,6 +47,20 @@ void ForEachComparableWord(std::string_view text, Visit&& visit) {
             word[length++] = static_cast<char>(letters::FoldCase(b));
     }
     flush();
+}
+
+constexpr uint64_t kHashBasis = 0xcbf29ce484222325u;  // FNV-1a
+constexpr uint64_t kHashPrime = 0x100000001b3u;
+
+// The two signature bits of a word of that hash: two stretches of six bits.
+WordSignature SignatureOfHash(uint64_t hash) {
+    return {uint64_t{1} << (hash >> 58), uint64_t{1} << ((hash >> 52) & 63)};
+}
+
+WordSignature SignatureOfWord(std::string_view word) {
+    uint64_t hash = kHashBasis;
+    for (char c : word) hash = (hash ^ static_cast<uint8_t>(c)) * kHashPrime;
+    return SignatureOfHash(hash);
 }
 
 double Share(const WordMatch& match, size_t searchWords) {
@@ -85,41 +102,78 @@ PageSignals SignalsOf(std::string_view foldedAddress, std::string_view foldedTit
     return signals;
 }
 
-void MatchAddress(std::string_view foldedAddress, const std::vector<std::string>& searchWords,
-                  PageSignals* signals) {
+AddressParts SplitAddress(std::string_view foldedAddress) {
     std::string_view rest = foldedAddress;
     if (const size_t scheme = rest.find("//"); scheme != std::string_view::npos)
         rest.remove_prefix(scheme + 2);
-    rest = rest.substr(0, rest.find_first_of("?#"));
+    // Two searches for one byte each: far quicker than one for either byte.
+    rest = rest.substr(0, std::min(rest.find('?'), rest.find('#')));
     while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
     const size_t slash = rest.rfind('/');
-    std::string_view leaf = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+    AddressParts parts;
+    parts.leaf = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
     // The file's kind says nothing about what it holds.
-    if (const size_t dot = leaf.rfind('.'); dot != std::string_view::npos && dot > 0)
-        leaf = leaf.substr(0, dot);
-    signals->leaf = MatchWords(leaf, searchWords);
-    signals->path = MatchWords(
-        slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash), searchWords);
+    if (const size_t dot = parts.leaf.rfind('.'); dot != std::string_view::npos && dot > 0)
+        parts.leaf = parts.leaf.substr(0, dot);
+    if (slash != std::string_view::npos) parts.path = rest.substr(0, slash);
+    return parts;
 }
 
-bool MayHoldSearchWords(std::string_view foldedText, const std::vector<std::string>& searchWords) {
-    char lower[4096];
-    if (foldedText.size() > sizeof lower) return true;
-    for (size_t i = 0; i < foldedText.size(); ++i)
-        lower[i] = static_cast<char>(letters::FoldCase(static_cast<uint8_t>(foldedText[i])));
-    const std::string_view text(lower, foldedText.size());
+void MatchAddress(std::string_view foldedAddress, const std::vector<std::string>& searchWords,
+                  PageSignals* signals) {
+    const AddressParts parts = SplitAddress(foldedAddress);
+    signals->leaf = MatchWords(parts.leaf, searchWords);
+    signals->path = MatchWords(parts.path, searchWords);
+}
+
+WordSignature SignatureOf(std::string_view foldedText, uint32_t* words) {
+    // ForEachComparableWord with each word hashed as it is read: the hash
+    // before a word's last byte is the hash of the word without a final "s".
+    WordSignature signature;
+    uint32_t count = 0;
+    uint64_t hash = kHashBasis, beforeLast = kHashBasis;
+    size_t length = 0;
+    uint8_t last = 0;
+    auto flush = [&] {
+        if (length >= 2) {
+            const WordSignature bits =
+                SignatureOfHash(length >= 4 && last == 's' ? beforeLast : hash);
+            signature.low |= bits.low;
+            signature.high |= bits.high;
+            ++count;
+        }
+        length = 0;
+        hash = beforeLast = kHashBasis;
+    };
+    for (char c : foldedText) {
+        const auto b = static_cast<uint8_t>(c);
+        if (IsBreak(b)) {
+            flush();
+        } else if (length < kLongestWord) {
+            last = letters::FoldCase(b);
+            beforeLast = hash;
+            hash = (hash ^ last) * kHashPrime;
+            ++length;
+        }
+    }
+    flush();
+    if (words) *words = count;
+    return signature;
+}
+
+std::vector<WordSignature> SearchSignatures(const std::vector<std::string>& searchWords) {
+    std::vector<WordSignature> signatures;
     const size_t scored = std::min(searchWords.size(), kScoredSearchWords);
-    for (size_t i = 0; i < scored; ++i)
-        if (text.find(searchWords[i]) != std::string_view::npos) return true;
-    return false;
+    for (size_t i = 0; i < scored; ++i) signatures.push_back(SignatureOfWord(searchWords[i]));
+    return signatures;
 }
 
-WordMatch EveryWord(size_t searchWords) {
-    const size_t n = std::min(searchWords, kScoredSearchWords);
-    WordMatch match;
-    match.words = static_cast<uint32_t>(n);
-    match.found = n >= 32 ? ~uint32_t{0} : (uint32_t{1} << n) - 1;
-    return match;
+uint32_t WordsItMayHold(const WordSignature& text, const std::vector<WordSignature>& searchWords) {
+    uint32_t words = 0;
+    for (size_t i = 0; i < searchWords.size() && i < kScoredSearchWords; ++i)
+        if ((text.low & searchWords[i].low) != 0 && (text.high & searchWords[i].high) != 0)
+            words |= uint32_t{1} << i;
+    return words;
 }
 
 double PageScore(size_t searchWords, const PageSignals& page) {

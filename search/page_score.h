@@ -48,17 +48,33 @@ PageSignals SignalsOf(std::string_view foldedAddress, std::string_view foldedTit
 void MatchAddress(std::string_view foldedAddress, const std::vector<std::string>& searchWords,
                   PageSignals* signals);
 
-// False only when no search word can be among the comparable words of
-// foldedText (none occurs in it, case aside); a text that gives false
-// matches no search word. Cheaper than MatchWords.
-bool MayHoldSearchWords(std::string_view foldedText, const std::vector<std::string>& searchWords);
+// The parts of an address (8-bit, folded for words) the score compares: its
+// last path part without the file's kind, and the rest after "//" (host and
+// folders); query and fragment left out.
+struct AddressParts {
+    std::string_view leaf;
+    std::string_view path;
+};
+AddressParts SplitAddress(std::string_view foldedAddress);
 
-// The page's score for that many search words: higher is better.
+// A summary of a text's comparable words in 128 bits: two bits for each (by
+// two hashes of the word), so a text whose signature lacks either bit of a
+// search word does not hold it (MatchWords finds it not); a word whose bits
+// are both set may still be missing (another word gave them).
+struct WordSignature {
+    uint64_t low = 0;
+    uint64_t high = 0;
+};
+// The signature of a text, and how many comparable words it has in *words.
+WordSignature SignatureOf(std::string_view foldedText, uint32_t* words = nullptr);
+// The signatures of the scored search words, one by one.
+std::vector<WordSignature> SearchSignatures(const std::vector<std::string>& searchWords);
+// The search words a text of that signature may hold: bit i for search word i.
+uint32_t WordsItMayHold(const WordSignature& text, const std::vector<WordSignature>& searchWords);
+
+// The page's score for that many search words: higher is better. It grows
+// with the words found in each text, so a signal whose found holds at least
+// the words its text holds (WordsItMayHold of its signature), with the text's
+// own word count, gives at least the page's score: a page whose ceiling is
+// below a list's worst page can be passed over before its address is read.
 double PageScore(size_t searchWords, const PageSignals& page);
-
-// The match of a text that is exactly the search's words. A page's score with
-// it in place of a signal not yet known is the most the page can score
-// whatever that signal turns out to be (the score grows with each share and
-// focus), so a page whose ceiling is below a list's worst page can be passed
-// over before its address is read.
-WordMatch EveryWord(size_t searchWords);

@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <ctime>
+#include <memory>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "dictionary/page_table.h"
 #include "platform/text_codec.h"
 #include "platform/word_fold.h"
-#include "search/kept_titles.h"
+#include "search/best_pages.h"
+#include "search/kept_rank_facts.h"
 #include "search/page_score.h"
 #include "search/record_match.h"
 #include "search/search_state.h"
@@ -20,7 +23,6 @@
 #include "store/group_records.h"
 #include "store/named_mutex.h"
 #include "store/page_name_file.h"
-#include "store/page_titles.h"
 #include "store/process_stores.h"
 #include "store/store_bucket.h"
 
@@ -33,45 +35,16 @@ bool IsOfSite(const std::string& address, const std::string& site) {
                             host[host.size() - site.size() - 1] == '.');
 }
 
-bool Better(const RankedPage& a, const RankedPage& b) {
-    if (a.score != b.score) return a.score > b.score;
-    return a.address < b.address;
-}
-
 struct Walk {
     const RankRequest* request = nullptr;
-    std::vector<std::string> indexWords;   // as the index looks them up
-    std::vector<std::string> searchWords;  // as the score compares them
+    std::vector<std::string> indexWords;    // as the index looks them up
+    std::vector<std::string> searchWords;   // as the score compares them
+    std::vector<WordSignature> signatures;  // of searchWords
     std::set<std::pair<uint32_t, std::string>> visited;
-    // The best pages so far, a heap with the worst of them in front.
-    std::vector<RankedPage> best;
+    std::vector<std::string> groups;  // the page-name file of each group scored
+    CBestPages best{0};               // the pages kept: those before the offset too
     int32_t matched = 0;
     int64_t now = 0;
-
-    // The pages kept: those before the offset too, as they decide which come after.
-    size_t Kept() const { return request->limit == 0 ? 0 : request->offset + request->limit; }
-
-    // Whether a page that scores at most ceiling is sure to stay out of the
-    // best (ties go by address, so only a lower score is sure).
-    bool StaysOut(double ceiling) const {
-        const size_t kept = Kept();
-        return best.size() >= kept && (kept == 0 || ceiling < best.front().score);
-    }
-
-    // Counts the page and keeps it when it is among the best so far; its
-    // title is copied only then.
-    void Offer(RankedPage&& page, const PageTitle* title) {
-        ++matched;
-        const size_t limit = Kept();
-        if (best.size() >= limit && (limit == 0 || !Better(page, best.front()))) return;
-        if (title) page.title = title->title;
-        if (best.size() >= limit) {
-            std::pop_heap(best.begin(), best.end(), Better);
-            best.pop_back();
-        }
-        best.push_back(std::move(page));
-        std::push_heap(best.begin(), best.end(), Better);
-    }
 };
 
 // A group's pages by mask number (null: none).
@@ -84,65 +57,63 @@ PagesByNumber PagesOf(const CDictionaryMaskTable& masks) {
     return byNumber;
 }
 
-// The entries of a group's titles by mask number (-1: none), for the pages
-// whose key they name.
-std::vector<int> TitlesByNumber(const FoldedTitles& titles, const PagesByNumber& pages) {
-    std::vector<int> byNumber(CDictionaryMaskTable::kCapacity, -1);
-    for (size_t i = 0; i < titles.entries.size(); ++i) {
-        const PageTitle& title = titles.entries[i];
-        const CDictionaryMask* entry = pages[title.maskNumber];
-        if (entry && entry->pageKey == title.pageKey)
-            byNumber[title.maskNumber] = static_cast<int>(i);
-    }
-    return byNumber;
-}
-
 void ScoreGroup(Walk& walk, EntryCursor& cursor, const char* wordsKey, PageMask candidates) {
     CDictionary pages;
     GroupLoadOptions options;
     options.addMissingKeys = true;
     if (!LoadGroupPages(*cursor.bucket, PagesKeyOf(wordsKey), pages, options)) return;
     const std::string nameFile = cursor.PageNameFileOfWordsRecord(wordsKey);
-    const CPageNameSnapshot names(nameFile);
-    const std::shared_ptr<const FoldedTitles> titles = KeptTitles().Find(TitleFileOf(nameFile));
+    const std::shared_ptr<const GroupRankFacts> facts = KeptRankFacts().Find(nameFile);
+    const CPageNameSnapshot names(nameFile);  // read only where the address must be known
+    const auto group = static_cast<uint32_t>(walk.groups.size());
+    walk.groups.push_back(nameFile);
     const PagesByNumber entries = PagesOf(pages.masks);
-    const std::vector<int> byNumber = TitlesByNumber(*titles, entries);
     const RankRequest& request = *walk.request;
+    const size_t n = walk.searchWords.size();
+    std::string folded;
     while (candidates.Any()) {
         const int number = candidates.Lowest();
         candidates.Clear(number);
         const CDictionaryMask* entry = entries[static_cast<size_t>(number)];
         if (!entry) continue;
-        const int at = byNumber[static_cast<size_t>(number)];
-        const PageTitle* title = at < 0 ? nullptr : &titles->entries[static_cast<size_t>(at)];
+        const RankFacts& known = facts->byNumber[static_cast<size_t>(number)];
+        if (!known.hasName) continue;  // a page without an address is passed over
+        // A title entry left by a page that has gone is not this page's.
+        const bool titled = known.hasTitle && known.pageKey == entry->pageKey;
         RankedPage page;
-        page.captured = title ? title->captured : entry->time;
+        page.captured = titled ? known.captured : entry->time;
         if (page.captured < request.since || (request.until != 0 && page.captured >= request.until))
             continue;
-        // The score is built up from what costs least to know; a page that
-        // cannot reach the best so far is only counted.
-        const size_t n = walk.searchWords.size();
+        // The score is built up from what is kept. Where the signatures say
+        // the address may hold search words, the most its parts could add
+        // with them stands in until the address is read; a page that cannot
+        // reach the best so far is only counted.
         PageSignals signals;
-        signals.wordCount = title ? title->wordCount : 0;
+        signals.wordCount = titled ? known.wordCount : 0;
         signals.ageSeconds = walk.now - page.captured;
-        signals.leaf = signals.path = EveryWord(n);
-        if (title)
-            signals.title = MatchWords(titles->folded[static_cast<size_t>(at)], walk.searchWords);
+        if (titled && WordsItMayHold(known.title, walk.signatures) != 0)
+            signals.title =
+                MatchWords(FoldedForWords(facts->TitleOf(known), true, &folded), walk.searchWords);
+        signals.leaf = {known.leafWords, WordsItMayHold(known.leaf, walk.signatures)};
+        signals.path = {0, WordsItMayHold(known.path, walk.signatures)};
+        const bool addressMayMatch = (signals.leaf.found | signals.path.found) != 0;
         // With a site asked for, the address decides whether the page counts.
-        if (request.site.empty() && walk.StaysOut(PageScore(n, signals))) {
-            walk.matched += names.HasName(number) ? 1 : 0;
+        if (request.site.empty() && walk.best.StaysOut(PageScore(n, signals))) {
+            ++walk.matched;
             continue;
         }
-        page.address = names.ReadName(number);
-        if (page.address.empty() || !IsOfSite(page.address, request.site)) continue;
-        std::string folded;
-        const std::string_view foldedAddress = FoldedForWords(page.address, false, &folded);
-        // An address that holds none of the words adds nothing to the score.
-        signals.leaf = signals.path = WordMatch{};
-        if (MayHoldSearchWords(foldedAddress, walk.searchWords))
-            MatchAddress(foldedAddress, walk.searchWords, &signals);
+        if (addressMayMatch || !request.site.empty()) {
+            page.address = names.ReadName(number);
+            if (page.address.empty() || !IsOfSite(page.address, request.site)) continue;
+            if (addressMayMatch)
+                MatchAddress(FoldedForWords(page.address, false, &folded), walk.searchWords,
+                             &signals);
+        }
         page.score = PageScore(n, signals);
-        walk.Offer(std::move(page), title);
+        ++walk.matched;
+        if (walk.best.StaysOut(page.score)) continue;
+        if (titled) page.title = facts->TitleOf(known);
+        walk.best.Offer({std::move(page), group, number});
     }
 }
 
@@ -183,16 +154,25 @@ RankedList RankPages(const RankRequest& request) {
         if (std::find(walk.searchWords.begin(), walk.searchWords.end(), word) ==
             walk.searchWords.end())
             walk.searchWords.push_back(std::move(word));
+    walk.signatures = SearchSignatures(walk.searchWords);
     walk.now = std::time(nullptr);
+    walk.best = CBestPages(request.limit == 0 ? 0 : request.offset + request.limit);
+    std::vector<RankedPage> best;
     {
         CMclAutoLock lock(g_pageStore->Mutex());  // for the whole walk, as for a search
         if (!lock.Held()) return list;
         g_pageStore->ForEach(&WalkCallback, &walk, StorePosition{}, true);
+        // The addresses of the best, read while no write can come in between.
+        std::vector<std::unique_ptr<CPageNameSnapshot>> names(walk.groups.size());
+        best = walk.best.Finish([&](uint32_t group, int maskNumber) {
+            if (!names[group])
+                names[group] = std::make_unique<CPageNameSnapshot>(walk.groups[group]);
+            return names[group]->ReadName(maskNumber);
+        });
     }
     list.matched = walk.matched;
-    std::sort_heap(walk.best.begin(), walk.best.end(), Better);
-    const size_t skipped = std::min(request.offset, walk.best.size());
-    walk.best.erase(walk.best.begin(), walk.best.begin() + static_cast<std::ptrdiff_t>(skipped));
-    list.pages = std::move(walk.best);
+    const size_t skipped = std::min(request.offset, best.size());
+    best.erase(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(skipped));
+    list.pages = std::move(best);
     return list;
 }

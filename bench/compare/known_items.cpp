@@ -1,6 +1,10 @@
 // The known-item searches of the documentation corpus (see known_items.h).
 #include "bench/compare/known_items.h"
 
+#include <cctype>
+
+#include "bench/compare/corpus.h"
+
 namespace compare {
 
 namespace {
@@ -80,10 +84,42 @@ const std::vector<KnownItem>& KnownItems() {
     return items;
 }
 
+namespace {
+
+// The number at text[*at], moving *at past it; false when there is none.
+bool ReadNumber(const std::string& text, size_t* at, size_t* number) {
+    const size_t start = *at;
+    *number = 0;
+    while (*at < text.size() && std::isdigit(static_cast<unsigned char>(text[*at])) &&
+           *at - start < 9)
+        *number = *number * 10 + static_cast<size_t>(text[(*at)++] - '0');
+    return *at > start;
+}
+
+}  // namespace
+
+std::string CorpusAddressOf(const std::string& address) {
+    static const std::string kCopies = "/copies/";
+    for (size_t found = address.find(kCopies); found != std::string::npos;
+         found = address.find(kCopies, found + 1)) {
+        size_t at = found + kCopies.size(), copy = 0, folder = 0;
+        if (!ReadNumber(address, &at, &copy) || at >= address.size() || address[at] != '/')
+            continue;
+        ++at;
+        if (!ReadNumber(address, &at, &folder) || folder >= CorpusFolders().size() ||
+            (at < address.size() && address[at] != '/'))
+            continue;
+        return CorpusFolders()[folder] + address.substr(at);
+    }
+    return address;
+}
+
 size_t FirstAnswerRank(const KnownItem& item, const std::vector<std::string>& ranked) {
-    for (size_t i = 0; i < ranked.size(); ++i)
+    for (size_t i = 0; i < ranked.size(); ++i) {
+        const std::string address = CorpusAddressOf(ranked[i]);
         for (const std::string& answer : item.answers)
-            if (ranked[i].ends_with(answer)) return i + 1;
+            if (address.ends_with(answer)) return i + 1;
+    }
     return 0;
 }
 

@@ -20,8 +20,16 @@ struct KnownItem {
 const std::vector<KnownItem>& KnownItems();
 
 // The rank (from 1) of the first address of ranked that ends with one of
-// item's answers, or 0 when none does.
+// item's answers, or 0 when none does. A page of a large run's copy of the
+// corpus counts under its folder's own address (CorpusAddressOf), so any copy
+// of the answering page is a hit.
 size_t FirstAnswerRank(const KnownItem& item, const std::vector<std::string>& ranked);
+
+// An address or path that names a page of a large run's copy of the corpus
+// (".../copies/N/I/rest", I the corpus folder's index in CorpusFolders()) as
+// the path of the page in that folder ("<folder I>/rest"); any other as it
+// is.
+std::string CorpusAddressOf(const std::string& address);
 
 // success@1, success@5 and mean reciprocal rank of the ranks of the known
 // items (0: not found), as fractions.

@@ -70,5 +70,30 @@ TEST(KnownItems, RanksAndFigures) {
     EXPECT_EQ(FiguresOfRanks({}).searches, 0u);
 }
 
+// On a large run's store each page is there once per copy of the corpus,
+// under copies/N/I (I: the corpus folder): any copy of the answer is a hit.
+TEST(KnownItems, AnyCopyOfTheAnswerIsAHit) {
+    const std::string python = CorpusFolders()[0], postgres = CorpusFolders()[1];
+    const struct {
+        const char* address;
+        std::string corpusAddress;
+    } cases[] = {
+        {"file:///w/copies/3/0/howto/unicode.html", python + "/howto/unicode.html"},
+        {"/w/copies/16/1/sql-vacuum.html", postgres + "/sql-vacuum.html"},
+        {"file:///w/copies/3/1", postgres},
+        {"file:///copies/x/copies/0/1/a.html", postgres + "/a.html"},    // the first that fits
+        {"file:///w/copies/3/9/a.html", "file:///w/copies/3/9/a.html"},  // no folder 9
+        {"file:///w/copies/3/0x/a.html", "file:///w/copies/3/0x/a.html"},
+        {"file:///w/copies/3", "file:///w/copies/3"},
+        {"file:///doc/re.html", "file:///doc/re.html"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CorpusAddressOf(c.address), c.corpusAddress) << c.address;
+
+    const KnownItem item{"x", {"/python3.11/html/howto/unicode.html"}};
+    EXPECT_EQ(FirstAnswerRank(item, {"file:///w/copies/2/1/howto/unicode.html",
+                                     "file:///w/copies/2/0/howto/unicode.html"}),
+              2u);
+}
+
 }  // namespace
 }  // namespace compare

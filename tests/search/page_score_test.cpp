@@ -113,30 +113,79 @@ TEST(PageScore, MatchesCountEachWordOfTheTextOnce) {
     EXPECT_EQ(MatchWords("", {"window"}).words, 0u);
 }
 
-// The quick look at an address before its words are compared: it may say
-// "maybe" for a text that holds none, never "no" for one that holds one.
-TEST(PageScore, AQuickLookNeverMissesAWord) {
+// A text's signature never misses a word it holds, in the forms the score
+// compares (case, a final "s", parts of joined words), and the score with
+// what the signatures allow is never below the score with the texts
+// themselves: the ceiling by which pages are passed over before their
+// addresses are read.
+TEST(PageScore, SignaturesNeverMissAWordNorLowerTheScore) {
     const struct {
         const char* text;
         const char* search;
-        bool mayHold;
+        uint32_t holds;  // search word i held: bit i
     } cases[] = {
-        {"file:///doc/Window-Functions.html", "window function", true},  // case, plural
-        {"file:///doc/sql-vacuum.html", "vacuum", true},
-        {"file:///doc/sql-vacuum.html", "analyze", false},
-        {"file:///doc/pg_stat_activity.html", "stat", true},
-        {"file:///doc/restate.html", "stat", true},  // inside a word: a maybe
-        {"", "stat", false},
+        {"file:///doc/Window-Functions.html", "window function", 3},  // case, plural
+        {"file:///doc/sql-vacuum.html", "vacuum full", 1},
+        {"file:///doc/pg_stat_activity.html", "stat activity", 3},
+        {"os.path.join", "join path", 3},
+        {"Vacuum Full", "vacuum full", 3},
+        {"file:///doc/sql-vacuum.html", "analyze", 0},
+        {"file:///doc/restate.html", "stat", 0},  // inside a word: not held
+        {"", "stat", 0},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> words = ComparableWords(c.search);
-        EXPECT_EQ(MayHoldSearchWords(c.text, words), c.mayHold) << c.text;
-        if (!MayHoldSearchWords(c.text, words)) {
-            EXPECT_EQ(MatchWords(c.text, words).found, 0u) << c.text;
+        uint32_t textWords = 0;
+        const WordSignature text = SignatureOf(c.text, &textWords);
+        const WordMatch exact = MatchWords(c.text, words);
+        EXPECT_EQ(exact.found, c.holds) << c.text;
+        EXPECT_EQ(textWords, exact.words) << c.text;
+        const uint32_t mayHold = WordsItMayHold(text, SearchSignatures(words));
+        EXPECT_EQ(mayHold & exact.found, exact.found) << c.text;
+        // As the title, as the last part and as the rest of an address.
+        for (WordMatch PageSignals::*signal :
+             {&PageSignals::title, &PageSignals::leaf, &PageSignals::path}) {
+            PageSignals known, ceiling;
+            known.*signal = exact;
+            ceiling.*signal = {textWords, mayHold};
+            EXPECT_GE(PageScore(words.size(), ceiling), PageScore(words.size(), known)) << c.text;
         }
     }
-    // Past the look's room it always says maybe.
-    EXPECT_TRUE(MayHoldSearchWords(std::string(5000, 'x'), {"vacuum"}));
+    EXPECT_EQ(WordsItMayHold(SignatureOf(""), SearchSignatures({"stat"})), 0u);
+    // A text's signature is that of its comparable words, whatever their length.
+    for (const std::string& text :
+         {std::string("Window-Functions, tables; a bus. IS"), std::string(300, 'x') + "s vs",
+          std::string("pg_stat_activity")}) {
+        WordSignature words;
+        for (const WordSignature& word : SearchSignatures(ComparableWords(text))) {
+            words.low |= word.low;
+            words.high |= word.high;
+        }
+        const WordSignature whole = SignatureOf(text);
+        EXPECT_EQ(whole.low, words.low) << text;
+        EXPECT_EQ(whole.high, words.high) << text;
+    }
+    EXPECT_TRUE(SearchSignatures({}).empty());
+}
+
+// The address is cut where the score reads it: the last part without the
+// file's kind, and the rest after "//" without query or fragment.
+TEST(PageScore, AnAddressSplitsIntoLastPartAndPath) {
+    const struct {
+        const char* address;
+        const char* leaf;
+        const char* path;
+    } cases[] = {
+        {"https://host.example/doc/sql-vacuum.html?x=1#top", "sql-vacuum", "host.example/doc"},
+        {"https://host.example/doc/", "doc", "host.example"},
+        {"https://host.example", "host", ""},  // the last part is the host
+        {"file:///a/.hidden", ".hidden", "/a"},
+    };
+    for (const auto& c : cases) {
+        const AddressParts parts = SplitAddress(c.address);
+        EXPECT_EQ(parts.leaf, c.leaf) << c.address;
+        EXPECT_EQ(parts.path, c.path) << c.address;
+    }
 }
 
 }  // namespace
