@@ -28,7 +28,8 @@ constexpr int kBatchPages = 16;
 // that hands over pages faster than it waits for them (an import) gathers
 // kBatchPages, so that each durable batch holds that many pages and reaches
 // the disk in one round of syncs; WaitForIndexWorkers sends what waits at
-// once. The queue then holds up to that many pages. Any thread.
+// once, and such a program calls it before it ends (fewer pages wait for
+// it). The queue then holds up to that many pages. Any thread.
 void GatherIndexing(int pages);
 
 // Takes ownership of job (a null job is ignored) and queues it, waiting while

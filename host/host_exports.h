@@ -76,7 +76,8 @@ PATHMERE_EXPORT int32_t PathmereWaitForIndexing();
 // one durable batch (1 to 16; 1, at once, when never called). A program that
 // hands over many pages and waits for them now and then (an import) gives
 // 16, so that each batch's files reach the disk in one round of syncs;
-// PathmereWaitForIndexing sends what waits at once.
+// PathmereWaitForIndexing sends what waits at once, and a program that
+// gathers must call it before it ends (fewer pages wait for it meanwhile).
 PATHMERE_EXPORT void PathmereGatherIndexing(int32_t pages);
 
 // Waits for indexing, then compacts the page store's bucket files whose free
