@@ -75,7 +75,7 @@ PATHMERE_EXPORT int32_t PathmereWaitForIndexing();
 // How many captured pages wait before an indexing worker starts on them as
 // one durable batch (1 to 16; 1, at once, when never called). A program that
 // hands over many pages and waits for them now and then (an import) gives
-// 16, so that each batch's files reach the disk in one round of syncs;
+// several, so that each batch's files reach the disk in one round of syncs;
 // PathmereWaitForIndexing sends what waits at once, and a program that
 // gathers must call it before it ends (fewer pages wait for it meanwhile).
 PATHMERE_EXPORT void PathmereGatherIndexing(int32_t pages);

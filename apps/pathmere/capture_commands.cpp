@@ -33,8 +33,10 @@ namespace {
 // stay small); a wait ends the batch. Reading overlaps indexing anyway (the
 // read-ahead's thread).
 constexpr size_t kPagesPerWait = 64;
-// Pages the module gathers before a worker indexes them as one batch.
-constexpr int32_t kBatchPages = 16;
+// Pages the module gathers before a worker indexes them as one batch: 16
+// held the import's peak 1.5 MB higher for 12% fewer syncs
+// (docs/performance.md, "Indexing in batches").
+constexpr int32_t kBatchPages = 8;
 // Pages read ahead of the one being captured: enough to keep the reading
 // thread busy while indexing waits, few enough that only a few parsed pages
 // are held at once.
