@@ -260,8 +260,9 @@ void StartIndexing(CPageJob* job) {
 }
 
 void GatherIndexing(int pages) {
-    std::lock_guard<std::mutex> lock(g_queueLock);
+    std::unique_lock<std::mutex> lock(g_queueLock);
     g_gatherPages = static_cast<size_t>(std::clamp(pages, 1, kBatchPages));
+    StartWorkerIfNeeded(lock);  // fewer now make a batch
 }
 
 bool IndexPage(const CPageJob* job) {

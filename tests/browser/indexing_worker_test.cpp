@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -212,10 +213,18 @@ TEST_F(IndexingWorkerTest, GatheredPagesWaitForABatchOrAWait) {
     EXPECT_EQ(RunningIndexWorkers(), 0);
     EXPECT_EQ(StoredPagesWith("gathered"), 2 * kGather + 2);
 
+    // Asking for fewer sends the pages that now make a batch, without a wait.
+    handOver(100, 102);
+    EXPECT_EQ(IndexingThreads(), 0);
+    GatherIndexing(2);
+    for (int tries = 0; tries < 1000 && RunningIndexWorkers() > 0; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(RunningIndexWorkers(), 0);
+
     GatherIndexing(1);  // as a browser's pages: at once
-    handOver(100, 101);
+    handOver(200, 201);
     WaitForIndexWorkers();
-    EXPECT_EQ(StoredPagesWith("gathered"), 2 * kGather + 3);
+    EXPECT_EQ(StoredPagesWith("gathered"), 2 * kGather + 5);
 }
 
 // Without a page store the worker does nothing but delete its job.
