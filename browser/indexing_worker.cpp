@@ -52,6 +52,20 @@ std::atomic<int> g_threads{0};   // changed under g_queueLock
 // destroyed: a thread not joined at exit must not end the process.
 std::vector<std::thread>& g_workers = *new std::vector<std::thread>;
 std::vector<std::thread::id> g_ended;  // workers past their last step
+// Pages that wait before a worker starts a batch (GatherIndexing), and the
+// callers of WaitForIndexWorkers waiting now, for whom every page goes at
+// once. Guarded by g_queueLock.
+size_t g_gatherPages = 1;
+int g_drainers = 0;
+
+// Whether the queue holds a batch a worker should start on. REQUIRES:
+// g_queueLock is held.
+bool BatchReady() {
+    return !g_queue.empty() && (g_drainers > 0 || g_queue.size() >= g_gatherPages);
+}
+
+// The most pages the queue holds. REQUIRES: g_queueLock is held.
+size_t QueueRoom() { return std::max(kQueuedPages, g_gatherPages); }
 
 // The pages of the dictionary by number with their keys: which entries of
 // the title file still belong to a page.
@@ -125,13 +139,15 @@ void PagesFinished(int pages) {
     if (g_pagesInWork.fetch_sub(pages) == pages) g_idle.notify_all();
 }
 
-// The next queued page, or null when the queue is empty. When lastOne, an
-// empty queue ends the calling worker: it is no longer counted.
+// The next queued page, or null when the queue is empty. When lastOne (the
+// first page of a batch), a queue that holds no batch yet ends the calling
+// worker: it is no longer counted, and the hand-off that completes a batch
+// starts another.
 CPageJob* NextJob(bool lastOne) {
     CPageJob* job = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_queueLock);
-        if (g_queue.empty()) {
+        if (lastOne ? !BatchReady() : g_queue.empty()) {
             if (lastOne) {
                 g_threads.fetch_sub(1);
                 g_ended.push_back(std::this_thread::get_id());
@@ -200,6 +216,32 @@ void JoinEndedWorkers() {
     g_ended.clear();
 }
 
+// Starts a worker when the queue holds a batch and fewer than
+// kIndexingThreads run. When no thread can be started and none runs, the
+// calling thread indexes the queue's pages itself, outside the lock.
+// REQUIRES: lock holds g_queueLock.
+void StartWorkerIfNeeded(std::unique_lock<std::mutex>& lock) {
+    if (g_threads.load() >= kIndexingThreads || !BatchReady()) return;
+    try {
+        JoinEndedWorkers();
+        g_workers.emplace_back(RunWorker);
+        g_threads.fetch_add(1);
+        return;
+    } catch (const std::exception&) {  // std::system_error: no thread now
+    }
+    if (g_threads.load() > 0) return;  // a running worker takes it
+    // No worker at all: the calling thread indexes the batches itself.
+    LogError("No indexing thread could be started; the page is indexed at once");
+    while (g_threads.load() == 0 && BatchReady()) {
+        CPageJob* first = g_queue.front();
+        g_queue.pop_front();
+        lock.unlock();
+        g_room.notify_all();
+        PagesFinished(IndexBatch(first));
+        lock.lock();
+    }
+}
+
 }  // namespace
 
 void StartIndexing(CPageJob* job) {
@@ -212,22 +254,15 @@ void StartIndexing(CPageJob* job) {
     // between the hand-off and the worker's first step.
     g_pagesInWork.fetch_add(1);
     std::unique_lock<std::mutex> lock(g_queueLock);
-    g_room.wait(lock, [] { return g_queue.size() < kQueuedPages; });
+    g_room.wait(lock, [] { return g_queue.size() < QueueRoom(); });
     g_queue.push_back(job);
-    if (g_threads.load() >= kIndexingThreads) return;
-    try {
-        JoinEndedWorkers();
-        g_workers.emplace_back(RunWorker);
-        g_threads.fetch_add(1);
-        return;
-    } catch (const std::exception&) {  // std::system_error: no thread now
-    }
-    if (g_threads.load() > 0) return;  // a running worker takes it
-    // No worker at all: the queue held only this page.
-    g_queue.pop_back();
-    lock.unlock();
-    LogError("No indexing thread could be started; the page is indexed at once");
-    PagesFinished(IndexBatch(job));
+    StartWorkerIfNeeded(lock);
+}
+
+void GatherIndexing(int pages) {
+    std::unique_lock<std::mutex> lock(g_queueLock);
+    g_gatherPages = static_cast<size_t>(std::clamp(pages, 1, kBatchPages));
+    StartWorkerIfNeeded(lock);  // fewer now make a batch
 }
 
 bool IndexPage(const CPageJob* job) {
@@ -245,9 +280,19 @@ int RunningIndexWorkers() { return g_pagesInWork.load(); }
 int IndexingThreads() { return g_threads.load(); }
 
 void WaitForIndexWorkers() {
+    // The pages gathered for a batch go now.
+    {
+        std::unique_lock<std::mutex> lock(g_queueLock);
+        ++g_drainers;
+        StartWorkerIfNeeded(lock);
+    }
     {
         std::unique_lock<std::mutex> lock(g_idleLock);
         g_idle.wait(lock, [] { return g_pagesInWork.load() == 0; });
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_queueLock);
+        --g_drainers;
     }
     // With no page in work, every worker is at or past its last step (one
     // just started may still have to find the queue empty): each is joined,

@@ -23,6 +23,15 @@ constexpr size_t kQueuedPages = 4;
 // is held for the whole batch.
 constexpr int kBatchPages = 16;
 
+// How many pages wait in the queue before a worker starts a batch on them
+// (1 to kBatchPages; 1, at once, unless a program asks otherwise). A program
+// that hands over pages faster than it waits for them (an import) gathers
+// kBatchPages, so that each durable batch holds that many pages and reaches
+// the disk in one round of syncs; WaitForIndexWorkers sends what waits at
+// once, and such a program calls it before it ends (fewer pages wait for
+// it). The queue then holds up to that many pages. Any thread.
+void GatherIndexing(int pages);
+
 // Takes ownership of job (a null job is ignored) and queues it, waiting while
 // the queue is full; the caller must not touch the job afterwards. Called by
 // page capture on the browser's user-interface thread, never with the store
@@ -49,6 +58,7 @@ int RunningIndexWorkers();
 // The number of worker threads of the pool running now.
 int IndexingThreads();
 
-// Blocks the calling thread until no page is queued or in work. For programs and tests
+// Blocks the calling thread until no page is queued or in work (pages
+// gathered for a batch go at once). For programs and tests
 // that must see every started page on disk; never call it from a worker.
 void WaitForIndexWorkers();

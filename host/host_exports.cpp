@@ -132,6 +132,8 @@ size_t PathmereSearchBoxText(const char* utf8, size_t length, char* buffer, size
     return CopyToBuffer(SearchBoxText(Utf8ToUtf16(typed)), buffer, capacity);
 }
 
+void PathmereGatherIndexing(int32_t pages) { GatherIndexing(pages); }
+
 int32_t PathmereWaitForIndexing() {
     WaitForIndexWorkers();
     return PageRecordsNotSaved();

@@ -72,6 +72,14 @@ PATHMERE_EXPORT size_t PathmereSearchBoxText(const char* utf8, size_t length, ch
 // was loaded: a program compares the number before and after its work.
 PATHMERE_EXPORT int32_t PathmereWaitForIndexing();
 
+// How many captured pages wait before an indexing worker starts on them as
+// one durable batch (1 to 16; 1, at once, when never called). A program that
+// hands over many pages and waits for them now and then (an import) gives
+// several, so that each batch's files reach the disk in one round of syncs;
+// PathmereWaitForIndexing sends what waits at once, and a program that
+// gathers must call it before it ends (fewer pages wait for it meanwhile).
+PATHMERE_EXPORT void PathmereGatherIndexing(int32_t pages);
+
 // Waits for indexing, then compacts the page store's bucket files whose free
 // ranges exceed an eighth of the file (store/bucket_compaction.h): the end
 // of a run of writes, such as an import. The number of files compacted, or

@@ -136,24 +136,22 @@ std::string GetProfileString(const std::string& file, const std::string& section
     return ReadProfileSection(file, section, &read).Get(key, defaultValue, room);
 }
 
-bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
-                        const std::string& value) {
+namespace {
+
+// Sets key in section of the profile text content, as WriteProfileString
+// does in its file. False, changing nothing, for a name or value it refuses.
+bool SetProfileLine(std::string* content, const std::string& section, const std::string& key,
+                    const std::string& value) {
     const std::string_view s = Trim(section), k = Trim(key);
     if (s.empty() || k.empty() || HasLineBreak(section) || HasLineBreak(key) ||
         HasLineBreak(value) || s.find(']') != std::string_view::npos ||
         k.find('=') != std::string_view::npos || k.front() == '[' || k.front() == ';')
         return false;
 
-    std::string content;
-    const int read = ReadWholeFile(file, &content, kMaxIniBytes);
-    // Never replace what could not be read; but a link in the file's place is
-    // not the file: it is replaced by a file of its own, never written through.
-    if (read != 0 && read != ENOENT && read != ELOOP) return false;
-
-    const std::vector<Line> lines = SplitLines(content);
+    const std::vector<Line> lines = SplitLines(*content);
     const std::string newLine = std::string(k) + "=" + value;
     std::string out;
-    out.reserve(content.size() + newLine.size() + s.size() + 8);
+    out.reserve(content->size() + newLine.size() + s.size() + 8);
     auto emit = [&out](std::string_view text) {
         out.append(text);
         out.push_back('\n');
@@ -167,7 +165,8 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
         header.push_back(']');
         emit(header);
         emit(newLine);
-        return ReplaceFileContents(file, file + ".tmp", out) == 0;
+        *content = std::move(out);
+        return true;
     }
     constexpr size_t kNone = static_cast<size_t>(-1);
     size_t replace = kNone, insertAfter = begin - 1;  // default: right after the header
@@ -186,5 +185,25 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
         emit(lines[i].text);
         if (replace == kNone && i == insertAfter) emit(newLine);
     }
-    return ReplaceFileContents(file, file + ".tmp", out) == 0;
+    *content = std::move(out);
+    return true;
+}
+
+}  // namespace
+
+bool WriteProfileStrings(const std::string& file, const std::string& section,
+                         const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string content;
+    const int read = ReadWholeFile(file, &content, kMaxIniBytes);
+    // Never replace what could not be read; but a link in the file's place is
+    // not the file: it is replaced by a file of its own, never written through.
+    if (read != 0 && read != ENOENT && read != ELOOP) return false;
+    for (const auto& [key, value] : entries)
+        if (!SetProfileLine(&content, section, key, value)) return false;
+    return ReplaceFileContents(file, file + ".tmp", content) == 0;
+}
+
+bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value) {
+    return WriteProfileStrings(file, section, {{key, value}});
 }

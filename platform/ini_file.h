@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 // One section of a profile file as read once, for many lookups: the answers
 // GetProfileString gives for that section while the file stays as it was.
@@ -52,3 +54,7 @@ std::string GetProfileString(const std::string& file, const std::string& section
 // the file's structure.
 bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value);
+// Sets each key of entries in section, in order, with one replacement of the
+// file; fails, writing nothing, where WriteProfileString would for any one.
+bool WriteProfileStrings(const std::string& file, const std::string& section,
+                         const std::vector<std::pair<std::string, std::string>>& entries);

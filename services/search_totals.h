@@ -4,8 +4,14 @@
 // process's figures; SaveSearchTotals adds what this process measured since
 // its last save to the file "search_times.txt" in the data folder, under a
 // lock file beside it, so a store searched only from the command line still
-// reports its average. The file is three numbers on one line; a missing or
-// damaged file counts as no searches.
+// reports its average. The file is lines of three numbers, which add up: an
+// add writes one more line at the end (no new file, sync or rename, so a
+// command-line search pays little for it), and once the file passes
+// 512 bytes, or holds a damaged line, the next add replaces it with one line
+// of the sum (a new file, synced and renamed over it). The lines added since
+// are not synced: a power loss may lose the searches of its last moments,
+// never the totals before them. A missing file, a damaged line and a last
+// line without its newline count as no searches.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,10 @@
 
 #include <utility>
 
+#include "platform/ini_file.h"
+#include "services/error_log.h"
 #include "store/body_store.h"
+#include "store/page_name_file.h"
 
 namespace {
 
@@ -28,10 +31,45 @@ CDurableBatch* CDurableBatch::OpenFor(const CBodyStore& store) {
     return batch;
 }
 
+CDurableBatch* CDurableBatch::KeepingNames() {
+    CDurableBatch* batch = t_batch;
+    if (!batch || !batch->m_lock.Held() || batch->m_committing) return nullptr;
+    return batch;
+}
+
+bool CDurableBatch::WaitingName(const std::string& path, const std::string& key,
+                                std::string* name) const {
+    const auto file = m_names.find(path);
+    if (file == m_names.end()) return false;
+    for (auto it = file->second.rbegin(); it != file->second.rend(); ++it)
+        if (it->first == key) {
+            *name = it->second;
+            return true;
+        }
+    return false;
+}
+
+void CDurableBatch::KeepName(const std::string& path, std::string key, std::string name) {
+    m_names[path].emplace_back(std::move(key), std::move(name));
+}
+
+bool CDurableBatch::WriteNames() {
+    bool written = true;
+    for (const auto& [path, names] : m_names)
+        if (!WriteProfileStrings(path, kPageNameSection, names)) {
+            LogError("Unable to write the page name file %s", path.c_str());
+            written = false;
+        }
+    m_names.clear();
+    return written;
+}
+
 bool CDurableBatch::Commit() {
     if (m_outer || t_batch != this) return true;
     m_committing = true;
-    bool committed = true;
+    // The names first: each file is synced and renamed into place before a
+    // header names its pages.
+    bool committed = WriteNames();
     while (!m_waiting.empty()) {
         const uint32_t number = m_waiting.begin()->first;
         CStoreBucket bucket(m_store, number);  // takes the waiting state

@@ -16,6 +16,12 @@
 // ranges) to the batch when it is destroyed, and the next bucket of the same
 // file on this thread takes it up instead of reading the old header.
 //
+// The page-name files written on the thread meanwhile wait too: each name is
+// kept in the batch (and read back from it on this thread), and Commit
+// replaces each file once with all its names, before any header, so a
+// header on disk never names a page whose name could still be lost, and a
+// batch replaces each page-name file once, not once per page.
+//
 // One thread only, scoped; a batch opened while another is open on the
 // thread joins it (its Commit does nothing; the outer one commits).
 // Destruction commits what was not committed.
@@ -23,6 +29,8 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file.h"
@@ -64,6 +72,14 @@ class CDurableBatch {
     // the header is written at once).
     bool KeepsHeadersBack() const { return !m_committing; }
 
+    // The batch open on this thread whose page-name writes wait for Commit,
+    // or null.
+    static CDurableBatch* KeepingNames();
+    // For CPageNameFile: the name of key in the page-name file at path, as
+    // written in this batch; false when the batch wrote none.
+    bool WaitingName(const std::string& path, const std::string& key, std::string* name) const;
+    void KeepName(const std::string& path, std::string key, std::string name);
+
     // For CStoreBucket: a bucket whose header waits leaves its state here,
     // and the next bucket of that file takes it.
     void Leave(uint32_t bucketNumber, WaitingBucket state);
@@ -73,6 +89,12 @@ class CDurableBatch {
     CBodyStore& m_store;
     CMclAutoLock m_lock;
     CDurableBatch* m_outer;
+    // Writes the waiting page names, each file once. False when one failed
+    // (logged).
+    bool WriteNames();
+
     std::map<uint32_t, WaitingBucket> m_waiting;
+    // By page-name file: its keys and names in the order written.
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> m_names;
     bool m_committing = false;
 };

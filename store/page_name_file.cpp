@@ -2,9 +2,11 @@
 #include "store/page_name_file.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "platform/ini_file.h"
 #include "services/error_log.h"
+#include "store/durable_batch.h"
 #include "store/group_keys.h"
 #include "store/kept_page_names.h"
 #include "store/store_enumeration.h"
@@ -31,6 +33,13 @@ bool RemoveBucketPageNameFiles(const std::string& folder, uint32_t bucketNumber)
 }
 
 bool CPageNameFile::WriteName(int maskNumber, const char* pageName) const {
+    // Inside a durable batch the name waits for the batch's sync round.
+    // (A name the file cannot hold is refused here, as the write would.)
+    CDurableBatch* batch = CDurableBatch::KeepingNames();
+    if (batch && std::strpbrk(pageName, "\r\n") == nullptr) {
+        batch->KeepName(m_path, NumberKey(maskNumber), pageName);
+        return true;
+    }
     if (WriteProfileString(m_path, kPageNameSection, NumberKey(maskNumber), pageName)) return true;
     // Without its name the page cannot be found: its page record counts it as
     // not saved.
@@ -39,6 +48,10 @@ bool CPageNameFile::WriteName(int maskNumber, const char* pageName) const {
 }
 
 std::string CPageNameFile::ReadName(int maskNumber) const {
+    std::string waiting;
+    if (const CDurableBatch* batch = CDurableBatch::KeepingNames();
+        batch && batch->WaitingName(m_path, NumberKey(maskNumber), &waiting))
+        return waiting.substr(0, kPageNameRoom - 1);
     return KeptPageNames().Find(m_path)->Get(NumberKey(maskNumber), "", kPageNameRoom);
 }
 

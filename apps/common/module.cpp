@@ -71,6 +71,7 @@ bool CModule::Load(const std::string& modulePath, std::string* error) {
               Resolve("PathmereGetWindowText", &e.getWindowText, error) &&
               Resolve("PathmereGetWindowTextLength", &e.getWindowTextLength, error) &&
               Resolve("PathmereWaitForIndexing", &e.waitForIndexing, error) &&
+              Resolve("PathmereGatherIndexing", &e.gatherIndexing, error) &&
               Resolve("PathmereCompactStore", &e.compactStore, error) &&
               Resolve("PathmereGetSearchState", &e.getSearchState, error) &&
               Resolve("PathmereSetSearchState", &e.setSearchState, error) &&

@@ -74,6 +74,7 @@ class CModule {
     // failed), with the number of pages whose records the module could not
     // save since it was loaded (pages captured or forgotten).
     int32_t WaitForIndexing() { return m_exports.waitForIndexing(); }
+    void GatherIndexing(int32_t pages) { m_exports.gatherIndexing(pages); }
     // Compacts the bucket files that a run of writes left with many free
     // ranges; how many, or -1 without a context.
     int32_t CompactStore() { return m_exports.compactStore(); }

@@ -24,6 +24,7 @@ struct PathmereExports {
     decltype(&PathmereGetWindowText) getWindowText;
     decltype(&PathmereGetWindowTextLength) getWindowTextLength;
     decltype(&PathmereWaitForIndexing) waitForIndexing;
+    decltype(&PathmereGatherIndexing) gatherIndexing;
     decltype(&PathmereCompactStore) compactStore;
     decltype(&PathmereGetSearchState) getSearchState;
     decltype(&PathmereSetSearchState) setSearchState;

@@ -33,6 +33,10 @@ namespace {
 // stay small); a wait ends the batch. Reading overlaps indexing anyway (the
 // read-ahead's thread).
 constexpr size_t kPagesPerWait = 64;
+// Pages the module gathers before a worker indexes them as one batch: 16
+// held the import's peak 1.5 MB higher for 12% fewer syncs
+// (docs/performance.md, "Indexing in batches").
+constexpr int32_t kBatchPages = 8;
 // Pages read ahead of the one being captured: enough to keep the reading
 // thread busy while indexing waits, few enough that only a few parsed pages
 // are held at once.
@@ -319,6 +323,10 @@ int RunImport(CCommandContext& context) {
     if (!StartCapturer(context, *module, capturer, &status)) return status;
 
     auto start = std::chrono::steady_clock::now();
+    // A worker waits for a batch of pages before it starts: the page reader
+    // is slower than the indexing, so a worker that took each page as it came
+    // would write and sync each page's files alone.
+    module->GatherIndexing(kBatchPages);
     // Pages are handed over in groups and waited for once per group: the
     // module writes the pages queued together in one batch, brought to the
     // disk in one round of syncs. The rise of its count of pages not saved

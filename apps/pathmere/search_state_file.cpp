@@ -137,6 +137,11 @@ bool SaveSearchState(const SavedSearch& state, std::string* error) {
             EscapeStateValue(state.foundAddress) + "\n" + "location " +
             EscapeStateValue(state.location) + "\n";
         std::string path = folder + "/" + kFileName;
+        // A position that did not move is on disk already: a fruitless
+        // search run again, or a run that found the page it found before.
+        // Replacing the file would cost a new file, two syncs and a rename.
+        std::string kept;
+        if (ReadWholeFile(path, &kept, kMaxFileBytes) == 0 && kept == text) return true;
         result = ReplaceFileContents(path, path + ".new", text);
     }
     if (result != 0) {

@@ -40,7 +40,8 @@ class CSearchStateLock {
 // The saved state for dataFolder. False when there is none, it belongs to
 // another data folder, or the file is damaged (then a fresh search starts).
 bool LoadSearchState(const std::string& dataFolder, SavedSearch* state);
-// Replaces the file. False with a one-line reason.
+// Replaces the file, unless it holds that very state already (then nothing
+// is written). False with a one-line reason.
 bool SaveSearchState(const SavedSearch& state, std::string* error);
 // Removes the saved state (its search text, position and the addresses)
 // unless it belongs to another data folder. True when none is left for

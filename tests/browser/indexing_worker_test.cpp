@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -34,7 +35,10 @@ class IndexingWorkerTest : public testing::Test {
         ASSERT_TRUE(m_context.Built());
         g_indexingHandler = nullptr;  // every job goes to a worker
     }
-    void TearDown() override { WaitForIndexWorkers(); }
+    void TearDown() override {
+        GatherIndexing(1);
+        WaitForIndexWorkers();
+    }
     IndexContext m_context;
 };
 
@@ -185,6 +189,42 @@ TEST_F(IndexingWorkerTest, ManyPagesRunOnABoundedNumberOfThreads) {
     WaitForIndexWorkers();
     EXPECT_LE(most, before + kIndexingThreads);
     EXPECT_EQ(StoredPagesWith("crowd"), kPages);
+}
+
+// With pages gathered, no worker starts until a batch's worth waits; then
+// the batch goes, and a wait sends the pages left over at once. Every page
+// reaches the store.
+TEST_F(IndexingWorkerTest, GatheredPagesWaitForABatchOrAWait) {
+    constexpr int kGather = 5;
+    WaitForIndexWorkers();
+    GatherIndexing(kGather);
+    auto handOver = [](int from, int to) {
+        for (int i = from; i < to; ++i)
+            StartIndexing(MakeJob("http://gathered.example/" + std::to_string(i),
+                                  {"gathered", LetterWord("own", static_cast<uint64_t>(i))}));
+    };
+    handOver(0, kGather - 1);
+    EXPECT_EQ(IndexingThreads(), 0);
+    EXPECT_EQ(RunningIndexWorkers(), kGather - 1);
+    EXPECT_EQ(StoredPagesWith("gathered"), 0);
+
+    handOver(kGather - 1, 2 * kGather + 2);  // two batches and two pages over
+    WaitForIndexWorkers();
+    EXPECT_EQ(RunningIndexWorkers(), 0);
+    EXPECT_EQ(StoredPagesWith("gathered"), 2 * kGather + 2);
+
+    // Asking for fewer sends the pages that now make a batch, without a wait.
+    handOver(100, 102);
+    EXPECT_EQ(IndexingThreads(), 0);
+    GatherIndexing(2);
+    for (int tries = 0; tries < 1000 && RunningIndexWorkers() > 0; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(RunningIndexWorkers(), 0);
+
+    GatherIndexing(1);  // as a browser's pages: at once
+    handOver(200, 201);
+    WaitForIndexWorkers();
+    EXPECT_EQ(StoredPagesWith("gathered"), 2 * kGather + 5);
 }
 
 // Without a page store the worker does nothing but delete its job.

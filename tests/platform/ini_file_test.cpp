@@ -89,6 +89,21 @@ TEST(IniFile, WriteReplacesAndKeepsEverythingElse) {
     EXPECT_EQ(ReadRaw(file), "[main]\n0=zero\n1=ONE again\n2=two\n[side]\n0=side zero\n");
 }
 
+// Several keys in one write end as the same writes one by one would leave
+// them; one refused entry writes none of them.
+TEST(IniFile, SeveralKeysInOneWrite) {
+    TempDir dir;
+    const std::string file = dir / "f.ini";
+    ASSERT_TRUE(WriteProfileString(file, "main", "0", "zero"));
+    ASSERT_TRUE(
+        WriteProfileStrings(file, "main", {{"1", "one"}, {"0", "ZERO"}, {"1", "one again"}}));
+    EXPECT_EQ(ReadRaw(file), "[main]\n0=ZERO\n1=one again\n");
+    EXPECT_FALSE(WriteProfileStrings(file, "main", {{"2", "two"}, {"3", "a\nb"}}));
+    EXPECT_EQ(ReadRaw(file), "[main]\n0=ZERO\n1=one again\n");
+    ASSERT_TRUE(WriteProfileStrings(dir / "new.ini", "main", {{"5", "five"}, {"4", "four"}}));
+    EXPECT_EQ(ReadRaw(dir / "new.ini"), "[main]\n5=five\n4=four\n");
+}
+
 TEST(IniFile, NamesMatchWithoutCaseAndBlanks) {
     TempDir dir;
     const std::string file = dir / "f.ini";

@@ -4,9 +4,11 @@
 #include "services/search_totals.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +58,57 @@ TEST(SearchTotals, AFileThatCannotBeReadCountsAsNoSearches) {
         ASSERT_TRUE(AddSearchTotals(folder.path(), {1, 256, 10}));
         ExpectTotals(ReadSearchTotals(folder.path()), 1, 256, 10);
     }
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(SearchTotals, LinesAddUpAndADamagedOneCountsAsNoSearches) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        SearchTotals read;
+    } cases[] = {
+        {"two lines", "3 768 1500\n1 256 2.5\n", {4, 1024, 1502.5}},
+        {"a damaged line between", "3 768 1500\nthree\n1 256 2.5\n", {4, 1024, 1502.5}},
+        {"an add cut short", "3 768 1500\n1 25", {3, 768, 1500}},
+        {"a line with more", "3 768 1500\n1 256 2.5 7\n", {3, 768, 1500}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        WriteFile(folder / "search_times.txt", c.bytes);
+        ExpectTotals(ReadSearchTotals(folder.path()), c.read.searches, c.read.pagesChecked,
+                     c.read.searchMs);
+        // The next add keeps what was read and leaves a file without damage.
+        ASSERT_TRUE(AddSearchTotals(folder.path(), {1, 256, 10}));
+        ExpectTotals(ReadSearchTotals(folder.path()), c.read.searches + 1,
+                     c.read.pagesChecked + 256, c.read.searchMs + 10);
+        const std::string text = ReadFile(folder / "search_times.txt");
+        EXPECT_EQ(text.back(), '\n');
+        EXPECT_EQ(text.find_first_not_of("0123456789. \n"), std::string::npos) << text;
+    }
+}
+
+// An add writes a line at the end of the file it finds, without replacing
+// it; the file never grows past a line more than 512 bytes.
+TEST(SearchTotals, AnAddAppendsAndALongFileIsFolded) {
+    TempDir folder;
+    const std::string path = folder / "search_times.txt";
+    ASSERT_TRUE(AddSearchTotals(folder.path(), {1, 256, 0.5}));
+    struct stat first {};
+    ASSERT_EQ(::stat(path.c_str(), &first), 0);
+    ASSERT_TRUE(AddSearchTotals(folder.path(), {1, 256, 0.5}));
+    struct stat second {};
+    ASSERT_EQ(::stat(path.c_str(), &second), 0);
+    EXPECT_EQ(first.st_ino, second.st_ino);
+    EXPECT_EQ(ReadFile(path), "1 256 0.500\n1 256 0.500\n");
+
+    for (int i = 2; i < 500; ++i) ASSERT_TRUE(AddSearchTotals(folder.path(), {1, 256, 0.5}));
+    ExpectTotals(ReadSearchTotals(folder.path()), 500, 500 * 256, 250);
+    EXPECT_LT(ReadFile(path).size(), 600u);
 }
 
 TEST(SearchTotals, ConcurrentAddsAreAllKept) {

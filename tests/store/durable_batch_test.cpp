@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -16,6 +17,7 @@
 #include "platform/faulty_file_system.h"
 #include "search/every_page_search.h"
 #include "search/store_check.h"
+#include "store/page_name_file.h"
 #include "store/page_record.h"
 #include "store/process_stores.h"
 #include "support/address_words.h"
@@ -127,6 +129,36 @@ TEST_F(DurableBatchTest, ABatchSyncsEachFileOnceAroundOneHeader) {
 }
 
 // Outside a batch each header still waits for its bytes and is synced.
+// Inside a batch a page's name waits in the batch and is read back from it
+// on the batch's thread; Commit writes the page-name file once, with every
+// name of the batch, before the header that names the pages.
+TEST_F(DurableBatchTest, ABatchWritesEachPageNameFileOnce) {
+    std::vector<std::string> addresses;  // three pages of one bucket
+    const uint32_t bucket = g_pageStore->BucketOf(AddressOf("same0").c_str());
+    for (int n = 0; addresses.size() < 3; ++n) {
+        const std::string address = AddressOf("same" + std::to_string(n));
+        if (g_pageStore->BucketOf(address.c_str()) == bucket) addresses.push_back(address);
+    }
+    const std::string path = m_context.PageNameFile(bucket, "u0");
+    const std::set<std::string> all(addresses.begin(), addresses.end());
+    {
+        CDurableBatch batch(*g_pageStore);
+        for (const std::string& address : addresses) ASSERT_TRUE(StorePage(address, "together"));
+        EXPECT_FALSE(std::filesystem::exists(path));
+        std::set<std::string> waiting;
+        for (int number = 0; number < 3; ++number)
+            waiting.insert(CPageNameFile(path).ReadName(number));
+        EXPECT_EQ(waiting, all);
+        ASSERT_TRUE(batch.Commit());
+    }
+    ForgetKeptFiles();
+    std::set<std::string> written;
+    for (int number = 0; number < 3; ++number) written.insert(CPageNameFile(path).ReadName(number));
+    EXPECT_EQ(written, all);
+    EXPECT_EQ(PagesWith("together"), all);
+    EXPECT_EQ(Problems(), 0);
+}
+
 TEST_F(DurableBatchTest, AWriteOutsideABatchSyncsAroundItsHeader) {
     CSyncRecordingFileSystem recorder(BucketPaths());
     {

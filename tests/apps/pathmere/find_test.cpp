@@ -1,6 +1,7 @@
 // "next", "forget" and "all": the toolbar's search commands through the
 // module's own toolbar, with the search position kept between runs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -58,6 +59,31 @@ TEST(CliFind, NothingFoundIsStatusOne) {
     CliRun again = box.Run({"next", "tower"});
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("no other page"), std::string::npos) << again.err;
+}
+
+// A run that leaves the position where it was leaves its file alone (the
+// same file, not a copy renamed over it); one that moves it replaces it.
+TEST(CliFind, AnUnmovedPositionIsNotWrittenAgain) {
+    CliSandbox box;
+    ASSERT_NO_FATAL_FAILURE(CaptureLondonPages(box));
+    const std::string stateFile = box.StateFolder() + "/pathmere/search-state";
+    const auto fileNumber = [&] {
+        struct stat info {};
+        EXPECT_EQ(::stat(stateFile.c_str(), &info), 0);
+        return info.st_ino;
+    };
+    ASSERT_EQ(box.Run({"next", "paris"}).status, 1);
+    const auto first = fileNumber();
+    const std::string position = CliSandbox::ReadAll(stateFile);
+    ASSERT_EQ(box.Run({"next", "paris"}).status, 1);
+    EXPECT_EQ(fileNumber(), first);
+    EXPECT_EQ(CliSandbox::ReadAll(stateFile), position);
+
+    ASSERT_EQ(box.Run({"next", "tower"}).out, "https://london.example/tower\n");
+    EXPECT_NE(CliSandbox::ReadAll(stateFile), position);
+    // The position moved on: the next run goes on from it.
+    EXPECT_EQ(box.Run({"next", "tower"}).status, 1);
+    EXPECT_EQ(box.Run({"next", "tower"}).out, "https://london.example/tower\n");
 }
 
 TEST(CliFind, ForgetRemovesThePageFoundLast) {
