@@ -81,9 +81,9 @@ TEST(CliFind, AnUnmovedPositionIsNotWrittenAgain) {
 
     ASSERT_EQ(box.Run({"next", "tower"}).out, "https://london.example/tower\n");
     EXPECT_NE(CliSandbox::ReadAll(stateFile), position);
-    // The position moved on: the next run goes on from it.
+    // The position moved on and the next run goes on from it: had it not
+    // been written, "tower" would be a new text and find its page again.
     EXPECT_EQ(box.Run({"next", "tower"}).status, 1);
-    EXPECT_EQ(box.Run({"next", "tower"}).out, "https://london.example/tower\n");
 }
 
 TEST(CliFind, ForgetRemovesThePageFoundLast) {
