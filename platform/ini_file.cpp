@@ -136,26 +136,21 @@ std::string GetProfileString(const std::string& file, const std::string& section
     return ReadProfileSection(file, section, &read).Get(key, defaultValue, room);
 }
 
-bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
-                        const std::string& value) {
+bool ProfileTextWith(const std::string& content, const std::string& section, const std::string& key,
+                     const std::string& value, std::string* text) {
     const std::string_view s = Trim(section), k = Trim(key);
     if (s.empty() || k.empty() || HasLineBreak(section) || HasLineBreak(key) ||
         HasLineBreak(value) || s.find(']') != std::string_view::npos ||
         k.find('=') != std::string_view::npos || k.front() == '[' || k.front() == ';')
         return false;
 
-    std::string content;
-    const int read = ReadWholeFile(file, &content, kMaxIniBytes);
-    // Never replace what could not be read; but a link in the file's place is
-    // not the file: it is replaced by a file of its own, never written through.
-    if (read != 0 && read != ENOENT && read != ELOOP) return false;
-
     const std::vector<Line> lines = SplitLines(content);
     const std::string newLine = std::string(k) + "=" + value;
-    std::string out;
+    std::string& out = *text;
+    out.clear();
     out.reserve(content.size() + newLine.size() + s.size() + 8);
-    auto emit = [&out](std::string_view text) {
-        out.append(text);
+    auto emit = [&out](std::string_view line) {
+        out.append(line);
         out.push_back('\n');
     };
 
@@ -167,7 +162,7 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
         header.push_back(']');
         emit(header);
         emit(newLine);
-        return ReplaceFileContents(file, file + ".tmp", out) == 0;
+        return true;
     }
     constexpr size_t kNone = static_cast<size_t>(-1);
     size_t replace = kNone, insertAfter = begin - 1;  // default: right after the header
@@ -186,5 +181,22 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
         emit(lines[i].text);
         if (replace == kNone && i == insertAfter) emit(newLine);
     }
-    return ReplaceFileContents(file, file + ".tmp", out) == 0;
+    return true;
+}
+
+bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value) {
+    std::string content;
+    if (!ReadProfileForRewrite(file, &content)) return false;
+    std::string text;
+    return ProfileTextWith(content, section, key, value, &text) &&
+           ReplaceFileContents(file, file + ".tmp", text) == 0;
+}
+
+bool ReadProfileForRewrite(const std::string& file, std::string* content) {
+    const int read = ReadWholeFile(file, content, kMaxIniBytes);
+    // Never replace what could not be read; but a link in the file's place is
+    // not the file: it is replaced by a file of its own, never written through.
+    if (read == ENOENT || read == ELOOP) content->clear();
+    return read == 0 || read == ENOENT || read == ELOOP;
 }

@@ -52,3 +52,11 @@ std::string GetProfileString(const std::string& file, const std::string& section
 // the file's structure.
 bool WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value);
+
+// The same in two steps, for a writer that keeps more beside the file: the
+// content to change (empty for a missing file or a link in its place; false
+// when the file cannot be read), and the text with key set to value (false
+// for a name or value WriteProfileString refuses).
+bool ReadProfileForRewrite(const std::string& file, std::string* content);
+bool ProfileTextWith(const std::string& content, const std::string& section, const std::string& key,
+                     const std::string& value, std::string* text);

@@ -3,10 +3,14 @@
 
 #include <charconv>
 
+#include "platform/atomic_file.h"
+#include "platform/file_system.h"
 #include "platform/ini_file.h"
 #include "services/error_log.h"
 #include "store/group_keys.h"
+#include "store/group_trust.h"
 #include "store/kept_page_names.h"
+#include "store/page_name_sums.h"
 #include "store/store_enumeration.h"
 
 namespace {
@@ -26,12 +30,50 @@ std::vector<std::string> PageNameFilesOfBucket(const std::string& folder, uint32
 }
 
 bool RemoveBucketPageNameFiles(const std::string& folder, uint32_t bucketNumber) {
-    return RemoveBucketFilesOf(folder, bucketNumber, kPagesKeyMark, kPageNameExtension,
-                               "page-name file");
+    const bool names = RemoveBucketFilesOf(folder, bucketNumber, kPagesKeyMark, kPageNameExtension,
+                                           "page-name file");
+    return RemoveBucketNameSums(folder, bucketNumber) && names;
 }
 
+bool RemovePageNameFile(const std::string& path) {
+    int error = 0;
+    // The sums first: sums left without their names would judge the next.
+    return RemoveNameSums(path) && platform::RemoveFile(path, &error);
+}
+
+bool ReplacePageNames(const std::string& path,
+                      const std::vector<std::pair<int, std::string>>& names) {
+    const std::string text = PageNameFileText(names);
+    if (text.empty()) return RemovePageNameFile(path);
+    if (!RemoveNameSums(path) || ReplaceFileContents(path, path + ".tmp", text) != 0) return false;
+    PageNameSums sums;
+    for (const auto& [number, name] : names) sums.Note(number, name);
+    SaveNameSums(path, sums);  // without them the names are judged as before
+    return true;
+}
+
+namespace {
+
+// Sets the name of maskNumber in the page-name file at path and its sum in
+// the sums file.
+bool WriteNameAndSum(const std::string& path, int maskNumber, const char* pageName) {
+    std::string content, text;
+    if (!ReadProfileForRewrite(path, &content) ||
+        !ProfileTextWith(content, kPageNameSection, NumberKey(maskNumber), pageName, &text))
+        return false;
+    PageNameSums sums;
+    // Names written before their sums are judged as before.
+    if (!ReadNameSums(path, &sums)) sums.complete = content.empty();
+    if (!RemoveNameSums(path) || ReplaceFileContents(path, path + ".tmp", text) != 0) return false;
+    sums.Note(maskNumber, pageName);
+    SaveNameSums(path, sums);  // without them the names are judged as before
+    return true;
+}
+
+}  // namespace
+
 bool CPageNameFile::WriteName(int maskNumber, const char* pageName) const {
-    if (WriteProfileString(m_path, kPageNameSection, NumberKey(maskNumber), pageName)) return true;
+    if (WriteNameAndSum(m_path, maskNumber, pageName)) return true;
     // Without its name the page cannot be found: its page record counts it as
     // not saved.
     LogError("Unable to write the page name file %s", m_path.c_str());

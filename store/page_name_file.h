@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dictionary/page_table.h"
@@ -22,9 +23,15 @@ inline constexpr const char* kPageNameSection = "main";
 // The paths of the page-name files of one bucket that lie in a store's
 // folder ("<bucket>_u<group>.ini"), in name order.
 std::vector<std::string> PageNameFilesOfBucket(const std::string& folder, uint32_t bucketNumber);
-// Removes them (the bucket's file was removed); false when one is left
-// (logged).
+// Removes them and their sums files (the bucket's file was removed); false
+// when one is left (logged).
 bool RemoveBucketPageNameFiles(const std::string& folder, uint32_t bucketNumber);
+// Removes one page-name file and its sums file; true when neither is left.
+bool RemovePageNameFile(const std::string& path);
+// Writes the page-name file at path anew with names (by mask number, each
+// once) and their sums; removes it when there are none.
+bool ReplacePageNames(const std::string& path,
+                      const std::vector<std::pair<int, std::string>>& names);
 
 class CPageNameFile final : public IPageNameFile {
   public:
