@@ -29,7 +29,8 @@ int64_t Crc32OneBitFrom(std::string_view bytes, uint32_t wanted) {
     for (int bit = 0; bit < 8; ++bit) carried[bit] = Step(0, static_cast<unsigned char>(1u << bit));
     for (size_t at = bytes.size(); at-- > 0;) {
         for (int bit = 0; bit < 8; ++bit) {
-            if (carried[bit] == change) return static_cast<int64_t>(at * 8 + static_cast<size_t>(bit));
+            if (carried[bit] == change)
+                return static_cast<int64_t>(at * 8 + static_cast<size_t>(bit));
             carried[bit] = Step(carried[bit], 0);
         }
     }

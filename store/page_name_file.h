@@ -1,7 +1,8 @@
 // CPageNameFile: the page-name file of one group, an ini file beside the
 // bucket files that maps a dictionary's mask numbers to page addresses
 // (section "main", key = number in decimal). Read and written only while the
-// store mutex is held; every write replaces the whole file.
+// store mutex is held; every write replaces the whole file, and keeps its
+// sums file (store/page_name_sums.h) with it.
 #pragma once
 
 #include <cstdint>

@@ -17,8 +17,7 @@ namespace {
 constexpr std::string_view kMagic("PMNS\x01", 5);
 constexpr uint8_t kComplete = 1;
 // Magic, flags, count, a number and a sum per page, the file's own sum.
-constexpr size_t kLongestFile =
-    kMagic.size() + 1 + 2 + CDictionaryMaskTable::kCapacity * 6 + 4;
+constexpr size_t kLongestFile = kMagic.size() + 1 + 2 + CDictionaryMaskTable::kCapacity * 6 + 4;
 
 }  // namespace
 

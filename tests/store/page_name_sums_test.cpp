@@ -1,6 +1,6 @@
 // The sums file beside a page-name file: every flipped bit of the names is
-// seen (and a name with one flipped bit mended), a damaged sums file only takes the sums away, and a page-name file
-// written before its sums (an older store) is judged as before.
+// seen (and a name with one flipped bit mended), a damaged sums file only takes the sums away, and
+// a page-name file written before its sums (an older store) is judged as before.
 #include "store/page_name_sums.h"
 
 #include <gtest/gtest.h>
@@ -127,8 +127,8 @@ TEST(PageNameSums, ChangesThatStillLeadToThePageAreSeen) {
 TEST(PageNameSums, NameOfNoPageNotAsWrittenIsAFileProblem) {
     NamedGroup group;
     // The last page forgotten: its name stays until its number is given again.
-    ASSERT_TRUE(group.dictionary.masks.RemovePageKey(group.dictionary.masks.entries.back()->pageKey,
-                                                     true));
+    ASSERT_TRUE(
+        group.dictionary.masks.RemovePageKey(group.dictionary.masks.entries.back()->pageKey, true));
     ASSERT_TRUE(group.Trust().Sound());
     std::string text = ReadAll(group.names);
     text[text.size() - 2] ^= 0x20;
