@@ -73,7 +73,7 @@ def kind_of(name):
         return "places files"
     if name.endswith(".titles"):
         return "title files"
-    if re.fullmatch(r"\d+_u\d+\.ini", name):
+    if re.fullmatch(r"\d+_u\d+\.(ini|sums)", name):
         return "page-name files"
     return "other files"
 

@@ -30,13 +30,16 @@ std::string ParentFolder(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// Writes data into a file made anew at tempPath and flushes it to disk.
-int WriteNewFile(const std::string& tempPath, std::string_view data) {
+enum class Flush { kToDisk, kNo };
+
+// Writes data into a file made anew at tempPath and, when asked, flushes it
+// to disk.
+int WriteNewFile(const std::string& tempPath, std::string_view data, Flush flush) {
     platform::CFile file;
     int result = file.Open(tempPath, platform::OpenMode::kCreateNew);
     if (result != 0) return result;
     result = file.WriteAt(0, data.data(), data.size());
-    if (result == 0) result = file.Sync();
+    if (result == 0 && flush == Flush::kToDisk) result = file.Sync();
     const int closed = file.Close();
     return result != 0 ? result : closed;
 }
@@ -68,19 +71,33 @@ int ReadWholeFile(const std::string& path, std::string* out, size_t maxBytes) {
     return result;
 }
 
-int ReplaceFileContents(const std::string& path, const std::string& tempPath,
-                        std::string_view data) {
+namespace {
+
+// Writes data to a fresh file at tempPath and renames it over path.
+int WriteAndRename(const std::string& path, const std::string& tempPath, std::string_view data,
+                   Flush flush) {
     platform::IFileSystem& files = platform::FileSystem();
     // A fresh file: whatever lies at tempPath (a leftover, or a link planted
     // there) is removed first, and never written through.
     int result = files.Remove(tempPath);
     if (result != 0 && result != ENOENT) return result;
-    result = WriteNewFile(tempPath, data);
+    result = WriteNewFile(tempPath, data, flush);
     if (result == 0) result = files.Rename(tempPath, path);
-    if (result != 0) {
-        files.Remove(tempPath);
-        return result;
-    }
+    if (result != 0) files.Remove(tempPath);
+    return result;
+}
+
+}  // namespace
+
+int ReplaceFileContentsUnsynced(const std::string& path, const std::string& tempPath,
+                                std::string_view data) {
+    return WriteAndRename(path, tempPath, data, Flush::kNo);
+}
+
+int ReplaceFileContents(const std::string& path, const std::string& tempPath,
+                        std::string_view data) {
+    int result = WriteAndRename(path, tempPath, data, Flush::kToDisk);
+    if (result != 0) return result;
     // The rename itself reaches the disk only with its folder. A failure
     // here does not undo the replacement, which every reader already sees,
     // but it is not known to survive a power loss: it is a failed write.

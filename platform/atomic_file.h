@@ -31,6 +31,12 @@ int ReadWholeFile(const std::string& path, std::string* out, size_t maxBytes);
 int ReplaceFileContents(const std::string& path, const std::string& tempPath,
                         std::string_view data);
 
+// The same without any flush to disk, for files that are only a cache or a
+// guard of other files: readers still see the old file or the new one whole,
+// but after a power loss the file may be missing, old, cut or empty.
+int ReplaceFileContentsUnsynced(const std::string& path, const std::string& tempPath,
+                                std::string_view data);
+
 // Creates the folder and any missing parents with the given mode; 0 when it
 // exists afterwards.
 int MakeFolders(const std::string& path, unsigned mode);

@@ -136,10 +136,6 @@ std::string GetProfileString(const std::string& file, const std::string& section
     return ReadProfileSection(file, section, &read).Get(key, defaultValue, room);
 }
 
-namespace {
-
-// Sets key in section of the profile text content, as WriteProfileString
-// does in its file. False, changing nothing, for a name or value it refuses.
 bool SetProfileLine(std::string* content, const std::string& section, const std::string& key,
                     const std::string& value) {
     const std::string_view s = Trim(section), k = Trim(key);
@@ -189,15 +185,18 @@ bool SetProfileLine(std::string* content, const std::string& section, const std:
     return true;
 }
 
-}  // namespace
+bool ReadProfileForRewrite(const std::string& file, std::string* content) {
+    const int read = ReadWholeFile(file, content, kMaxIniBytes);
+    // Never replace what could not be read; but a link in the file's place is
+    // not the file: it is replaced by a file of its own, never written through.
+    if (read == ENOENT || read == ELOOP) content->clear();
+    return read == 0 || read == ENOENT || read == ELOOP;
+}
 
 bool WriteProfileStrings(const std::string& file, const std::string& section,
                          const std::vector<std::pair<std::string, std::string>>& entries) {
     std::string content;
-    const int read = ReadWholeFile(file, &content, kMaxIniBytes);
-    // Never replace what could not be read; but a link in the file's place is
-    // not the file: it is replaced by a file of its own, never written through.
-    if (read != 0 && read != ENOENT && read != ELOOP) return false;
+    if (!ReadProfileForRewrite(file, &content)) return false;
     for (const auto& [key, value] : entries)
         if (!SetProfileLine(&content, section, key, value)) return false;
     return ReplaceFileContents(file, file + ".tmp", content) == 0;

@@ -58,3 +58,12 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
 // file; fails, writing nothing, where WriteProfileString would for any one.
 bool WriteProfileStrings(const std::string& file, const std::string& section,
                          const std::vector<std::pair<std::string, std::string>>& entries);
+
+// The same in two steps, for a writer that keeps more beside the file: the
+// content to change (empty for a missing file or a link in its place; false
+// when the file cannot be read), then key set to value in section of that
+// content (false, changing nothing, for a name or value WriteProfileString
+// refuses).
+bool ReadProfileForRewrite(const std::string& file, std::string* content);
+bool SetProfileLine(std::string* content, const std::string& section, const std::string& key,
+                    const std::string& value);

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include "platform/crc32.h"
 #include "platform/le_coding.h"
 
 namespace {
@@ -342,17 +343,6 @@ namespace {
 
 constexpr std::string_view kChecksumMark = "# checksum ";
 constexpr size_t kChecksumDigits = 8;
-
-// CRC-32 (the polynomial of zip and PNG): a change within any 32 bits of a
-// line is always caught.
-uint32_t Crc32(std::string_view bytes) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (char c : bytes) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
 
 std::string ChecksumDigits(std::string_view body) {
     char digits[kChecksumDigits + 1];

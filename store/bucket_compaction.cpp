@@ -54,10 +54,10 @@ int CompactStoreAtRest(CBodyStore& store) {
     return compacted;
 }
 
-BucketUse CStoreBucket::Use() const {
+BucketUse CStoreBucket::Use(int64_t fileBytes) const {
     BucketUse use;
     if (!m_extents) return use;
-    const int64_t size = FileSize();
+    const int64_t size = fileBytes >= 0 ? fileBytes : FileSize();
     if (size < 0) return use;
     use.fileBytes = size;
     for (const StoreExtent& extent : *m_extents) use.usedBytes += extent.size;
@@ -67,14 +67,14 @@ BucketUse CStoreBucket::Use() const {
     return use;
 }
 
-bool CStoreBucket::CompactIf(CompactionRule rule) {
+bool CStoreBucket::CompactIf(CompactionRule rule, int64_t fileBytes) {
     // Only a file whose header on disk names every range in use: nothing
     // waits for a sync round, nothing failed, nothing is reserved.
     if (!IsLoaded() || !m_lock.Held() || !m_file.IsOpen() || m_readOnly || m_readFailed ||
         m_writeFailed || m_headerWaits || m_reservedSize > 0 ||
         !SameRanges(*m_extents, m_committed))
         return false;
-    return WorthCompacting(Use(), rule) && Compact();
+    return WorthCompacting(Use(fileBytes), rule) && Compact();
 }
 
 // Lays the records out from byte 32 in the directory's order, then the

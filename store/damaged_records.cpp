@@ -5,8 +5,6 @@
 #include <algorithm>
 
 #include "dictionary/dictionary.h"
-#include "platform/atomic_file.h"
-#include "platform/file_seam.h"
 #include "platform/le_coding.h"
 #include "store/body_store.h"
 #include "store/group_keys.h"
@@ -50,11 +48,7 @@ bool MendNames(CStoreBucket& bucket, const DamagedRecord& record) {
     for (uint32_t key : record.untrustedKeys) dictionary.masks.RemovePageKey(key, true);
     if (!record.untrustedKeys.empty() && !SaveGroup(bucket, record.pagesKey, dictionary))
         return false;
-    const std::string names = PageNameFileOf(bucket, record.pagesKey);
-    const std::string text = PageNameFileText(record.trustedNames);
-    int error = 0;
-    if (text.empty()) return platform::RemoveFile(names, &error);
-    return ReplaceFileContents(names, names + ".tmp", text) == 0;
+    return ReplacePageNames(PageNameFileOf(bucket, record.pagesKey), record.trustedNames);
 }
 
 }  // namespace
@@ -217,8 +211,7 @@ std::vector<DamagedRecord> DropDamagedRecords(CBodyStore& store,
                 const std::vector<std::string> orphans = OrphanNameFiles(bucket);
                 if (!bucket.Save()) continue;
                 for (const std::string& file : orphans) {
-                    int error = 0;
-                    platform::RemoveFile(file, &error);
+                    RemovePageNameFile(file);
                     WriteTitleFile(TitleFileOf(file), {});
                 }
                 dropped.push_back(std::move(record));
@@ -245,8 +238,7 @@ std::vector<DamagedRecord> DropDamagedRecords(CBodyStore& store,
             WriteTitleFile(TitleFileOf(names), {});
             // The names go with their dictionary: a later dictionary of the
             // same number starts with a page-name file of its own.
-            int error = 0;
-            platform::RemoveFile(names, &error);
+            RemovePageNameFile(names);
         }
         dropped.insert(dropped.end(), groups.begin(), groups.end());
     }

@@ -3,7 +3,6 @@
 
 #include <utility>
 
-#include "platform/ini_file.h"
 #include "services/error_log.h"
 #include "store/body_store.h"
 #include "store/page_name_file.h"
@@ -37,26 +36,26 @@ CDurableBatch* CDurableBatch::KeepingNames() {
     return batch;
 }
 
-bool CDurableBatch::WaitingName(const std::string& path, const std::string& key,
+bool CDurableBatch::WaitingName(const std::string& path, int maskNumber,
                                 std::string* name) const {
     const auto file = m_names.find(path);
     if (file == m_names.end()) return false;
     for (auto it = file->second.rbegin(); it != file->second.rend(); ++it)
-        if (it->first == key) {
+        if (it->first == maskNumber) {
             *name = it->second;
             return true;
         }
     return false;
 }
 
-void CDurableBatch::KeepName(const std::string& path, std::string key, std::string name) {
-    m_names[path].emplace_back(std::move(key), std::move(name));
+void CDurableBatch::KeepName(const std::string& path, int maskNumber, std::string name) {
+    m_names[path].emplace_back(maskNumber, std::move(name));
 }
 
 bool CDurableBatch::WriteNames() {
     bool written = true;
     for (const auto& [path, names] : m_names)
-        if (!WriteProfileStrings(path, kPageNameSection, names)) {
+        if (!WritePageNames(path, names)) {
             LogError("Unable to write the page name file %s", path.c_str());
             written = false;
         }

@@ -75,10 +75,10 @@ class CDurableBatch {
     // The batch open on this thread whose page-name writes wait for Commit,
     // or null.
     static CDurableBatch* KeepingNames();
-    // For CPageNameFile: the name of key in the page-name file at path, as
-    // written in this batch; false when the batch wrote none.
-    bool WaitingName(const std::string& path, const std::string& key, std::string* name) const;
-    void KeepName(const std::string& path, std::string key, std::string name);
+    // For CPageNameFile: the name of maskNumber in the page-name file at
+    // path, as written in this batch; false when the batch wrote none.
+    bool WaitingName(const std::string& path, int maskNumber, std::string* name) const;
+    void KeepName(const std::string& path, int maskNumber, std::string name);
 
     // For CStoreBucket: a bucket whose header waits leaves its state here,
     // and the next bucket of that file takes it.
@@ -94,7 +94,7 @@ class CDurableBatch {
     bool WriteNames();
 
     std::map<uint32_t, WaitingBucket> m_waiting;
-    // By page-name file: its keys and names in the order written.
-    std::map<std::string, std::vector<std::pair<std::string, std::string>>> m_names;
+    // By page-name file: its mask numbers and names in the order written.
+    std::map<std::string, std::vector<std::pair<int, std::string>>> m_names;
     bool m_committing = false;
 };

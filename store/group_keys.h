@@ -11,6 +11,8 @@ inline constexpr char kPagesKeyMark = 'u';
 
 // The ending of a group's page-name file, "<bucket>_<pages key>.ini".
 inline constexpr char kPageNameExtension[] = ".ini";
+// The ending of its sums file, "<bucket>_<pages key>.sums" (page_name_sums.h).
+inline constexpr char kPageNameSumsExtension[] = ".sums";
 
 inline bool IsPagesKey(const char* key) { return key[0] == kPagesKeyMark; }
 

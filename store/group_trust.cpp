@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "store/address_words.h"
 #include "store/page_key_probe.h"
 #include "store/page_name_file.h"
+#include "store/page_name_sums.h"
 
 namespace {
 
@@ -158,8 +160,12 @@ GroupTrust TrustGroup(const CDictionary& dictionary, bool wordsRead,
         text.clear();
     }
     NameLines names = ReadNames(text, &trust.fileProblems);
+    // Names written with their sums must be as written, whatever else says
+    // they fit; names without (an older store) are judged as before.
+    PageNameSums sums;
+    if (!ReadNameSums(pageNameFile, &sums)) sums = PageNameSums{.complete = false, .sums = {}};
     // Whether name is the page's; when it is, the page keeps it.
-    auto fits = [&](int number, uint32_t key, const std::string& name) {
+    auto fitsAsIs = [&](int number, uint32_t key, const std::string& name) {
         std::string missing;
         const NameFit fit = FitOfName(dictionary, wordsRead, number, key, name, &missing);
         if (fit == NameFit::kOther) return false;
@@ -168,6 +174,16 @@ GroupTrust TrustGroup(const CDictionary& dictionary, bool wordsRead,
         if (fit == NameFit::kOwnUnfound)
             trust.unfound.push_back(
                 {number, name, "is not found by the word \"" + missing + "\" of its address"});
+        return true;
+    };
+    // The same for a name as written: one with a bit flipped is mended.
+    auto fits = [&](int number, uint32_t key, const std::string& name) {
+        if (sums.Judge(number, name) != PageNameSums::Verdict::kNotAsWritten)
+            return fitsAsIs(number, key, name);
+        const std::optional<std::string> mended = sums.Mend(number, name);
+        if (!mended || !fitsAsIs(number, key, *mended)) return false;
+        trust.fileProblems.push_back("the address of page " + std::to_string(number) +
+                                     " has a flipped bit: " + Quoted(name));
         return true;
     };
     std::vector<GroupTrust::Page> unnamed;
@@ -203,7 +219,12 @@ GroupTrust TrustGroup(const CDictionary& dictionary, bool wordsRead,
     }
     std::sort(trust.trustedNames.begin(), trust.trustedNames.end());
     // Names left of numbers no page holds now are no damage: a forgotten or
-    // expired page leaves its name until its number is given again.
+    // expired page leaves its name until its number is given again. But one
+    // that is not as written is.
+    for (const auto& [number, name] : names)
+        if (sums.Judge(number, name) == PageNameSums::Verdict::kNotAsWritten)
+            trust.fileProblems.push_back("the name under number " + std::to_string(number) +
+                                         " is not as written");
     return trust;
 }
 

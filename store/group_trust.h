@@ -4,7 +4,9 @@
 // the words of that address find the page in the words record), and the
 // page-name file holds only lines its writer writes. A name that the probe
 // leads to the page but whose words do not find it is the page's only when
-// its key hash is the page's key itself; then the words record is at fault. The file is read raw,
+// its key hash is the page's key itself; then the words record is at fault.
+// A name must also match its sum when the page-name file has a sums file
+// (store/page_name_sums.h); one flipped bit is mended. The file is read raw,
 // so that a line the reader would skip still counts. Names of numbers that
 // no page holds are left by forgotten and expired pages: no damage.
 #pragma once

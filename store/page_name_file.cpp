@@ -4,11 +4,15 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/atomic_file.h"
+#include "platform/file_system.h"
 #include "platform/ini_file.h"
 #include "services/error_log.h"
 #include "store/durable_batch.h"
 #include "store/group_keys.h"
+#include "store/group_trust.h"
 #include "store/kept_page_names.h"
+#include "store/page_name_sums.h"
 #include "store/store_enumeration.h"
 
 namespace {
@@ -28,8 +32,42 @@ std::vector<std::string> PageNameFilesOfBucket(const std::string& folder, uint32
 }
 
 bool RemoveBucketPageNameFiles(const std::string& folder, uint32_t bucketNumber) {
-    return RemoveBucketFilesOf(folder, bucketNumber, kPagesKeyMark, kPageNameExtension,
-                               "page-name file");
+    const bool names = RemoveBucketFilesOf(folder, bucketNumber, kPagesKeyMark, kPageNameExtension,
+                                           "page-name file");
+    return RemoveBucketNameSums(folder, bucketNumber) && names;
+}
+
+bool RemovePageNameFile(const std::string& path) {
+    int error = 0;
+    // The sums first: sums left without their names would judge the next.
+    return RemoveNameSums(path) && platform::RemoveFile(path, &error);
+}
+
+bool ReplacePageNames(const std::string& path,
+                      const std::vector<std::pair<int, std::string>>& names) {
+    const std::string text = PageNameFileText(names);
+    if (text.empty()) return RemovePageNameFile(path);
+    if (!RemoveNameSums(path) || ReplaceFileContents(path, path + ".tmp", text) != 0) return false;
+    PageNameSums sums;
+    for (const auto& [number, name] : names) sums.Note(number, name);
+    SaveNameSums(path, sums);  // without them the names are judged as before
+    return true;
+}
+
+bool WritePageNames(const std::string& path,
+                    const std::vector<std::pair<int, std::string>>& names) {
+    std::string content;
+    if (!ReadProfileForRewrite(path, &content)) return false;
+    PageNameSums sums;
+    // Names written before their sums are judged as before.
+    if (!ReadNameSums(path, &sums)) sums.complete = content.empty();
+    for (const auto& [number, name] : names)
+        if (!SetProfileLine(&content, kPageNameSection, NumberKey(number), name)) return false;
+    if (!RemoveNameSums(path) || ReplaceFileContents(path, path + ".tmp", content) != 0)
+        return false;
+    for (const auto& [number, name] : names) sums.Note(number, name);
+    SaveNameSums(path, sums);  // without them the names are judged as before
+    return true;
 }
 
 bool CPageNameFile::WriteName(int maskNumber, const char* pageName) const {
@@ -37,10 +75,10 @@ bool CPageNameFile::WriteName(int maskNumber, const char* pageName) const {
     // (A name the file cannot hold is refused here, as the write would.)
     CDurableBatch* batch = CDurableBatch::KeepingNames();
     if (batch && std::strpbrk(pageName, "\r\n") == nullptr) {
-        batch->KeepName(m_path, NumberKey(maskNumber), pageName);
+        batch->KeepName(m_path, maskNumber, pageName);
         return true;
     }
-    if (WriteProfileString(m_path, kPageNameSection, NumberKey(maskNumber), pageName)) return true;
+    if (WritePageNames(m_path, {{maskNumber, pageName}})) return true;
     // Without its name the page cannot be found: its page record counts it as
     // not saved.
     LogError("Unable to write the page name file %s", m_path.c_str());
@@ -50,7 +88,7 @@ bool CPageNameFile::WriteName(int maskNumber, const char* pageName) const {
 std::string CPageNameFile::ReadName(int maskNumber) const {
     std::string waiting;
     if (const CDurableBatch* batch = CDurableBatch::KeepingNames();
-        batch && batch->WaitingName(m_path, NumberKey(maskNumber), &waiting))
+        batch && batch->WaitingName(m_path, maskNumber, &waiting))
         return waiting.substr(0, kPageNameRoom - 1);
     return KeptPageNames().Find(m_path)->Get(NumberKey(maskNumber), "", kPageNameRoom);
 }

@@ -1,12 +1,14 @@
 // CPageNameFile: the page-name file of one group, an ini file beside the
 // bucket files that maps a dictionary's mask numbers to page addresses
 // (section "main", key = number in decimal). Read and written only while the
-// store mutex is held; every write replaces the whole file.
+// store mutex is held; every write replaces the whole file, and keeps its
+// sums file (store/page_name_sums.h) with it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dictionary/page_table.h"
@@ -22,9 +24,20 @@ inline constexpr const char* kPageNameSection = "main";
 // The paths of the page-name files of one bucket that lie in a store's
 // folder ("<bucket>_u<group>.ini"), in name order.
 std::vector<std::string> PageNameFilesOfBucket(const std::string& folder, uint32_t bucketNumber);
-// Removes them (the bucket's file was removed); false when one is left
-// (logged).
+// Removes them and their sums files (the bucket's file was removed); false
+// when one is left (logged).
 bool RemoveBucketPageNameFiles(const std::string& folder, uint32_t bucketNumber);
+// Removes one page-name file and its sums file; true when neither is left.
+bool RemovePageNameFile(const std::string& path);
+// Sets the names of these mask numbers, in order, in the page-name file at
+// path with one replacement of it, and their sums in its sums file; false,
+// the file unchanged, when it cannot be read or a name cannot be held.
+bool WritePageNames(const std::string& path,
+                    const std::vector<std::pair<int, std::string>>& names);
+// Writes the page-name file at path anew with names (by mask number, each
+// once) and their sums; removes it when there are none.
+bool ReplacePageNames(const std::string& path,
+                      const std::vector<std::pair<int, std::string>>& names);
 
 class CPageNameFile final : public IPageNameFile {
   public:

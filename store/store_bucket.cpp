@@ -506,8 +506,7 @@ bool CStoreBucket::WriteHeaderNow() {
     if (!WriteAt(0, raw, sizeof raw) || !SyncFile()) return false;
     m_headerWaits = false;
     m_committed = *m_extents;
-    GiveBackFreeTail();
-    CompactIf(CompactionRule::kAfterWrite);
+    CompactIf(CompactionRule::kAfterWrite, GiveBackFreeTail());
     return true;
 }
 
@@ -517,12 +516,13 @@ bool CStoreBucket::WriteHeaderNow() {
 // last range in use), so the ranges written are those of a file that kept
 // its tail; the file only stops carrying old copies of records at its end.
 // A cut that fails leaves the tail, as before.
-void CStoreBucket::GiveBackFreeTail() {
+int64_t CStoreBucket::GiveBackFreeTail() {
     int64_t end = 0;
     for (const StoreExtent& extent : *m_extents)
         end = std::max(end, int64_t{extent.offset} + extent.size);
     const int64_t size = FileSize();
-    if (size > end) m_file.Truncate(end);
+    if (size > end && m_file.Truncate(end) == 0) return end;
+    return size;
 }
 
 int32_t CStoreBucket::Allocate(const void* data, int32_t size) {

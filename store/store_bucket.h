@@ -164,12 +164,13 @@ class CStoreBucket {
 
     // How the file's bytes are used: its length, the bytes its header,
     // directory and records take, and its largest record. All 0 when not
-    // loaded. See store/bucket_compaction.h.
-    BucketUse Use() const;
+    // loaded. See store/bucket_compaction.h. fileBytes: the file's length
+    // when the caller has just had it; -1 asks the file.
+    BucketUse Use(int64_t fileBytes = -1) const;
     // Rewrites the file with every record laid out tightly, when rule says
     // its free ranges are worth it (store/bucket_compaction.h). True when the
-    // file was compacted.
-    bool CompactIf(CompactionRule rule);
+    // file was compacted. fileBytes as for Use.
+    bool CompactIf(CompactionRule rule, int64_t fileBytes = -1);
 
     // Visits the key records whose ordinal lies in [from, to) (those present
     // when the walk starts; empty keys are counted but not visited); returns the
@@ -222,7 +223,8 @@ class CStoreBucket {
                           StoreExtent* directory);
     void TakeCompactCopy(platform::CFile& copy, const std::vector<StoreExtent>& records,
                          const StoreExtent& directory);
-    void GiveBackFreeTail();
+    // The file's length afterwards (-1 when it cannot be had).
+    int64_t GiveBackFreeTail();
     // The file's length now; -1 when it cannot be had.
     int64_t FileSize() const;
     // The file's length for reading: as loaded while nothing was written.

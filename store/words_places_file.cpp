@@ -1,9 +1,8 @@
 // Saving and taking a words record's places (see words_places_file.h).
 #include "store/words_places_file.h"
 
-#include <cerrno>
-
 #include "dictionary/words_record_layout.h"
+#include "platform/atomic_file.h"
 #include "platform/file_seam.h"
 #include "platform/le_coding.h"
 #include "store/store_bucket.h"
@@ -183,18 +182,7 @@ bool SaveWordsPlaces(const CStoreBucket& bucket, const StoreKeyRecord& record,
         places.strideStart.empty())
         return false;
     const std::string bytes = EncodeWordsPlaces(StampOf(bucket, record), places);
-    const std::string temp = path + ".new";
-    platform::IFileSystem& files = platform::FileSystem();
-    const int removed = files.Remove(temp);
-    if (removed != 0 && removed != ENOENT) return false;
-    platform::CFile file;
-    if (file.Open(temp, platform::OpenMode::kCreateNew) != 0) return false;
-    const bool written = file.WriteAt(0, bytes.data(), bytes.size()) == 0;
-    if (file.Close() != 0 || !written || files.Rename(temp, path) != 0) {
-        files.Remove(temp);
-        return false;
-    }
-    return true;
+    return ReplaceFileContentsUnsynced(path, path + ".new", bytes) == 0;
 }
 
 bool RemoveBucketPlacesFiles(const std::string& folder, uint32_t bucketNumber) {

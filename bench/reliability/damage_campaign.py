@@ -15,7 +15,7 @@ seen of it: every page is found at its own address by its own word and the
 settings read as they were saved (a flip in free space of a bucket file is
 such a damage); otherwise it is missed.
 
-    bench/reliability/damage_campaign.py BUILD_DIR [--trials 30] [--seed N]
+    bench/reliability/damage_campaign.py BUILD_DIR [--trials 30] [--seed N] [--without-sums]
 
 Prints one line per kind (caught/trials, harmless, missed, clean after
 repair, pages lost unnamed) and exits 0 when nothing was missed and every
@@ -36,10 +36,12 @@ DAYS, TERMS = 30, 7
 KINDS = ("flip", "cut", "zero")
 
 
-def snapshot(folder):
+def snapshot(folder, without_sums=False):
     files = {}
     for name in os.listdir(folder):
         path = os.path.join(folder, name)
+        if without_sums and name.endswith(".sums"):
+            continue
         if os.path.isfile(path):
             with open(path, "rb") as f:
                 files[path] = f.read()
@@ -122,6 +124,9 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--trials", type=int, default=30)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--without-sums", action="store_true",
+                        help="leave the page-name sums files out of the store, as in a store "
+                        "written before them (its names judged without them)")
     args = parser.parse_args()
     rng = random.Random(args.seed)
     world = World(os.path.abspath(args.build))
@@ -133,7 +138,7 @@ def main():
         if status != 0 or lost_pages(world, pages):
             sys.exit("the store is not sound before the campaign:\n" + report)
         config = os.path.join(world.env["XDG_CONFIG_HOME"], "pathmere")
-        saved = (snapshot(world.data), snapshot(config))
+        saved = (snapshot(world.data, args.without_sums), snapshot(config))
         names = sorted(p for p in saved[0] if p.endswith(".ini"))
         buckets = sorted(p for p in saved[0] if p.endswith(".dds"))
         settings = [os.path.join(config, "HKEY_CURRENT_USER.reg")]

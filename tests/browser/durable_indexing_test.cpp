@@ -115,10 +115,10 @@ TEST(DurableIndexing, ABatchWritesItsTitleFileOnceAfterItsPages) {
     for (const PageTitle& entry : ReadTitleFile(TitleFileOf(context.PageNameFile(3, "u0"))))
         titles.insert(entry.title);
     for (const std::string& address : addresses) EXPECT_TRUE(titles.count("title of " + address));
-    // A replacement of the page-name file for each page, and of the title
-    // file once for the batch: a title file replaced for each page would
-    // make two renames a page.
-    EXPECT_LT(counting.Calls(platform::FileCall::kRename), 2 * pages);
+    // A replacement of the page-name file and of its sums file for each
+    // page, and of the title file once for the batch: a title file replaced
+    // for each page would make three renames a page.
+    EXPECT_LT(counting.Calls(platform::FileCall::kRename), 3 * pages);
 }
 
 }  // namespace

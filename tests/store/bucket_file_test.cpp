@@ -395,8 +395,8 @@ TEST(BucketFile, ClearWithPageNamesRemovesEveryBucketsNameFiles) {
     CBodyStore store(dir.path(), ".dds", 17);
     for (int i = 0; i < 40; ++i)
         ASSERT_EQ(Write(store, "k" + std::to_string(i), "data"), kStatusEntryWritten);
-    for (const char* name :
-         {"2_u0.ini", "2_u13.ini", "16_u1.ini", "17_u0.ini", "5_1.ini", "2_x.ini"})
+    for (const char* name : {"2_u0.ini", "2_u0.sums", "2_u13.ini", "16_u1.ini", "16_u1.sums",
+                             "17_u0.ini", "5_1.ini", "2_x.ini"})
         WriteFileBytes(dir / name, Bytes("[main]\n0=https://e.example/\n"));
     CBodyStore terms(dir.path(), ".bds", 1);
     ASSERT_EQ(Write(terms, "__SEARCHTERMS__", "t"), kStatusEntryWritten);

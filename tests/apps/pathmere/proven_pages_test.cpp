@@ -122,9 +122,15 @@ TEST(CliProvenPages, DamagedPageNameFileIsCaughtAndMended) {
         const char* expected;
     };
     const Case cases[] = {
-        {"a byte of an address flipped",
+        {"a bit of an address flipped (mended from its sum)",
          [](std::string t) {
              t[t.find("page") + 1] ^= 0x01;
+             return t;
+         },
+         "has a flipped bit"},
+        {"two bits of an address flipped",
+         [](std::string t) {
+             t[t.find("page") + 1] ^= 0x03;
              return t;
          },
          "an address that is not its own"},
@@ -160,6 +166,12 @@ TEST(CliProvenPages, DamagedPageNameFileIsCaughtAndMended) {
              return t;
          },
          "is not a page's name"},
+        {"the last letter of an address upper case (its probe still leads to the page)",
+         [](std::string t) {
+             t[t.find(".html\n") + 4] = 'L';
+             return t;
+         },
+         "has a flipped bit"},
         {"a blank at a name's end",
          [](std::string t) {
              t[t.find('\n', 8) - 1] = ' ';
@@ -201,6 +213,19 @@ TEST(CliProvenPages, NameThatLeadsToItsPageButIsNotItsOwnLosesOnlyThatPage) {
     const CliRun after = store.box.Run({"check"});
     EXPECT_EQ(after.status, 0) << after.out << after.err;
     EXPECT_EQ(store.FoundPages().size(), static_cast<size_t>(kPages - 1)) << repair.out;
+}
+
+// A store written before the page-name files had their sums files: it is
+// judged as before, sound, and every page is found.
+TEST(CliProvenPages, StoreWithoutSumsFilesChecksSound) {
+    ProvenStore store;
+    int removed = 0;
+    for (const auto& entry : fs::directory_iterator(store.box.DataFolder()))
+        if (entry.path().extension() == ".sums") removed += fs::remove(entry.path()) ? 1 : 0;
+    EXPECT_GT(removed, 0);
+    const CliRun check = store.box.Run({"check"});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(store.FoundPages().size(), static_cast<size_t>(kPages));
 }
 
 // A pages record that reads, but not as its writer writes it: a table that
