@@ -27,9 +27,8 @@ void BM_NameWrite(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         const std::string address = Address(i++ % kNames);
-        const bool written = withSums
-                                 ? names.WriteName(7, address.c_str())
-                                 : WriteProfileString(path, kPageNameSection, "7", address);
+        const bool written = withSums ? names.WriteName(7, address.c_str())
+                                      : WriteProfileString(path, kPageNameSection, "7", address);
         benchmark::DoNotOptimize(written);
     }
 }

@@ -36,8 +36,7 @@ CDurableBatch* CDurableBatch::KeepingNames() {
     return batch;
 }
 
-bool CDurableBatch::WaitingName(const std::string& path, int maskNumber,
-                                std::string* name) const {
+bool CDurableBatch::WaitingName(const std::string& path, int maskNumber, std::string* name) const {
     const auto file = m_names.find(path);
     if (file == m_names.end()) return false;
     for (auto it = file->second.rbegin(); it != file->second.rend(); ++it)

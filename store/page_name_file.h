@@ -32,8 +32,7 @@ bool RemovePageNameFile(const std::string& path);
 // Sets the names of these mask numbers, in order, in the page-name file at
 // path with one replacement of it, and their sums in its sums file; false,
 // the file unchanged, when it cannot be read or a name cannot be held.
-bool WritePageNames(const std::string& path,
-                    const std::vector<std::pair<int, std::string>>& names);
+bool WritePageNames(const std::string& path, const std::vector<std::pair<int, std::string>>& names);
 // Writes the page-name file at path anew with names (by mask number, each
 // once) and their sums; removes it when there are none.
 bool ReplacePageNames(const std::string& path,

@@ -215,6 +215,17 @@ TEST(PageNameSums, SumsFollowTheirNames) {
     EXPECT_EQ(sums.Judge(1, kAddresses[1]), PageNameSums::Verdict::kNotAsWritten);
     EXPECT_EQ(sums.Judge(9, kAddresses[1]), PageNameSums::Verdict::kNotAsWritten);
 
+    // Several names in one write, as a batch writes its pages' names: each
+    // as written, the last of a number written twice counting.
+    ASSERT_TRUE(WritePageNames(group.names, {{3, "https://example.com/c"},
+                                             {4, "https://example.com/d"},
+                                             {3, "https://example.com/e"}}));
+    ASSERT_TRUE(ReadNameSums(group.names, &sums));
+    EXPECT_EQ(sums.Judge(3, "https://example.com/e"), PageNameSums::Verdict::kAsWritten);
+    EXPECT_EQ(sums.Judge(4, "https://example.com/d"), PageNameSums::Verdict::kAsWritten);
+    EXPECT_EQ(sums.Judge(1, "https://example.com/b"), PageNameSums::Verdict::kAsWritten);
+    EXPECT_EQ(CPageNameFile(group.names).ReadName(3), "https://example.com/e");
+
     // Written anew with fewer names: no sum of a name that is gone.
     ASSERT_TRUE(ReplacePageNames(group.names, {{2, kAddresses[2]}}));
     ASSERT_TRUE(ReadNameSums(group.names, &sums));
