@@ -49,12 +49,17 @@ GroupLoadOptions StatusLoadOptions() {
     return options;
 }
 
-// Bucket files of the page store that could not be loaded at all.
+// Bucket files of the page store that could not be loaded at all, or whose
+// directory hides keys.
 void AppendDamagedBucketFiles(std::vector<DamagedRecord>* damaged) {
     if (g_pageStore == nullptr) return;
     for (uint32_t number = 0; number < g_pageStore->BucketCount(); ++number) {
         CStoreBucket bucket(*g_pageStore, number);
-        if (auto file = CheckBucketFile(bucket)) damaged->push_back(std::move(*file));
+        if (auto file = CheckBucketFile(bucket)) {
+            damaged->push_back(std::move(*file));
+        } else if (auto directory = CheckBucketDirectory(bucket)) {
+            damaged->push_back(std::move(*directory));
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "search/search_term_cache.h"
 #include "services/settings.h"
 #include "store/body_store.h"
+#include "store/damaged_records.h"
 #include "store/group_keys.h"
 #include "store/group_trust.h"
 #include "store/named_mutex.h"
@@ -83,6 +84,12 @@ class CChecker {
         if (const int32_t hidden = bucket->DirectoryBytesHidden(); hidden > 0)
             Problem("%s: the directory ends %d bytes early (the keys after its end are lost)",
                     path.c_str(), hidden);
+        if (bucket->LoadedWithoutDirectory())
+            if (const size_t lost = OrphanNameFiles(*bucket).size(); lost > 0)
+                Problem(
+                    "%s: the header is cut short before its directory; the pages named in "
+                    "%zu page-name file%s of it are lost",
+                    path.c_str(), lost, lost == 1 ? "" : "s");
         return bucket;
     }
 

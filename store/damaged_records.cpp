@@ -62,7 +62,7 @@ std::string DamagedRecord::Identity() const {
 }
 
 std::string DamagedRecord::Describe() const {
-    std::string what = directoryCut        ? "it ends early, and the keys after its end are lost"
+    std::string what = directoryCut ? "its directory ends early or is gone, and keys are lost"
                        : !entryKey.empty() ? "its range lies past the end of the file"
                        : namesOnly         ? "its page-name file does not name its pages as written"
                        : pagesKey.empty()  ? "the file cannot be read"
@@ -136,9 +136,6 @@ std::optional<DamagedRecord> CheckBucketFile(CStoreBucket& bucket) {
     return damaged;
 }
 
-namespace {
-
-// The page-name files of the bucket whose dictionary is not among its keys.
 std::vector<std::string> OrphanNameFiles(CStoreBucket& bucket) {
     std::vector<std::string> orphans;
     for (const std::string& file :
@@ -150,20 +147,31 @@ std::vector<std::string> OrphanNameFiles(CStoreBucket& bucket) {
     return orphans;
 }
 
+std::optional<DamagedRecord> CheckBucketDirectory(CStoreBucket& bucket) {
+    // A directory cut short hides keys; so does a header cut before its
+    // directory fields, seen by the page names beside it: the writer writes
+    // a bucket's header before any name of its pages.
+    const bool hidden = bucket.DirectoryBytesHidden() > 0;
+    const std::vector<std::string> orphans = hidden || bucket.LoadedWithoutDirectory()
+                                                 ? OrphanNameFiles(bucket)
+                                                 : std::vector<std::string>{};
+    if (!hidden && orphans.empty()) return std::nullopt;
+    DamagedRecord damaged;
+    damaged.bucketNumber = bucket.Number();
+    damaged.directoryCut = true;
+    for (const std::string& file : orphans) AppendAllNames(file, &damaged.pages);
+    return damaged;
+}
+
+namespace {
+
 // The damaged records of one open bucket.
 void CheckBucket(CStoreBucket& bucket, std::vector<DamagedRecord>* found) {
     if (auto damaged = CheckBucketFile(bucket)) {
         found->push_back(std::move(*damaged));
         return;
     }
-    if (bucket.DirectoryBytesHidden() > 0) {
-        DamagedRecord damaged;
-        damaged.bucketNumber = bucket.Number();
-        damaged.directoryCut = true;
-        for (const std::string& file : OrphanNameFiles(bucket))
-            AppendAllNames(file, &damaged.pages);
-        found->push_back(std::move(damaged));
-    }
+    if (auto damaged = CheckBucketDirectory(bucket)) found->push_back(std::move(*damaged));
     std::vector<std::string> groups;
     for (const StoreKeyRecord& record : bucket.Keys())
         if (!record.key.empty() && IsPagesKey(record.key.c_str())) groups.push_back(record.key);

@@ -23,8 +23,10 @@ struct DamagedRecord {
     std::string pagesKey;
     // An entry of no dictionary whose range the file does not hold.
     std::string entryKey;
-    // The bucket's directory ends early (CStoreBucket::DirectoryBytesHidden):
-    // the keys after its end are lost; pages names the pages of page-name
+    // The bucket's directory ends early (CStoreBucket::DirectoryBytesHidden),
+    // or the file lost it with its header while page names of the bucket
+    // remain (CStoreBucket::LoadedWithoutDirectory): the keys after its end
+    // are lost; pages names the pages of page-name
     // files whose dictionary is not among the keys left. Repair writes the
     // directory anew with the keys left and removes those page-name files.
     bool directoryCut = false;
@@ -55,6 +57,13 @@ std::optional<DamagedRecord> CheckGroup(CStoreBucket& bucket, const std::string&
 // An open bucket whose file could not be loaded; nothing when it loaded (or
 // was not opened because the store lock was unavailable).
 std::optional<DamagedRecord> CheckBucketFile(CStoreBucket& bucket);
+
+// The page-name files of an open bucket whose dictionary is not among its
+// keys.
+std::vector<std::string> OrphanNameFiles(CStoreBucket& bucket);
+// An open bucket whose directory hides keys: it ends early, or the header
+// was cut before it while page names of the bucket remain; nothing else.
+std::optional<DamagedRecord> CheckBucketDirectory(CStoreBucket& bucket);
 
 // Every damaged record of the store, bucket by bucket. A dictionary is
 // damaged too when its pages cannot be proved by what the store holds

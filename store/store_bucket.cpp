@@ -295,6 +295,7 @@ void CStoreBucket::LoadFile(const uint8_t* raw, size_t got) {
     BucketHeader header;
     const BucketHeader::Fields fields =
         m_file.IsOpen() ? header.DecodeFrom(raw, got) : BucketHeader::kNone;
+    m_loadedWithoutDirectory = m_file.IsOpen() && fields < BucketHeader::kThroughDirectory;
     if (fields == BucketHeader::kNone && m_readOnly) {  // read as empty, never written
         m_extents = std::vector<StoreExtent>{{0, static_cast<int32_t>(BucketHeader::kHeaderSize)}};
         m_loadStatus = kStatusOk;

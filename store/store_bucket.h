@@ -127,6 +127,10 @@ class CStoreBucket {
     // reads as an early end that hides the keys after it (loading stops
     // there, as the format says). 0 when not loaded or it cannot be read.
     int32_t DirectoryBytesHidden();
+    // Whether the file held no header through its directory fields when it
+    // was loaded (missing, empty or cut short): it was read, or started
+    // afresh, as a bucket without keys.
+    bool LoadedWithoutDirectory() const { return m_loadedWithoutDirectory; }
 
     // Finds or adds the key record, then reads its data whole into *data.
     // False (data empty) when the entry has no data.
@@ -255,8 +259,9 @@ class CStoreBucket {
     std::optional<platform::FileStamp> m_takenStamp;
     uint16_t m_loadedSaveCounter = 0;
     uint32_t m_loadStatus = 0;
-    bool m_wrote = false;        // some write reached the file (or was tried)
-    bool m_readFailed = false;   // some read failed (logged once)
+    bool m_wrote = false;       // some write reached the file (or was tried)
+    bool m_readFailed = false;  // some read failed (logged once)
+    bool m_loadedWithoutDirectory = false;
     bool m_readOnly = false;     // opened for reading only: nothing is written
     bool m_headerWaits = false;  // the header waits for the batch's sync round
     bool m_writeFailed = false;  // a write failed: a waiting header is never written

@@ -121,6 +121,10 @@ TEST_F(CliDamageTest, ReadingLeavesDamageInPlaceAndRepairDropsWhatItListed) {
          }},
         {"cut short", nullptr,
          [](std::string file) { return file.substr(0, FindEntry(file, "0")->offset + 3); }},
+        // The header lost: the file reads as a bucket without keys, and only
+        // the names of its pages beside it tell that it held any.
+        {"cut inside the header", "bucket 5 directory",
+         [](std::string file) { return file.substr(0, 10); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,6 +143,7 @@ TEST_F(CliDamageTest, ReadingLeavesDamageInPlaceAndRepairDropsWhatItListed) {
         if (c.record) {
             EXPECT_NE(status.out.find(c.record), std::string::npos) << status.out;
         }
+        EXPECT_EQ(m_box.Run({"check"}).status, 4);
         EXPECT_EQ(Changed(before, m_box), std::vector<std::string>{});
 
         // Asked and not confirmed: nothing changes.

@@ -91,13 +91,13 @@ class ProvenStore {
 // repair did not name is still found by its word (a page whose name is gone
 // is named "(no name)": at most that many pages are lost unnamed).
 void ExpectCaughtAndRepaired(ProvenStore& store, const std::string& damagedFile,
-                             const std::string& expected, bool statusLists = true) {
+                             const std::string& expected) {
     const CliRun check = store.box.Run({"check"});
     EXPECT_EQ(check.status, 4) << check.out << check.err;
     EXPECT_NE(check.out.find(damagedFile), std::string::npos) << check.out;
     EXPECT_NE(check.out.find(expected), std::string::npos) << check.out;
     const CliRun status = store.box.Run({"status"});
-    EXPECT_EQ(status.out.find("Damaged:") != std::string::npos, statusLists) << status.out;
+    EXPECT_NE(status.out.find("Damaged:"), std::string::npos) << status.out;
 
     const CliRun repair = store.box.Run({"repair", "--yes"});
     EXPECT_EQ(repair.status, 0) << repair.out << repair.err;
@@ -312,8 +312,8 @@ TEST(CliProvenPages, DirectoryEndingEarlyIsCaught) {
     const size_t directory = le::DecodeFixed32(le::BytesOf(file) + 8);
     file[directory] = file[directory + 1] = '\0';
     WriteAll(store.bucket, file);
-    // The status report walks the keys loaded: it does not see the lost ones.
-    ExpectCaughtAndRepaired(store, store.bucket, "the directory ends", false);
+    // The status report lists it too, with the pages the lost keys held.
+    ExpectCaughtAndRepaired(store, store.bucket, "the directory ends");
 }
 
 // A header whose directory fields are zeroed names no directory, which the
