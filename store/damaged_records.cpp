@@ -217,6 +217,15 @@ std::vector<DamagedRecord> DropDamagedRecords(CBodyStore& store,
             if (!named(record)) continue;
             if (record.directoryCut) {
                 const std::vector<std::string> orphans = OrphanNameFiles(bucket);
+                // A words record whose pages record the cut took is of no
+                // dictionary: it goes with it (its range may be the damage,
+                // and lie past the end once the file gives back its tail).
+                std::vector<std::string> lone;
+                for (const StoreKeyRecord& key : bucket.Keys())
+                    if (!key.key.empty() && !IsPagesKey(key.key.c_str()) &&
+                        !bucket.FindKey(PagesKeyOf(key.key).c_str()))
+                        lone.push_back(key.key);
+                for (const std::string& key : lone) bucket.RemoveKey(key.c_str());
                 if (!bucket.Save()) continue;
                 for (const std::string& file : orphans) {
                     RemovePageNameFile(file);
