@@ -165,6 +165,13 @@ std::optional<DamagedRecord> CheckBucketDirectory(CStoreBucket& bucket) {
 
 namespace {
 
+// Whether record is an entry of no dictionary: a words record without its
+// pages record among the bucket's keys.
+bool OfNoDictionary(CStoreBucket& bucket, const StoreKeyRecord& record) {
+    return !record.key.empty() && !IsPagesKey(record.key.c_str()) &&
+           !bucket.FindKey(PagesKeyOf(record.key).c_str());
+}
+
 // The damaged records of one open bucket.
 void CheckBucket(CStoreBucket& bucket, std::vector<DamagedRecord>* found) {
     if (auto damaged = CheckBucketFile(bucket)) {
@@ -177,11 +184,9 @@ void CheckBucket(CStoreBucket& bucket, std::vector<DamagedRecord>* found) {
         if (!record.key.empty() && IsPagesKey(record.key.c_str())) groups.push_back(record.key);
     for (const std::string& group : groups)
         if (auto damaged = CheckGroup(bucket, group)) found->push_back(std::move(*damaged));
-    // An entry of no dictionary (a words record without its pages record
-    // among them) whose range the file does not hold.
+    // An entry of no dictionary whose range the file does not hold.
     for (const StoreKeyRecord& record : bucket.Keys()) {
-        if (record.key.empty() || IsPagesKey(record.key.c_str())) continue;
-        if (bucket.FindKey(PagesKeyOf(record.key).c_str()) || bucket.LiesInFile(record)) continue;
+        if (!OfNoDictionary(bucket, record) || bucket.LiesInFile(record)) continue;
         if (bucket.ReadFailed()) return;
         DamagedRecord damaged;
         damaged.bucketNumber = bucket.Number();
@@ -222,9 +227,7 @@ std::vector<DamagedRecord> DropDamagedRecords(CBodyStore& store,
                 // and lie past the end once the file gives back its tail).
                 std::vector<std::string> lone;
                 for (const StoreKeyRecord& key : bucket.Keys())
-                    if (!key.key.empty() && !IsPagesKey(key.key.c_str()) &&
-                        !bucket.FindKey(PagesKeyOf(key.key).c_str()))
-                        lone.push_back(key.key);
+                    if (OfNoDictionary(bucket, key)) lone.push_back(key.key);
                 for (const std::string& key : lone) bucket.RemoveKey(key.c_str());
                 if (!bucket.Save()) continue;
                 for (const std::string& file : orphans) {
